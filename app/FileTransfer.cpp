@@ -404,6 +404,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     placedPaths.reserve(outcome.arrived.size());
     ActiveFileIndex index(files);
     std::vector<wxString> missingIds;   // file ids of the missing entries, in order
+    std::vector<bool> missingKept;      // per missing entry: it arrived and waits in the temporary folder
     std::vector<const CActiveFile*> placed;   // given a path now
     placed.reserve(outcome.arrived.size());
     // The worker has ended: the entries are read as they are, without the
@@ -430,6 +431,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
         } else {
             outcome.missing.Add(entry.serverPath);
             missingIds.push_back(owner >= 0 ? files.Item(static_cast<size_t>(owner)).FileID : wxString());
+            missingKept.push_back(entry.kept);
         }
         if (!entry.error.empty())
             outcome.ran = true;
@@ -470,15 +472,34 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
         wxString& text = outcome.notice;
         if (!outcome.missing.empty()) {
             text << wxS("The transfer did not fully succeed. ");
-            text << (outcome.missing.size() == 1 ? wxS("This file did not arrive:\r\n")
-                                                 : wxS("These files did not arrive:\r\n"));
-            const size_t shown = std::min<size_t>(outcome.missing.size(), kNamesShown);
-            for (size_t i = 0; i < shown; ++i)
-                text << wxS("    ") << ShownName(*this, missingIds[i], outcome.missing[i]) << wxS("\r\n");
-            if (outcome.missing.size() > shown)
-                text << wxString::Format("    ... and %zu more\r\n", outcome.missing.size() - shown);
+            // A file that arrived and could not be placed is not lost: it is
+            // told apart from those that did not arrive.
+            std::vector<size_t> lost, kept;
+            for (size_t i = 0; i < outcome.missing.size(); ++i)
+                (missingKept[i] ? kept : lost).push_back(i);
+            auto names = [&](const std::vector<size_t>& which) {
+                const size_t shown = std::min<size_t>(which.size(), kNamesShown);
+                for (size_t k = 0; k < shown; ++k)
+                    text << wxS("    ") << ShownName(*this, missingIds[which[k]], outcome.missing[which[k]])
+                         << wxS("\r\n");
+                if (which.size() > shown)
+                    text << wxString::Format("    ... and %zu more\r\n", which.size() - shown);
+            };
+            if (!lost.empty()) {
+                text << (lost.size() == 1 ? wxS("This file did not arrive:\r\n")
+                                          : wxS("These files did not arrive:\r\n"));
+                names(lost);
+            }
+            if (!kept.empty()) {
+                text << (kept.size() == 1
+                             ? wxS("This file was received but not placed; it is kept for the next transfer:\r\n")
+                             : wxS("These files were received but not placed; they are kept for the next "
+                                   "transfer:\r\n"));
+                names(kept);
+            }
             if (!outcome.arrived.empty())
-                text << wxS("The files that arrived have been placed in their folders.\r\n");
+                text << (kept.empty() ? wxS("The files that arrived have been placed in their folders.\r\n")
+                                      : wxS("The other files that arrived have been placed in their folders.\r\n"));
         }
         for (const CPostProcess::CombinedShortfall& shortfall : CPostProcess::CombinedShortfalls(files)) {
             text << wxS("\r\nThe combined GRIB file ") << shortfall.gribfile

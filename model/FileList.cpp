@@ -177,11 +177,20 @@ void CFileList::SetFinalPath(size_t index, const wxString& finalPath)
         files.Item(index).finalPath = wxString(finalPath.wc_str());
 }
 
+void CFileList::SetFileKept(size_t index)
+{
+    wxMutexLocker lock(m_lock);
+    if (index < files.GetCount())
+        files.Item(index).kept = true;
+}
+
 void CFileList::ClearPlaced()
 {
     wxMutexLocker lock(m_lock);
-    for (size_t i = 0; i < files.GetCount(); ++i)
+    for (size_t i = 0; i < files.GetCount(); ++i) {
         files.Item(i).placed = false;
+        files.Item(i).kept = false;
+    }
     m_placedPaths.Clear();
 }
 

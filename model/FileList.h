@@ -23,6 +23,7 @@ struct FileInfo {
     wxString error;         // failure text of this file; empty when none
     wxUint32 size = 0;      // size in bytes from the server's header line
     bool placed = false;    // arrived whole and was placed at finalPath by a transfer of this list
+    bool kept = false;      // arrived whole, was not placed, and waits in the temporary folder for the next transfer
     bool interactive = false;
     float width = 0.0f;     // side of the area in degrees
     float lat = 0.0f;       // centre latitude, north positive
@@ -76,7 +77,10 @@ public:
     // The worker marks an entry placed, with the path it was placed at; the
     // caller reads which entries arrived (and where) once the transfer ended.
     void SetFilePlaced(size_t index, const wxString& finalPath);
-    // Forgets which entries were placed (a new transfer of the list begins).
+    // The worker marks an entry that arrived whole and could not be placed,
+    // its received file kept in the temporary folder for the next transfer.
+    void SetFileKept(size_t index);
+    // Forgets which entries were placed or kept (a new transfer of the list begins).
     void ClearPlaced();
     void SetFinalPath(size_t index, const wxString& finalPath);
     bool IsFilePlaced(size_t index, wxString* finalPath = nullptr) const;

@@ -10,7 +10,9 @@
 #include <ctime>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,12 +162,49 @@ bool CopyReplacing(const std::string& src, const std::string& dst, std::string& 
     return ok;
 }
 
-// Makes a folder that was removed (with its parents) again; a failure shows
-// as the failure of what is then written there.
-void MakeFolderAgain(const std::string& folder)
+bool IsFolder(const std::string& path)
 {
-    wxLogNull quiet;
-    MkDirTree(wxString(folder.c_str(), wxConvFile));
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The descriptors the process has open now; `limit` when they cannot be
+// counted.
+size_t OpenDescriptors(size_t limit)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        dir = ::opendir("/dev/fd");
+    if (!dir)
+        return limit;
+    size_t count = 0;
+    while (const dirent* e = ::readdir(dir))
+        if (e->d_name[0] != '.')
+            ++count;
+    ::closedir(dir);
+    return count > 0 ? count - 1 : 0;   // less the listing's own
+}
+
+// How many received files a transfer may hold open, reckoned when its data
+// phase begins: half of what the process's own soft limit on open files
+// leaves free beyond a reserve of 64, and at most 256. The reserve and the
+// other half stay for everything else the program opens meanwhile (the file
+// being received, decompression and copies, its databases, the display);
+// when the limit leaves no more than the reserve, nothing is held.
+size_t HeldHandleBudget()
+{
+    constexpr size_t kHeldMost = 256;
+    constexpr size_t kReserve = 64;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return kHeldMost;
+    const size_t soft = static_cast<size_t>(limit.rlim_cur);
+    const size_t open = OpenDescriptors(soft);
+    if (open + kReserve >= soft)
+        return 0;
+    return std::min(kHeldMost, (soft - open - kReserve) / 2);
 }
 
 // Moves src over dst (a rename, or a copy and rename across file systems).
@@ -708,10 +747,11 @@ bool CXferSocketThread::EndDataPhase(const DataPhase& phase)
 
 void CXferSocketThread::HoldReceived(size_t index, const std::string& path)
 {
-    // Enough handles for any usual list, well below the process's limit;
-    // files beyond it are placed all the same, only without this guard.
-    constexpr size_t kHeldMost = 256;
-    if (index >= m_held.size() || m_held[index] >= 0 || m_heldCount >= kHeldMost)
+    if (index >= m_held.size() || m_held[index] >= 0)
+        return;
+    if (m_heldBudget < 0)
+        m_heldBudget = static_cast<long>(HeldHandleBudget());
+    if (m_heldCount >= static_cast<size_t>(m_heldBudget))
         return;
     m_held[index] = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_held[index] >= 0)
@@ -744,6 +784,22 @@ void CXferSocketThread::KeepVanishedFiles()
     }
 }
 
+void CXferSocketThread::MakeFolderAgain(const std::string& folder)
+{
+    if (IsFolder(folder))
+        return;
+    // The outermost folder of the path that is gone is the one the log names.
+    std::string gone = folder;
+    for (std::string up = DirName(gone); up != gone && !Exists(up); up = DirName(up))
+        gone = up;
+    {
+        wxLogNull quiet;
+        MkDirTree(wxString(folder.c_str(), wxConvFile));
+    }
+    if (IsFolder(folder))
+        Status("Folder " + ShowPath(gone) + " was missing during the transfer; it was made again.\n");
+}
+
 void CXferSocketThread::ReleaseHeld()
 {
     for (int& fd : m_held) {
@@ -752,6 +808,7 @@ void CXferSocketThread::ReleaseHeld()
         fd = -1;
     }
     m_heldCount = 0;
+    m_heldBudget = -1;
 }
 
 // ------------------------------------------------------------ placement
@@ -828,13 +885,21 @@ void CXferSocketThread::CopyFiles2DestDir()
                 wxString reason = wxString::FromUTF8(bz.LastError().c_str());
                 Status(reason + "\n");
                 ::unlink(plain.c_str());
-                m_list->SetFileError(i, "Decompress of " + ShowPath(tmp) + " failed: " + reason);
                 // Arrived but not placed: the transfer did not fully succeed.
                 m_localFailure = true;
-                // Corrupt data cannot be completed: it goes. Otherwise the
-                // compressed file is intact and kept for another try.
-                if (!bz.WriteFailed())
+                // Only bytes proven no valid bzip2 data go: another transfer
+                // of them could not do better. A file that could not be
+                // opened or read, or memory or the destination that failed,
+                // says nothing about the bytes: they stay for another try.
+                if (bz.SourceCorrupt()) {
+                    m_list->SetFileError(i, "Decompress of " + ShowPath(tmp) + " failed: " + reason);
                     ::unlink(tmp.c_str());
+                } else {
+                    Status("Received file " + ShowPath(tmp) + " is kept for the next transfer.\n");
+                    m_list->SetFileError(i, "Decompress of " + ShowPath(tmp) + " failed: " + reason
+                                                + "; the received file is kept for the next transfer");
+                    m_list->SetFileKept(i);
+                }
                 continue;
             }
             m_list->SetFinalPath(i, wxString(finalPlain.c_str(), wxConvFile));
@@ -853,6 +918,7 @@ void CXferSocketThread::CopyFiles2DestDir()
                 Status("Archive of " + ShowPath(final) + " failed: " + archiveError + ".\n");
                 m_list->SetFileError(i, "Archive of " + ShowPath(final) + " failed: " + archiveError);
                 m_localFailure = true;
+                m_list->SetFileKept(i);
                 if (decompressed)
                     ::unlink(source.c_str());
                 continue;
@@ -864,6 +930,7 @@ void CXferSocketThread::CopyFiles2DestDir()
             Status(wxString::FromUTF8(reason.c_str()) + "\n");
             m_list->SetFileError(i, "File move failed: " + wxString::FromUTF8(reason.c_str()));
             m_localFailure = true;
+            m_list->SetFileKept(i);
             if (decompressed)
                 ::unlink(source.c_str());
             continue;

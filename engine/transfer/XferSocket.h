@@ -20,10 +20,19 @@
 //
 // Folders removed while a transfer runs: the temporary folder is made again
 // before each file is opened and the destination folder before each file is
-// placed. Every received file is held open (read-only) until it is placed, so
+// placed. Received files are held open (read-only) until they are placed, so
 // a file whose folder was removed after or while it was written is written
 // back into the temporary folder from that handle; a received file that can
 // neither be kept nor placed is named in the log and gets an error text.
+// Holding is bounded by the process's own limit on open files (at most 256,
+// fewer under a low limit, none under a very low one): only the first files
+// of a transfer within that bound are guarded so; the files after them are
+// received and placed all the same, without the guard.
+//
+// A compressed file whose decompression fails is deleted only when its bytes
+// are no valid bzip2 data; when it could not be opened or read, or memory or
+// the destination failed, it stays in the temporary folder, where the next
+// transfer places it.
 //
 // Locks: the state lock guards the stop flag, the observer pointer and the
 // protocol-client pointer; the time lock guards the tick flag and the two
@@ -158,12 +167,17 @@ private:
     // Marks every entry from `first` on that has no error text as not received.
     void MarkUnreceived(size_t first);
     void CopyFiles2DestDir();
-    // Keeps a handle on the received file of entry `index` until placement.
+    // Keeps a handle on the received file of entry `index` until placement,
+    // while the data phase's budget of held handles lasts.
     void HoldReceived(size_t index, const std::string& path);
     // Writes every held file whose name was removed (its folder with it) back
     // to its temporary path; an entry whose file cannot be kept gets an error.
     void KeepVanishedFiles();
     void ReleaseHeld();
+    // Makes a folder that was removed (with its parents) again, with one log
+    // line naming the outermost folder made; a failure shows as the failure
+    // of what is then written there.
+    void MakeFolderAgain(const std::string& folder);
     bool ArchiveByDateFolder(const std::string& destination, wxString& error);
 
     std::mutex m_stateLock;
@@ -195,4 +209,5 @@ private:
     long long m_ahead = 0;           // bytes of that entry received but not yet counted in a pass
     std::vector<int> m_held;         // per entry: read-only handle on its received file, or -1
     size_t m_heldCount = 0;          // handles open in m_held
+    long m_heldBudget = -1;          // the most m_held may hold this data phase; -1 until reckoned
 };

@@ -71,11 +71,18 @@ bool CBZip::Fail(const std::string& text)
     return false;
 }
 
+bool CBZip::FailCorrupt(const std::string& text)
+{
+    m_sourceCorrupt = true;
+    return Fail(text);
+}
+
 bool CBZip::Decompress(const char* source, const char* destination)
 {
     CloseHandles();
     m_error.clear();
     m_writeFailed = false;
+    m_sourceCorrupt = false;
 
     m_out = ::open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_out < 0) {
@@ -116,8 +123,10 @@ bool CBZip::Decompress(const char* source, const char* destination)
             std::memset(&m_stream, 0, sizeof m_stream);
             m_stream.next_in = nextIn;
             m_stream.avail_in = availIn;
-            if (BZ2_bzDecompressInit(&m_stream, 0, 0) != BZ_OK)
-                return Fail("Cannot start bzip2 decompression.");
+            const int init = BZ2_bzDecompressInit(&m_stream, 0, 0);
+            if (init != BZ_OK)
+                return Fail(std::string("Cannot start bzip2 decompression of '") + source + "'"
+                            + (init == BZ_MEM_ERROR ? ": out of memory." : " (error " + std::to_string(init) + ")."));
             m_streamOpen = true;
         }
 
@@ -125,10 +134,16 @@ bool CBZip::Decompress(const char* source, const char* destination)
         m_stream.avail_out = static_cast<unsigned>(out.size());
         int rc = BZ2_bzDecompress(&m_stream);
         size_t produced = out.size() - m_stream.avail_out;
+        if (rc == BZ_MEM_ERROR)
+            return Fail(std::string("Not enough memory to decompress '") + source + "'.");
         if (rc != BZ_OK && rc != BZ_STREAM_END) {
             if (streams > 0 && rc == BZ_DATA_ERROR_MAGIC)
-                return Fail(std::string("'") + source + "' has trailing data after its bzip2 data.");
-            return Fail(std::string("'") + source + "' is not valid bzip2 data (error " + std::to_string(rc) + ").");
+                return FailCorrupt(std::string("'") + source + "' has trailing data after its bzip2 data.");
+            if (rc == BZ_DATA_ERROR || rc == BZ_DATA_ERROR_MAGIC)
+                return FailCorrupt(std::string("'") + source + "' is not valid bzip2 data (error " + std::to_string(rc)
+                                   + ").");
+            return Fail(std::string("bzip2 decompression of '") + source + "' failed (error " + std::to_string(rc)
+                        + ").");
         }
         if (produced > 0 && !WriteAll(m_out, out.data(), produced)) {
             m_writeFailed = true;
@@ -142,11 +157,11 @@ bool CBZip::Decompress(const char* source, const char* destination)
         }
         // The decompressor wants more input, and there is none.
         if (m_stream.avail_in == 0 && atEof && m_stream.avail_out != 0)
-            return Fail(std::string("'") + source + "' ends unexpectedly (truncated bzip2 data).");
+            return FailCorrupt(std::string("'") + source + "' ends unexpectedly (truncated bzip2 data).");
     }
 
     if (streams == 0)
-        return Fail(std::string("'") + source + "' holds no bzip2 data.");
+        return FailCorrupt(std::string("'") + source + "' holds no bzip2 data.");
     ::close(m_in);
     m_in = -1;
     int fd = m_out;

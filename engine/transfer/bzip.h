@@ -9,8 +9,9 @@
 // bzip2 streams one after the other (as the bzip2 tool writes for
 // concatenated input) decompresses whole. Every read and write is checked:
 // a corrupt or truncated source, trailing bytes that are no bzip2 stream,
-// or a destination that cannot be written all give false, with the reason
-// in LastError().
+// a source that cannot be opened or read, a destination that cannot be
+// written, or too little memory all give false, with the reason in
+// LastError(). Only the first kind condemns the source (SourceCorrupt()).
 class CBZip
 {
 public:
@@ -27,9 +28,15 @@ public:
     // The last Decompress failed because the destination could not be
     // written (the source may be fine).
     bool WriteFailed() const { return m_writeFailed; }
+    // The last Decompress failed because the source's bytes, read to their
+    // end, are no valid bzip2 data (damaged, truncated, trailing bytes, or
+    // none at all). Every other failure (the source could not be opened or
+    // read, no memory, the destination) says nothing about the source.
+    bool SourceCorrupt() const { return m_sourceCorrupt; }
 
 private:
     bool Fail(const std::string& text);
+    bool FailCorrupt(const std::string& text);
     void CloseHandles();
 
     bz_stream m_stream;       // the bzip2 input state
@@ -38,4 +45,5 @@ private:
     int m_out = -1;           // destination file
     std::string m_error;
     bool m_writeFailed = false;
+    bool m_sourceCorrupt = false;
 };

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include <bzlib.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -740,6 +741,14 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
         ASSERT_EQ(outcome.size(), 1u) << o.All();
         if (c.then == Then::Nothing) {
             EXPECT_EQ(outcome[0], "Done ok Transfer done.\n") << o.All();
+            // The folder made again is named in the log, once, not once per file.
+            std::vector<std::string> madeAgain;
+            for (const std::string& e : o.Starting("Status "))
+                if (e.find("it was made again") != std::string::npos)
+                    madeAgain.push_back(e);
+            EXPECT_EQ(madeAgain, std::vector<std::string>({"Status Folder " + std::string(folder.path.utf8_str())
+                                                           + " was missing during the transfer; it was made again.\n"}))
+                << o.All();
             EXPECT_TRUE(Holds(folder.Final("a.grb"), a)) << folder.Final("a.grb");
             EXPECT_TRUE(Holds(folder.Final("b.grb"), b)) << folder.Final("b.grb");
             EXPECT_TRUE(Holds(folder.Final("c.grb"), c3)) << folder.Final("c.grb");
@@ -783,6 +792,119 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
             EXPECT_TRUE(list.GetFileError(i).Contains(names[i])) << i << ": " << list.GetFileError(i);
         }
         EXPECT_EQ(ReadFile(folder.path), "not a folder");
+    }
+}
+
+// Compresses `plain` as the bzip2 tool does.
+std::string Packed(const std::string& plain)
+{
+    std::string out(plain.size() + plain.size() / 100 + 601, '\0');
+    unsigned size = static_cast<unsigned>(out.size());
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(plain.data()),
+                                       static_cast<unsigned>(plain.size()), 9, 0, 0),
+              BZ_OK);
+    out.resize(size);
+    return out;
+}
+
+// Three hundred compressed files under an open-file limit of 256: the
+// received files held open until placement leave room for everything else,
+// so every file is decompressed and placed and none is lost.
+TEST_F(TransferWorker, ManyCompressedFilesUnderALowOpenFileLimit)
+{
+    Folder folder(dir.Path());
+    CFileList list;
+    std::vector<std::string> plain;
+    for (int i = 0; i < 300; ++i) {
+        const wxString name = wxString::Format("f%03d.grb", i);
+        plain.push_back(SampleBytes(2000, 300 + static_cast<unsigned>(i)));
+        sim.Serve(name + ".bz2", Packed(plain.back()));
+        folder.Add(list, name, "bz");
+    }
+    ASSERT_LT(tw::test::OpenDescriptorCount(), 100) << "the limit would leave this process too little";
+    std::string all;
+    {
+        tw::test::OpenFileLimit limit(256);
+        ASSERT_TRUE(limit.Set());
+        RecordingObserver& o = Run(list);
+        all = o.All();
+        EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << all.substr(all.size() > 3000 ? all.size() - 3000 : 0);
+    }
+    size_t placed = 0;
+    for (size_t i = 0; i < list.GetCount(); ++i) {
+        const wxString name = wxString::Format("f%03zu.grb", i);
+        if (list.Item(i).placed && Holds(folder.Final(name), plain[i]))
+            ++placed;
+        else
+            ADD_FAILURE() << name << ": " << list.GetFileError(i);
+        if (placed + 5 < i)
+            break;   // enough said
+    }
+    EXPECT_EQ(placed, 300u);
+    EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles().size();
+}
+
+// A compressed file that arrived whole and could not be decompressed: when
+// its bytes are no bzip2 data it goes, and the next transfer fetches it
+// afresh; when it only could not be opened (no descriptor left), it is kept
+// in the temporary folder, named in the log and in its error, and the next
+// transfer places it.
+TEST_F(TransferWorker, CompressedFileIsDeletedOnlyWhenItsDataIsCorrupt)
+{
+    struct Case {
+        const char* name;
+        bool corrupt;   // the served bytes are no bzip2 data; else no descriptor is left to open them
+    };
+    for (const Case& c : {Case {"no descriptor left to open it", false}, Case {"its bytes are no bzip2 data", true}}) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        const std::string plain = SampleBytes(6000, 81);
+        std::string served = Packed(plain);
+        if (c.corrupt)
+            served = "BZh9" + SampleBytes(3000, 82);
+        sim.Serve("a.grb.bz2", served);
+        CFileList list;
+        folder.Add(list, "a.grb", "bz");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        std::unique_ptr<tw::test::DescriptorsTaken> taken;
+        // One descriptor is left once the file arrived: the decompressed
+        // file gets it, the received one none.
+        if (!c.corrupt)
+            o.onFileDone = [&] { taken = std::make_unique<tw::test::DescriptorsTaken>(1); };
+        Start(o, list);
+        ASSERT_TRUE(o.WaitForExit()) << o.All();
+        taken.reset();
+
+        const std::string tmp(folder.Tmp("a.grb.bz2").utf8_str());
+        EXPECT_TRUE(o.Has("Status Decompress of " + tmp + " failed.\n")) << o.All();
+        EXPECT_TRUE(o.Has("Done failed Transfer ended with errors: some files were not received or placed.\n"))
+            << o.All();
+        EXPECT_FALSE(wxFileExists(folder.Final("a.grb")));
+        EXPECT_FALSE(wxFileExists(folder.Tmp("a.grb")));
+        EXPECT_FALSE(list.Item(0).placed);
+        EXPECT_TRUE(list.GetFileError(0).Contains(folder.Tmp("a.grb.bz2"))) << list.GetFileError(0);
+        EXPECT_EQ(list.Item(0).kept, !c.corrupt);
+        if (c.corrupt) {
+            EXPECT_FALSE(wxFileExists(folder.Tmp("a.grb.bz2")));
+            EXPECT_FALSE(o.Has("kept for the next transfer")) << o.All();
+            continue;
+        }
+        EXPECT_TRUE(Holds(folder.Tmp("a.grb.bz2"), served));
+        EXPECT_TRUE(list.GetFileError(0).Contains("Too many open files")) << list.GetFileError(0);
+        EXPECT_TRUE(o.Has("Status Received file " + tmp + " is kept for the next transfer.\n")) << o.All();
+
+        // The next transfer completes it from what it holds (nothing more is
+        // sent) and places it.
+        answers.push_back(wxYES);
+        CFileList next;
+        folder.Add(next, "a.grb", "bz");
+        RecordingObserver& again = Run(next);
+        EXPECT_TRUE(again.Has("Done ok Transfer done.\n")) << again.All();
+        EXPECT_TRUE(sim.Received().find("get a.grb " + std::to_string(served.size()) + " ") != std::string::npos);
+        EXPECT_TRUE(Holds(folder.Final("a.grb"), plain));
+        EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles().size();
     }
 }
 

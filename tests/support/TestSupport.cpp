@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -7,6 +8,11 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -350,6 +356,61 @@ bool EscapeOnWindow(const std::string& title)
         std::system(key.c_str());
     }
     return !WindowThere(title);
+}
+
+OpenFileLimit::OpenFileLimit(unsigned long soft)
+{
+    rlimit saved {};
+    if (getrlimit(RLIMIT_NOFILE, &saved) != 0)
+        return;
+    m_savedSoft = saved.rlim_cur;
+    m_hard = saved.rlim_max;
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(soft, saved.rlim_cur);
+    m_set = setrlimit(RLIMIT_NOFILE, &low) == 0;
+}
+
+OpenFileLimit::~OpenFileLimit()
+{
+    if (!m_set)
+        return;
+    rlimit saved {};
+    saved.rlim_cur = static_cast<rlim_t>(m_savedSoft);
+    saved.rlim_max = static_cast<rlim_t>(m_hard);
+    setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+DescriptorsTaken::DescriptorsTaken(int spare) : m_limit(1024)
+{
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            break;
+        m_fds.push_back(fd);
+    }
+    for (int i = 0; i < spare && !m_fds.empty(); ++i) {
+        ::close(m_fds.back());
+        m_fds.pop_back();
+    }
+}
+
+DescriptorsTaken::~DescriptorsTaken()
+{
+    for (int fd : m_fds)
+        ::close(fd);
+}
+
+int OpenDescriptorCount()
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent* e = ::readdir(dir))
+        if (e->d_name[0] != '.')
+            ++count;
+    ::closedir(dir);
+    return count - 1;   // less the listing's own
 }
 
 } // namespace tw::test

@@ -51,6 +51,41 @@ private:
     wxString m_path;
 };
 
+// Lowers the process's soft limit on open files to at most `soft` while it
+// lives; Set() tells whether that worked.
+class OpenFileLimit
+{
+public:
+    explicit OpenFileLimit(unsigned long soft);
+    ~OpenFileLimit();
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    unsigned long long m_savedSoft = 0;
+    unsigned long long m_hard = 0;
+    bool m_set = false;
+};
+
+// Takes every descriptor the process may still open but `spare` while it
+// lives (under a soft limit of at most 1024, so that filling is quick).
+class DescriptorsTaken
+{
+public:
+    explicit DescriptorsTaken(int spare);
+    ~DescriptorsTaken();
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+private:
+    OpenFileLimit m_limit;
+    std::vector<int> m_fds;
+};
+
+// The descriptors the process has open now.
+int OpenDescriptorCount();
+
 // Every log message since the program started or since ClearLog().
 struct LogEntry {
     unsigned long level;   // wxLogLevel

@@ -376,6 +376,41 @@ TEST_F(Scheduling, NoticeOfManyMissingFiles)
     EXPECT_EQ(app.LastTransferOutcome().missing.size(), 25u);
 }
 
+// Files that arrived and wait in the temporary folder for the next transfer
+// are listed apart from those that did not arrive, each list with its own
+// count of the names it leaves out.
+TEST_F(Scheduling, NoticeListsKeptFilesApartFromLostOnes)
+{
+    CActiveFileList files;
+    CFileList& list = app.transferList;
+    list.Clear();
+    wxMkdir(dir / "f");
+    for (int i = 0; i < 25; ++i) {
+        Active a;
+        a.id = wxString::Format("I%d", i);
+        a.path = wxString::Format("/gfs/%s%02d.grb", i < 22 ? "lost" : "kept", i);
+        a.folder = dir / "f";
+        AddActive(files, a);
+        ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, a.path, a.folder, "", "1", false, 0, 0, 0));
+        if (i < 22) {
+            list.SetFileError(static_cast<size_t>(i), CXferSocketThread::kAbortText);
+        } else {
+            list.SetFileError(static_cast<size_t>(i), "File move failed: cannot move");
+            list.SetFileKept(static_cast<size_t>(i));
+        }
+    }
+    app.FileTransferEpilogue(files, false, nullptr);
+    const wxString notice = app.LastTransferOutcome().notice;
+    EXPECT_TRUE(notice.StartsWith("The transfer did not fully succeed. These files did not arrive:\r\n    lost00.grb\r\n"))
+        << notice;
+    EXPECT_TRUE(notice.Contains("    lost19.grb\r\n    ... and 2 more\r\n"
+                                "These files were received but not placed; they are kept for the next transfer:\r\n"
+                                "    kept22.grb\r\n    kept23.grb\r\n    kept24.grb\r\n"))
+        << notice;
+    EXPECT_FALSE(notice.Contains("lost20.grb")) << notice;
+    EXPECT_EQ(app.LastTransferOutcome().missing.size(), 25u);
+}
+
 // The same item in two batches with their own folders: each batch's copy
 // gets the path of its own entry, or none when its own copy did not arrive
 // or was not scheduled; never the other batch's path.

@@ -482,7 +482,8 @@ TEST_F(XferTransfer, FileSentUnderAnotherName)
 // file is rebuilt from this transfer's GRIB files alone (never from an older
 // copy of the missing one), and the user is told both. A file that arrived
 // but cannot be placed, or was corrupt and could not be decompressed, ends
-// the transfer with errors (the outcome event says 0).
+// the transfer with errors (the outcome event says 0); the notice tells the
+// first, kept for the next transfer, from the second, which did not arrive.
 TEST_F(XferTransfer, PartialTransferProcessesWhatArrived)
 {
     struct Case {
@@ -547,7 +548,22 @@ TEST_F(XferTransfer, PartialTransferProcessesWhatArrived)
                   std::vector<wxString>({"/gfs/rain.grb"}));
         EXPECT_EQ(std::vector<wxString>(outcome.keptCombined.begin(), outcome.keptCombined.end()),
                   std::vector<wxString>({combined}));
-        EXPECT_TRUE(tw::test::BoxShown("This file did not arrive:\r\n    rain.grb\r\n")) << outcome.notice;
+        if (c.placeFails) {
+            // It arrived and waits in the temporary folder: the notice says
+            // so, and does not count it among the files that did not arrive.
+            EXPECT_TRUE(tw::test::BoxShown(
+                "This file was received but not placed; it is kept for the next transfer:\r\n    rain.grb\r\n"
+                "The other files that arrived have been placed in their folders.\r\n"))
+                << outcome.notice;
+            EXPECT_FALSE(outcome.notice.Contains("did not arrive")) << outcome.notice;
+            EXPECT_TRUE(wxFileExists(batch + "/tmp/rain.grb"));
+        } else {
+            // A corrupt file is gone: it did not arrive.
+            EXPECT_TRUE(tw::test::BoxShown("This file did not arrive:\r\n    rain.grb\r\n"
+                                           "The files that arrived have been placed in their folders.\r\n"))
+                << outcome.notice;
+            EXPECT_FALSE(outcome.notice.Contains("kept for the next transfer")) << outcome.notice;
+        }
         EXPECT_TRUE(tw::test::BoxShown("The combined GRIB file " + combined
                                        + " was rebuilt from the GRIB files that arrived; without:\r\n    rain.grb\r\n"))
             << outcome.notice;
