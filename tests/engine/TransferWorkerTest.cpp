@@ -807,41 +807,46 @@ std::string Packed(const std::string& plain)
     return out;
 }
 
-// Three hundred compressed files under an open-file limit of 256: the
-// received files held open until placement leave room for everything else,
-// so every file is decompressed and placed and none is lost.
+// Three hundred compressed files under a low open-file limit: the received
+// files held open until placement leave room for everything else (under a
+// very low limit none is held), so every file is decompressed and placed and
+// none is lost.
 TEST_F(TransferWorker, ManyCompressedFilesUnderALowOpenFileLimit)
 {
-    Folder folder(dir.Path());
-    CFileList list;
-    std::vector<std::string> plain;
-    for (int i = 0; i < 300; ++i) {
-        const wxString name = wxString::Format("f%03d.grb", i);
-        plain.push_back(SampleBytes(2000, 300 + static_cast<unsigned>(i)));
-        sim.Serve(name + ".bz2", Packed(plain.back()));
-        folder.Add(list, name, "bz");
+    for (const unsigned long soft : {256ul, 40ul}) {
+        SCOPED_TRACE("open-file limit " + std::to_string(soft));
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        CFileList list;
+        std::vector<std::string> plain;
+        for (int i = 0; i < 300; ++i) {
+            const wxString name = wxString::Format("f%03d.grb", i);
+            plain.push_back(SampleBytes(2000, 300 + static_cast<unsigned>(i)));
+            sim.Serve(name + ".bz2", Packed(plain.back()));
+            folder.Add(list, name, "bz");
+        }
+        ASSERT_LT(tw::test::OpenDescriptorCount() + 15, static_cast<int>(soft))
+            << "the limit would leave this process too little";
+        {
+            tw::test::OpenFileLimit limit(soft);
+            ASSERT_TRUE(limit.Set());
+            RecordingObserver& o = Run(list);
+            const std::string all = o.All();
+            EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << all.substr(all.size() > 3000 ? all.size() - 3000 : 0);
+        }
+        size_t placed = 0;
+        for (size_t i = 0; i < list.GetCount(); ++i) {
+            const wxString name = wxString::Format("f%03zu.grb", i);
+            if (list.Item(i).placed && Holds(folder.Final(name), plain[i]))
+                ++placed;
+            else
+                ADD_FAILURE() << name << ": " << list.GetFileError(i);
+            if (placed + 5 < i)
+                break;   // enough said
+        }
+        EXPECT_EQ(placed, 300u);
+        EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles().size();
     }
-    ASSERT_LT(tw::test::OpenDescriptorCount(), 100) << "the limit would leave this process too little";
-    std::string all;
-    {
-        tw::test::OpenFileLimit limit(256);
-        ASSERT_TRUE(limit.Set());
-        RecordingObserver& o = Run(list);
-        all = o.All();
-        EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << all.substr(all.size() > 3000 ? all.size() - 3000 : 0);
-    }
-    size_t placed = 0;
-    for (size_t i = 0; i < list.GetCount(); ++i) {
-        const wxString name = wxString::Format("f%03zu.grb", i);
-        if (list.Item(i).placed && Holds(folder.Final(name), plain[i]))
-            ++placed;
-        else
-            ADD_FAILURE() << name << ": " << list.GetFileError(i);
-        if (placed + 5 < i)
-            break;   // enough said
-    }
-    EXPECT_EQ(placed, 300u);
-    EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles().size();
 }
 
 // A compressed file that arrived whole and could not be decompressed: when
