@@ -71,7 +71,7 @@ TEST(QueryBudget, TimeBoundStopsAStatementOfFewSlowStepsSoonAfterTheTime)
     wxSQLite3Database db;
     db.Open(dir / "b.db");
     const char slow[] = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-                        "SELECT sum(length(hex(zeroblob(20000000)))) FROM n";
+                        "SELECT sum(length(hex(zeroblob(20000000 + i)))) FROM n";
     for (const long long steps : {0LL, 100000000000LL}) {
         SCOPED_TRACE(steps);
         const auto start = std::chrono::steady_clock::now();
