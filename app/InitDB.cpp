@@ -102,7 +102,7 @@ constexpr long long kLoadSteps = 50000000LL;
 // edition's blanking of their barred ids a second or two on a slow disk. A
 // statement of few steps that are each slow (a file from outside can make
 // every written row cost a second) is stopped after this long.
-constexpr long kLoadMilliseconds = 20000;
+constexpr long kLoadMilliseconds = 30000;
 
 // Where the rows of one level of the tree go: an index that names an
 // existing node joins it; any other index (beyond the level, or negative)

@@ -30,10 +30,11 @@ const wxString kTooLongText = wxS("The statement took too long and was stopped."
 constexpr long long kMinStatementSteps = 10000000LL;
 constexpr long long kStatementStepsPerRow = 5000;
 // And in time: at 300,000 products the widest statement (the rewrite of
-// every row's relative longitude) takes a second or two. One of few steps
-// that are each slow (a file from outside can make every written row cost a
-// second) is stopped after this long.
-constexpr long kStatementMilliseconds = 20000;
+// every row's relative longitude, most of the file written) takes one to two
+// seconds, most of it waiting on the disk. One of few steps that are each
+// slow (a file from outside can make every written row cost a second) is
+// stopped after this long.
+constexpr long kStatementMilliseconds = 30000;
 
 // Runs `statement` on db within `steps` and kStatementMilliseconds; false, with the database's message
 // (or why the statement was stopped) in `error`, when it fails.
