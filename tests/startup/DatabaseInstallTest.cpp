@@ -164,8 +164,9 @@ std::vector<UnreadableCatalogue> UnreadableCatalogues()
          "CREATE VIEW spin AS " + recursive + " SELECT i FROM n; "
          "CREATE TRIGGER slow AFTER UPDATE ON products BEGIN SELECT count(*) FROM spin; END"},
         {"a trigger on buttons", "CREATE TRIGGER t BEFORE INSERT ON buttons BEGIN SELECT 1; END"},
-        // Each costs nothing now and seconds for every row the suggestions
-        // (TransLon) or the race edition (FileID) write.
+        // The costly ones cost nothing now and seconds for every row the
+        // suggestions (TransLon) or the race edition (FileID) write; any
+        // other expression or condition could be made as costly.
         {"an index on products on a costly expression",
          "CREATE INDEX costly ON products(length(hex(zeroblob(50000000 * (TransLon <> 0)))))"},
         {"a partial index on products",
@@ -281,7 +282,8 @@ std::vector<UnreadableCatalogue> UnsafeMarineZones()
         {"a trigger on Buoys", "CREATE TRIGGER t AFTER UPDATE ON Buoys BEGIN SELECT 1; END"},
         {"RadarCities a virtual table",
          "DROP TABLE RadarCities; CREATE VIRTUAL TABLE RadarCities USING fts4(ID, City)"},
-        // Each costs nothing now and seconds for every zone or buoy stored.
+        // The costly ones cost nothing now and seconds for every zone or buoy
+        // stored; any other expression or condition could be made as costly.
         {"an index on MZones on a costly expression",
          "CREATE INDEX costly ON MZones(zcode, length(hex(zeroblob(50000000 * selected))))"},
         {"a partial index on Buoys", "CREATE INDEX chosen ON Buoys(StationID) WHERE selected = 1"},
