@@ -98,6 +98,11 @@ std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path,
 // that needs more is not loaded: a file from outside holds the start for a
 // few seconds at most.
 constexpr long long kLoadSteps = 50000000LL;
+// And in time: the load of 300,000 items takes under a second, the race
+// edition's blanking of their barred ids a second or two on a slow disk. A
+// statement of few steps that are each slow (a file from outside can make
+// every written row cost a second) is stopped after this long.
+constexpr long kLoadMilliseconds = 30000;
 
 // Where the rows of one level of the tree go: an index that names an
 // existing node joins it; any other index (beyond the level, or negative)
@@ -232,7 +237,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     if (IsRace(settings)) {
         CInit::ArchiveProductDB(false);
         if (wxFileExists(CInit::GetProductDBArchivePath())) {
-            tw::QueryBudget budget(*productDb, kLoadSteps, 0);
+            tw::QueryBudget budget(*productDb, kLoadSteps, kLoadMilliseconds);
             try {
                 productDb->ExecuteUpdate("UPDATE products SET FileID='' WHERE RaceDisable = 1");
             } catch (const wxSQLite3Exception& e) {
@@ -252,7 +257,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
 
     // The load within its bound; false, with the reason, when it fails.
     auto load = [&](bool raceBlank, wxString& why) {
-        tw::QueryBudget budget(*productDb, kLoadSteps, 0);
+        tw::QueryBudget budget(*productDb, kLoadSteps, kLoadMilliseconds);
         try {
             LoadCatalogue(*productDb, raceBlank);
             return true;

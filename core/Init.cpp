@@ -3,7 +3,11 @@
 // copy of the catalogue.
 #include "core/Init.h"
 
+#include <strings.h>
 #include <sys/stat.h>
+
+#include <cctype>
+#include <string>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -78,7 +82,7 @@ void MoveAsideBadUpdate(const wxString& pending, const wxString& why)
 
 // Copies the selected flags of the installed marine-zones database into the
 // pending one, keyed by StationID and zcode. Throws wxSQLite3Exception.
-void CarryOverSelections(wxSQLite3Database& pending, wxSQLite3Database& installed)
+void CopySelections(wxSQLite3Database& pending, wxSQLite3Database& installed)
 {
     pending.Begin();
     pending.ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
@@ -102,6 +106,22 @@ void CarryOverSelections(wxSQLite3Database& pending, wxSQLite3Database& installe
         }
     }
     pending.Commit();
+}
+
+// Copies the selected flags of the installed marine-zones database into the
+// pending one, keyed by StationID and zcode, within the bounds of a store of
+// selections. Throws wxSQLite3Exception (the pending file is then left as it
+// was when the connection closes).
+void CarryOverSelections(wxSQLite3Database& pending, wxSQLite3Database& installed)
+{
+    tw::QueryBudget budget(pending, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
+    try {
+        CopySelections(pending, installed);
+    } catch (const wxSQLite3Exception&) {
+        if (budget.Exceeded())
+            throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("copying the selections took too long"));
+        throw;
+    }
 }
 
 void CloseQuietly(wxSQLite3Database& db)
@@ -234,6 +254,49 @@ bool CInit::InitializeAppFolders()
 
 // ---------------------------------------------------------------- updates
 
+namespace {
+
+// Whether the CREATE TABLE text holds the keyword CHECK: its words are read
+// as SQLite reads them, past string literals, quoted names and comments (a
+// column may be named "check" in quotes); an unclosed quote or comment runs
+// to the end of the text.
+bool HasCheckConstraint(const wxString& createTable)
+{
+    const std::string sql(createTable.utf8_str());
+    const size_t n = sql.size();
+    auto isWordChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; };
+    size_t i = 0;
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            size_t j = i + 1;
+            // A doubled quote stands for itself (not so for brackets).
+            while (j < n && !(sql[j] == close && !(close != ']' && j + 1 < n && sql[j + 1] == close)))
+                j += sql[j] == close ? 2 : 1;
+            i = j + 1;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const size_t end = sql.find('\n', i);
+            i = end == std::string::npos ? n : end + 1;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const size_t end = sql.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (isWordChar(static_cast<unsigned char>(c))) {
+            size_t j = i;
+            while (j < n && isWordChar(static_cast<unsigned char>(sql[j])))
+                ++j;
+            if (j - i == 5 && strncasecmp(sql.c_str() + i, "CHECK", 5) == 0)
+                return true;
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool CInit::IsPlainTable(wxSQLite3Database& db, const wxString& table, wxString* why)
 {
     auto refuse = [&](const wxString& reason) {
@@ -254,13 +317,42 @@ bool CInit::IsPlainTable(wxSQLite3Database& db, const wxString& table, wxString*
         return refuse(table + wxS(" is a ") + type + wxS(", not a table"));
     if (sql.Upper().Trim(false).StartsWith(wxS("CREATE VIRTUAL")))
         return refuse(table + wxS(" is a virtual table"));
-    // hidden: 2 for a column computed whenever it is read.
-    wxSQLite3ResultSet columns = db.ExecuteQuery(wxS("PRAGMA table_xinfo(\"") + table + wxS("\")"));
-    const int name = columns.FindColumnIndex("name");
-    const int hidden = columns.FindColumnIndex("hidden");
-    while (columns.NextRow())
-        if (columns.GetInt(hidden) == 2)
-            return refuse(table + wxS(" has the column ") + columns.GetAsString(name) + wxS(", computed as it is read"));
+    // hidden: 2 for a column computed whenever it is read, 3 for one
+    // computed whenever its row is written.
+    {
+        wxSQLite3Statement info = db.PrepareStatement("SELECT name, hidden FROM pragma_table_xinfo(?)");
+        info.Bind(1, table);
+        wxSQLite3ResultSet columns = info.ExecuteQuery();
+        while (columns.NextRow()) {
+            const int hidden = columns.GetInt(1);
+            if (hidden == 2 || hidden == 3)
+                return refuse(table + wxS(" has the column ") + columns.GetAsString(0) +
+                              (hidden == 2 ? wxS(", computed as it is read") : wxS(", computed as it is written")));
+        }
+    }
+    if (HasCheckConstraint(sql))
+        return refuse(table + wxS(" has a CHECK constraint"));
+    // An index on an expression, or one that holds only the rows of a
+    // condition, computes what the file says whenever a row is written.
+    wxSQLite3Statement list = db.PrepareStatement("SELECT name, partial FROM pragma_index_list(?)");
+    list.Bind(1, table);
+    wxSQLite3Statement expressions =
+        db.PrepareStatement("SELECT count(*) FROM pragma_index_xinfo(?) WHERE cid = -2");
+    wxSQLite3ResultSet indexes = list.ExecuteQuery();
+    while (indexes.NextRow()) {
+        const wxString index = indexes.GetAsString(0);
+        if (indexes.GetInt(1) != 0)
+            return refuse(table + wxS(" has the partial index ") + index);
+        expressions.Bind(1, index);
+        bool onExpression = false;
+        {
+            wxSQLite3ResultSet count = expressions.ExecuteQuery();
+            onExpression = count.NextRow() && count.GetInt(0) > 0;
+        }
+        expressions.Reset();
+        if (onExpression)
+            return refuse(table + wxS(" has the index ") + index + wxS(" on an expression"));
+    }
     return true;
 }
 

@@ -68,9 +68,8 @@ public:
     // As IsUsableDatabase, for a catalogue the load can read (IsReadableCatalogue).
     static bool IsUsableCatalogue(const wxString& path, wxString* why = nullptr);
     // True when the open catalogue's Version and products are ordinary tables
-    // (no view, no virtual table, no column computed as it is read), so is
-    // every other table the program reads from it that it holds
-    // (CatalogueTables), it holds no trigger, products has every column the
+    // (IsPlainTable), so is every other table the program reads from it that
+    // it holds (CatalogueTables), it holds no trigger, products has every column the
     // load reads (CatalogueColumns) and its FileID is declared as text
     // compared by its bytes (the suggestion engine's one pass over products
     // gives the rows of its UNION only then); reads no row of products.
@@ -89,9 +88,12 @@ public:
     // The tables the program reads from the catalogue and from MarineZones.db.
     static const std::vector<wxString>& CatalogueTables();
     static const std::vector<wxString>& MarineZonesTables();
-    // True when `table` is an ordinary table that can be read row by row: not
-    // a view (whose query may never end), not a virtual table, and without
-    // columns computed as they are read. Throws wxSQLite3Exception.
+    // True when `table` is an ordinary table that can be read row by row and
+    // written without work of the file's own: not a view (whose query may
+    // never end), not a virtual table, without columns computed as they are
+    // read or written, without a CHECK constraint, and without an index on an
+    // expression or a partial index (each computed as a row is written, at
+    // whatever cost the file sets). Throws wxSQLite3Exception.
     static bool IsPlainTable(wxSQLite3Database& db, const wxString& table, wxString* why = nullptr);
     // The columns of products the catalogue load reads.
     static const std::vector<wxString>& CatalogueColumns();
@@ -100,6 +102,11 @@ public:
     // (about 14 million steps, a third of a second), and only seconds.
     static constexpr long long kCheckSteps = 100000000LL;
     static constexpr long kCheckMilliseconds = 5000;
+    // Bounds of one store of zone or buoy selections in MarineZones.db (its
+    // tables hold some hundreds of rows; every row of a table of 500,000 can
+    // be written within them): a store beyond them is rolled back.
+    static constexpr long long kSelectionSteps = 10000000LL;
+    static constexpr long kSelectionMilliseconds = 10000;
     // Puts <installed>.old back over an installed database that fails to open.
     static bool RestorePreviousDatabase(const wxString& installedPath);
 

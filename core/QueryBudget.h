@@ -3,7 +3,9 @@
 // that never ends, or that takes hours, and the start must not wait on it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 class wxSQLite3Database;
 
@@ -17,7 +19,9 @@ class QueryBudget
 {
 public:
     // steps: SQLite virtual-machine steps in all (0: no limit); milliseconds:
-    // time from now (0: no limit).
+    // time from now (0: no limit). The time is watched apart from the steps:
+    // a statement of few steps that are each slow (a costly function, say)
+    // is stopped soon after the time is up, at the end of the step it is in.
     QueryBudget(wxSQLite3Database& db, long long steps, long milliseconds);
     ~QueryBudget();
     QueryBudget(const QueryBudget&) = delete;
@@ -31,12 +35,19 @@ public:
 
 private:
     static int OnProgress(void* self);
+    void WatchTheTime();
+
+    struct Watch;
 
     void* m_handle = nullptr;
     long long m_looksLeft = 0;   // < 0: no step limit
     bool m_timed = false;
     std::chrono::steady_clock::time_point m_deadline;
-    bool m_exceeded = false;
+    std::atomic<bool> m_exceeded{false};
+    // Interrupts the connection at the deadline; null without a time limit
+    // (or when no thread could be started: the looks at the steps then
+    // watch the time alone).
+    std::unique_ptr<Watch> m_watch;
 };
 
 } // namespace tw

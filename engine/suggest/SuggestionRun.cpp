@@ -29,13 +29,19 @@ const wxString kTooLongText = wxS("The statement took too long and was stopped."
 // outside can make one endless) fails like any database error.
 constexpr long long kMinStatementSteps = 10000000LL;
 constexpr long long kStatementStepsPerRow = 5000;
+// And in time: at 300,000 products the widest statement (the rewrite of
+// every row's relative longitude, most of the file written) takes one to two
+// seconds, most of it waiting on the disk. One of few steps that are each
+// slow (a file from outside can make every written row cost a second) is
+// stopped after this long.
+constexpr long kStatementMilliseconds = 30000;
 
-// Runs `statement` on db within `steps`; false, with the database's message
+// Runs `statement` on db within `steps` and kStatementMilliseconds; false, with the database's message
 // (or why the statement was stopped) in `error`, when it fails.
 template <class Statement>
 bool Bounded(wxSQLite3Database& db, long long steps, wxString& error, Statement&& statement)
 {
-    tw::QueryBudget budget(db, steps, 0);
+    tw::QueryBudget budget(db, steps, kStatementMilliseconds);
     try {
         statement();
         return true;
@@ -264,7 +270,7 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
             // instead of one pass per sub-query.
             std::vector<wxString> found;
             {
-                tw::QueryBudget budget(catalogue, steps, 0);
+                tw::QueryBudget budget(catalogue, steps, kStatementMilliseconds);
                 try {
                     wxSQLite3ResultSet rs = catalogue.ExecuteQuery(CSuggestionQuery::ScanQuery(q));
                     while (rs.NextRow())

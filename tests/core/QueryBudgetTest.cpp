@@ -1,6 +1,8 @@
 // The bound on what one connection may work through: a statement that goes
 // beyond it fails instead of running on, and the connection is free again
 // once the bound is gone.
+#include <chrono>
+
 #include <gtest/gtest.h>
 #include <wx/wxsqlite3.h>
 
@@ -55,5 +57,32 @@ TEST(QueryBudget, StatementsBeyondTheBudgetFailAndTheConnectionIsFreeAfterwards)
         tw::QueryBudget budget(db, steps, 0);
         EXPECT_EQ(Count(db), 500000);
         EXPECT_FALSE(budget.Exceeded());
+    }
+}
+
+// A statement of few steps that are each slow (here every row makes and
+// writes out a blob of 20 MB, a tenth of a second or more) runs a minute
+// and more unstopped, yet the few steps between two looks at the step
+// count last many seconds: the time bound stops it soon after the time is
+// up, whatever the steps.
+TEST(QueryBudget, TimeBoundStopsAStatementOfFewSlowStepsSoonAfterTheTime)
+{
+    tw::test::TempDir dir;
+    wxSQLite3Database db;
+    db.Open(dir / "b.db");
+    const char slow[] = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                        "SELECT sum(length(hex(zeroblob(20000000 + i)))) FROM n";
+    for (const long long steps : {0LL, 100000000000LL}) {
+        SCOPED_TRACE(steps);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            tw::QueryBudget budget(db, steps, 300);
+            EXPECT_THROW(db.ExecuteQuery(slow), wxSQLite3Exception);
+            EXPECT_TRUE(budget.Exceeded());
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The time, and the step it was in.
+        EXPECT_LT(seconds, 3.0);
+        EXPECT_EQ(Count(db), 500000);
     }
 }

@@ -247,6 +247,55 @@ TEST_F(ZoneDialogTest, OnlyChangedZonesAreStoredWithTheirCodesBound)
     EXPECT_TRUE(db.GetAutoCommit()) << "the transaction ended";
 }
 
+// A store whose statements run long (here a trigger of the connection's own
+// that counts to three million at every row) is stopped within its bounds
+// and rolled back: a clear error, the stored selections as they were.
+TEST_F(ZoneDialogTest, StoresThatRunLongAreStoppedAndRolledBack)
+{
+    wxSQLite3Database& db = *app.marineZonesDb;
+    db.ExecuteUpdate("CREATE TEMP VIEW spin AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 3000000) SELECT count(*) FROM n");
+    WeatherZoneArray zones;
+    WeatherZone zone;
+    zone.m_zcode = "PZZ130";
+    zone.m_selected = true;
+    zone.m_changed = true;
+    zones.Add(zone);
+    zone.m_zcode = "PZZ131";
+    zones.Add(zone);
+    BuoyArray buoys;
+    Buoy buoy;
+    buoy.m_stationID = QueryTexts(db, "SELECT StationID FROM Buoys ORDER BY ROWID LIMIT 1")[0];
+    buoy.m_selected = true;
+    buoy.m_changed = true;
+    buoys.Add(buoy);
+    const struct {
+        const char* table;
+        std::function<int()> store;
+    } stores[] = {
+        {"MZones", [&] { return StoreZoneSelections(db, zones); }},
+        {"Buoys", [&] { return StoreBuoySelections(db, buoys); }},
+    };
+    for (const auto& s : stores) {
+        SCOPED_TRACE(s.table);
+        db.ExecuteUpdate(wxString("CREATE TEMP TRIGGER slow AFTER UPDATE ON main.") + s.table +
+                         " BEGIN SELECT * FROM spin; END");
+        try {
+            s.store();
+            ADD_FAILURE() << "stored";
+        } catch (const wxSQLite3Exception& e) {
+            EXPECT_TRUE(e.GetMessage().Contains("took too long")) << e.GetMessage();
+        }
+        EXPECT_TRUE(db.GetAutoCommit()) << "the transaction ended";
+        EXPECT_EQ(QueryInt(db, wxString("SELECT count(*) FROM ") + s.table + " WHERE selected = 1"), 0);
+        db.ExecuteUpdate("DROP TRIGGER temp.slow");
+    }
+    // Without the trigger each is stored.
+    EXPECT_EQ(StoreZoneSelections(db, zones), 2);
+    EXPECT_EQ(StoreBuoySelections(db, buoys), 1);
+    db.ExecuteUpdate("DROP VIEW temp.spin");
+}
+
 TEST_F(ZoneDialogTest, ZoomOutIsDisabledOnlyByAClickAtTheMinimum)
 {
     wxArrayString codes = QueryTexts(*app.marineZonesDb, "SELECT zcode FROM MZones WHERE region='GULF'");

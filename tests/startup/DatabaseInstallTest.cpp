@@ -121,8 +121,9 @@ TEST_F(DatabaseInstallTest, UnusablePendingFilesAreMovedAsideAndTheInstalledOneS
 namespace {
 
 // Catalogues the program cannot read, each made from a copy of a good one by
-// these statements: tables it needs missing; views, triggers and computed
-// columns whose reading or writing could take for ever; a FileID the
+// these statements: tables it needs missing; views, triggers, computed
+// columns, CHECK constraints, indexes on expressions and partial indexes
+// whose reading or writing could take for ever or cost seconds a row; a FileID the
 // suggestion engine's one pass does not give the rows of its UNION for.
 struct UnreadableCatalogue {
     wxString name;
@@ -163,6 +164,27 @@ std::vector<UnreadableCatalogue> UnreadableCatalogues()
          "CREATE VIEW spin AS " + recursive + " SELECT i FROM n; "
          "CREATE TRIGGER slow AFTER UPDATE ON products BEGIN SELECT count(*) FROM spin; END"},
         {"a trigger on buttons", "CREATE TRIGGER t BEFORE INSERT ON buttons BEGIN SELECT 1; END"},
+        // The costly ones cost nothing now and seconds for every row the
+        // suggestions (TransLon) or the race edition (FileID) write; any
+        // other expression or condition could be made as costly.
+        {"an index on products on a costly expression",
+         "CREATE INDEX costly ON products(length(hex(zeroblob(50000000 * (TransLon <> 0)))))"},
+        {"a partial index on products",
+         "CREATE INDEX barred ON products(FileID) WHERE length(hex(zeroblob(50000000 * (FileID = '-')))) > 0"},
+        {"products with a CHECK constraint",
+         "ALTER TABLE products ADD COLUMN Checked INTEGER "
+         "CHECK (Checked IS NULL OR length(hex(zeroblob(50000000))) > 0)"},
+        {"products with a column computed as it is written",
+         "PRAGMA writable_schema = ON; "
+         "UPDATE sqlite_master SET sql = replace(sql, 'TransLon       REAL NOT NULL DEFAULT 0', "
+         "'TransLon REAL NOT NULL DEFAULT 0, Cost INTEGER GENERATED ALWAYS AS "
+         "(length(hex(zeroblob(50000000 * (TransLon <> 0))))) STORED') WHERE name = 'products'; "
+         "PRAGMA writable_schema = OFF"},
+        {"an index on hosts on an expression", "CREATE INDEX h ON hosts(lower(hostname))"},
+        {"a CHECK constraint of the table on MetHighSeasZones",
+         "ALTER TABLE MetHighSeasZones RENAME TO m0; "
+         "CREATE TABLE MetHighSeasZones (Zone TEXT NOT NULL, FileID TEXT NOT NULL, check(Zone <> FileID)); "
+         "INSERT INTO MetHighSeasZones SELECT * FROM m0; DROP TABLE m0"},
         {"FileID compared without case",
          "DROP INDEX products_fileid; PRAGMA writable_schema = ON; "
          "UPDATE sqlite_master SET sql = replace(sql, 'FileID         TEXT', 'FileID TEXT COLLATE NOCASE') "
@@ -230,6 +252,13 @@ TEST_F(DatabaseInstallTest, CatalogueUpdatesTheLoadCannotReadAreMovedAside)
     const wxString pending = MakePending("zir.db", 102);
     EXPECT_TRUE(CInit::IsUsableCatalogue(pending));
     Exec(pending, "ALTER TABLE products ADD COLUMN Extra TEXT");
+    // Indexes on columns, and the word check as a quoted name, in a text or
+    // in a comment, are no constraint.
+    Exec(pending, "CREATE INDEX products_place ON products(Category, Region DESC); "
+                  "CREATE UNIQUE INDEX buttons_order ON buttons(Region, disp_ord); "
+                  "ALTER TABLE products ADD COLUMN \"Check\" TEXT DEFAULT 'check (1)'; "
+                  "ALTER TABLE products ADD COLUMN [check\"] INTEGER; "
+                  "ALTER TABLE products ADD COLUMN `x` /* check */ TEXT DEFAULT 'it''s checked'");
     Exec(pending, "CREATE TABLE notes (n TEXT); CREATE VIEW recent AS SELECT * FROM notes");
     Exec(pending, "DROP INDEX products_fileid; PRAGMA writable_schema = ON; "
                   "UPDATE sqlite_master SET sql = replace(sql, 'FileID         TEXT', 'FileID VARCHAR(40) COLLATE BINARY') "
@@ -253,6 +282,25 @@ std::vector<UnreadableCatalogue> UnsafeMarineZones()
         {"a trigger on Buoys", "CREATE TRIGGER t AFTER UPDATE ON Buoys BEGIN SELECT 1; END"},
         {"RadarCities a virtual table",
          "DROP TABLE RadarCities; CREATE VIRTUAL TABLE RadarCities USING fts4(ID, City)"},
+        // The costly ones cost nothing now and seconds for every zone or buoy
+        // stored; any other expression or condition could be made as costly.
+        {"an index on MZones on a costly expression",
+         "CREATE INDEX costly ON MZones(zcode, length(hex(zeroblob(50000000 * selected))))"},
+        {"a partial index on Buoys", "CREATE INDEX chosen ON Buoys(StationID) WHERE selected = 1"},
+        {"Buoys with a CHECK constraint",
+         "ALTER TABLE Buoys ADD COLUMN Checked INTEGER "
+         "CHECK (Checked IS NULL OR length(hex(zeroblob(50000000))) > 0)"},
+        {"MZones with a column computed as it is written",
+         "PRAGMA writable_schema = ON; "
+         "UPDATE sqlite_master SET sql = replace(sql, 'selected    INTEGER NOT NULL DEFAULT 0', "
+         "'selected INTEGER NOT NULL DEFAULT 0, Cost INTEGER GENERATED ALWAYS AS "
+         "(length(hex(zeroblob(50000000 * selected)))) STORED') WHERE name = 'MZones'; "
+         "PRAGMA writable_schema = OFF"},
+        {"a CHECK constraint of the table on MZonesPos",
+         "ALTER TABLE MZonesPos RENAME TO p0; "
+         "CREATE TABLE MZonesPos (zcode TEXT NOT NULL, lat REAL NOT NULL, lon REAL NOT NULL, "
+         "part INTEGER NOT NULL DEFAULT 1, CONSTRAINT c CHECK (part > 0)); "
+         "INSERT INTO MZonesPos SELECT * FROM p0; DROP TABLE p0"},
     };
     for (const char* table : {"Version", "Buoys", "MZones", "MZonesPos", "RadarCities"})
         cases.push_back({wxString(table) + " a view over an unbounded recursive query",

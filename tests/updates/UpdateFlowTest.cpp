@@ -201,6 +201,11 @@ TEST_F(UpdateFlow, RefusedOrCorruptUpdateIsAFailure)
                          "ALTER TABLE products RENAME TO p0; CREATE VIEW products AS WITH RECURSIVE n(i) AS "
                          "(SELECT 1 UNION SELECT i + 1 FROM n) SELECT p0.* FROM p0, n ORDER BY i DESC"));
          }, true},
+        {"a catalogue with an index on an expression that costs seconds a row once the suggestions write", [&] {
+             Offer("zir.db", 501,
+                   Newer("zir.db", 501,
+                         "CREATE INDEX costly ON products(length(hex(zeroblob(50000000 * (TransLon <> 0)))))"));
+         }, true},
     };
     const std::string installedBefore = tw::test::ReadFile(dbDir + "/zir.db");
     for (const auto& c : cases) {

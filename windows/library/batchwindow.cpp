@@ -32,6 +32,7 @@
 #include "windows/library/ListRows.h"
 #include "windows/library/find.h"
 #include "windows/library/wizardtreewindow.h"
+#include "windows/map/MapItems.h"
 #include "platform/Accessible.h"
 #include "platform/Locations.h"
 #include "platform/UiHooks.h"
@@ -902,8 +903,10 @@ void BatchWindow::OnMenuSetDefaultsClick(wxCommandEvent&)
     if (!zones || !zones->IsOpen())
         return;
     try {
-        zones->ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
-        zones->ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
+        StoreInOneTransaction(*zones, [zones] {
+            zones->ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
+            zones->ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
+        });
     } catch (const wxSQLite3Exception& e) {
         tw::ShowError(e.GetMessage(), this);
     }

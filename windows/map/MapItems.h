@@ -73,8 +73,10 @@ public:
 };
 WX_DECLARE_OBJARRAY(WeatherZone, WeatherZoneArray);
 
-// Runs `store` inside one transaction of `db`: committed when it returns, rolled
-// back when it throws (the exception propagates).
+// Runs `store` inside one transaction of `db`, within the bounds of a store of
+// selections (CInit::kSelectionSteps, kSelectionMilliseconds): committed when
+// it returns, rolled back when it throws (the exception propagates; one that
+// says it took too long when the bounds stopped it).
 void StoreInOneTransaction(wxSQLite3Database& db, const std::function<void()>& store);
 // Stores the selected flag of every changed zone in MZones inside one
 // transaction (none when no zone changed), codes bound. Returns the number of

@@ -3,23 +3,33 @@
 #include "windows/map/MapPanel.h"
 
 #include <functional>
+#include <optional>
 
 #include <wx/toplevel.h>
 #include <wx/wxsqlite3.h>
 
+#include "core/Init.h"
+#include "core/QueryBudget.h"
 #include "platform/UiHooks.h"
 
 void StoreInOneTransaction(wxSQLite3Database& db, const std::function<void()>& store)
 {
+    // The budget ends before the rollback, which it would stop too.
+    std::optional<tw::QueryBudget> budget;
+    budget.emplace(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
     db.Begin();
     try {
         store();
         db.Commit();
     } catch (...) {
+        const bool stopped = budget->Exceeded();
+        budget.reset();
         try {
             db.Rollback();
         } catch (...) {
         }
+        if (stopped)
+            throw wxSQLite3Exception(WXSQLITE_ERROR, _("storing them took too long and was stopped; nothing was changed"));
         throw;
     }
 }

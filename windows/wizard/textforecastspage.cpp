@@ -303,7 +303,7 @@ void WizardPage3::OnUnselectAllSelectedZones(wxCommandEvent&)
     try {
         if (!db || !db->IsOpen())
             throw wxSQLite3Exception(WXSQLITE_ERROR, _("the marine-zones database is not open"));
-        db->ExecuteUpdate("UPDATE MZones SET selected = 0");
+        StoreInOneTransaction(*db, [db] { db->ExecuteUpdate("UPDATE MZones SET selected = 0"); });
     } catch (wxSQLite3Exception& e) {
         ShowDatabaseError(this, _("The zone selections could not be cleared."), e.GetMessage());
         return;
