@@ -3,6 +3,7 @@
 // and a new batch's folder.
 #include <gtest/gtest.h>
 
+#include "core/AreaWidth.h"
 #include "windows/library/BatchDialogRules.h"
 
 TEST(BatchDialogRules, WidthEntries)
@@ -24,6 +25,36 @@ TEST(BatchDialogRules, WidthEntries)
     } reads[] = {{"020", 20}, {"35", 35}, {" 12.7 deg", 12.7f}, {"wide", 0}, {"", 0}, {"-5", -5}};
     for (const auto& r : reads)
         EXPECT_FLOAT_EQ(tw::ReadWidth(r.text), r.width) << r.text;
+}
+
+// What OK does with the width box's text. An interactive batch needs a width
+// an area takes: a text that starts with no number would store 0, which every
+// transfer refuses. A batch that is not interactive stores 0 for one; a
+// number out of range is refused for either (the dialog keeps the stored
+// width where the box cannot be edited).
+TEST(BatchDialogRules, WidthTextsRefusedOnOk)
+{
+    const struct {
+        const char* text;
+        bool refusedInteractive;
+        bool refusedPlain;
+    } cases[] = {
+        {"", true, false},      {"   ", true, false},    {"abc", true, false},  {"-", true, false},
+        {"+", true, false},     {".", true, false},      {" x", true, false},   {"-.", true, false},
+        {"e5", true, false},    {"10", false, false},    {"010", false, false}, {" 20", false, false},
+        {"10abc", false, false}, {"12.5", false, false}, {"+35", false, false}, {".5e1", false, false},
+        {"1", false, false},    {"360", false, false},   {"0", true, true},     {"0.5", true, true},
+        {"-10", true, true},    {"360.5", true, true},   {"999", true, true},   {"1e400", true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tw::WidthRefused(c.text, true), c.refusedInteractive) << '"' << c.text << '"';
+        EXPECT_EQ(tw::WidthRefused(c.text, false), c.refusedPlain) << '"' << c.text << '"';
+        // What is not refused is stored as the number the text starts with.
+        if (!c.refusedInteractive)
+            EXPECT_TRUE(tw::AreaWidthInRange(tw::ReadWidth(c.text))) << '"' << c.text << '"';
+        else if (!c.refusedPlain)
+            EXPECT_FLOAT_EQ(tw::ReadWidth(c.text), 0) << '"' << c.text << '"';
+    }
 }
 
 TEST(BatchDialogRules, CaptionsAndActions)

@@ -298,9 +298,15 @@ TEST_F(BatchDialogTest, WriteBackTable)
         {"a typed width, a width with no number", false,
          [](BatchDialogTest& t) { t.dialog->m_width->SetValue("35"); },
          [](const CBatch::t_batch& b) { EXPECT_FLOAT_EQ(b.width, 35); }},
-        {"a width that starts with no number", false,
-         [](BatchDialogTest& t) { t.dialog->m_width->SetValue("wide"); },
-         [](const CBatch::t_batch& b) { EXPECT_FLOAT_EQ(b.width, 0); }},
+        {"a width that starts with no number, no override", false,
+         [](BatchDialogTest& t) {
+             t.Tick(t.dialog->m_override, false);
+             t.dialog->m_width->SetValue("wide");
+         },
+         [](const CBatch::t_batch& b) {
+             EXPECT_EQ(b.bInteractive, 0);
+             EXPECT_FLOAT_EQ(b.width, 0);
+         }},
         {"an entry of the width box", false, [](BatchDialogTest& t) { t.dialog->m_width->SetSelection(5); },
          [](const CBatch::t_batch& b) { EXPECT_FLOAT_EQ(b.width, 75); }},
         {"the combined file gets its extension", false,
@@ -385,8 +391,8 @@ TEST_F(BatchDialogTest, WriteBackRefusesCoordinatesOffTheGlobe)
     EXPECT_TRUE(Ui().boxes.empty());
 }
 
-// A width beyond the map picker's 1 to 360 degrees, or none at all for an
-// interactive batch, is refused while it can be edited, as coordinates are;
+// A width beyond the map picker's 1 to 360 degrees, or none at all (nothing
+// or no number typed) for an interactive batch, is refused while it can be edited, as coordinates are;
 // the record keeps its width. Shown read-only, a
 // stored one is kept. The picker opened on such a width shows it as typed.
 TEST_F(BatchDialogTest, WriteBackRefusesAWidthBeyondThePickersRange)
@@ -397,7 +403,8 @@ TEST_F(BatchDialogTest, WriteBackRefusesAWidthBeyondThePickersRange)
         float stored;
     } cases[] = {{"999", true, 20},  {"0", true, 20},     {"-10", true, 20},   {"360.5", true, 20},
                  {"3000000000", true, 20}, {"1", false, 1}, {"360", false, 360}, {"12.5x", false, 12.5f},
-                 {"", true, 20},     {"   ", true, 20}};
+                 {"", true, 20},     {"   ", true, 20},    {"abc", true, 20},   {"-", true, 20},
+                 {" x", true, 20},   {"10abc", false, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         tw::test::ResetUi();
@@ -499,6 +506,55 @@ TEST_F(BatchDialogTest, ModalRunsThroughTheApplication)
         EXPECT_TRUE(BoxShown("Batch Name cannot be blank"));
         EXPECT_EQ(Ui().boxes.back().caption, "Error");
         EXPECT_EQ(batch.info.title, "Trip");
+    }
+    {
+        // An interactive batch whose width starts with no number: the width
+        // message, the dialog still open, nothing stored and no folder made;
+        // then a width is typed and OK takes it.
+        SetGlobalFolder(dir / "Area");
+        tw::test::ResetUi();
+        ModalDriver driver;
+        bool stillOpen = false;
+        size_t boxesAtRefusal = 0;
+        driver.On("NewBatch", [&](wxDialog* d) {
+            auto* dialog = static_cast<NewBatch*>(d);
+            dialog->m_name->ChangeValue("Offshore");
+            dialog->m_override->SetValue(true);
+            Press(d, ID_NEWBATCH_OVERRIDE, wxEVT_CHECKBOX);
+            dialog->m_width->SetValue("abc");
+            Press(d, ID_NEWBATCH_OK);
+            stillOpen = d->IsModal();
+            boxesAtRefusal = Ui().boxes.size();
+            EXPECT_FALSE(wxDirExists(dir / "Area"));
+            if (!stillOpen)
+                return;
+            dialog->m_width->SetValue("30");
+            Press(d, ID_NEWBATCH_OK);
+        });
+        CBatch batch;
+        EXPECT_EQ(app.BatchDialog(&batch, true), wxID_OK);
+        EXPECT_TRUE(stillOpen);
+        ASSERT_EQ(boxesAtRefusal, 1u);
+        EXPECT_EQ(Ui().boxes[0].message, "Width must be a number of degrees from 1 to 360.");
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_EQ(Ui().boxes.size(), 1u);
+        EXPECT_EQ(batch.info.bInteractive, 1);
+        EXPECT_FLOAT_EQ(batch.info.width, 30);
+    }
+    {
+        // The same on a stored batch, then Cancel: the record stays as it was.
+        ModalDriver driver;
+        driver.On("NewBatch", [](wxDialog* d) {
+            static_cast<NewBatch*>(d)->m_width->SetValue("-");
+            Press(d, ID_NEWBATCH_OK);
+            if (d->IsModal())
+                Press(d, ID_NEWBATCH_CANCEL);
+        });
+        tw::test::ResetUi();
+        CBatch batch = Stored(5);
+        EXPECT_EQ(app.BatchDialog(&batch, false), 0);
+        EXPECT_TRUE(BoxShown("Width must be a number of degrees from 1 to 360."));
+        EXPECT_FLOAT_EQ(batch.info.width, 20);
     }
     {
         // Cancel after editing: nothing changes, no folder is made; a name of

@@ -9,6 +9,7 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
+#include <wx/textctrl.h>
 
 #include "PortalFixtures.h"
 #include "support/FitCheck.h"
@@ -17,6 +18,7 @@
 #include "windows/wizard/WizardRules.h"
 #include "windows/wizard/contentpages.h"
 #include "windows/wizard/contentwizard.h"
+#include "windows/wizard/homepage.h"
 #include "windows/wizard/wizardnavigator.h"
 #include "windows/wizard/wizardpagebase.h"
 
@@ -172,6 +174,67 @@ TEST_F(FirstRunWizardSmallScreen, EveryTextAndButtonOfEveryPageCanBeSeenWhole)
             if (place + 1 < tw::wizard::kChainLength)
                 PressWizardButton(wizard, wxID_FORWARD);
         }
+        PressWizardButton(wizard, wxID_CANCEL);
+        done = true;
+    });
+
+    ASSERT_TRUE(app.Startup());
+    ASSERT_NE(dynamic_cast<LoadWindow*>(app.topWindow), nullptr);
+    ASSERT_TRUE(tw::test::WaitFor([&] { return done; }, 60000));
+    EXPECT_TRUE(steps.ran);
+}
+
+// The Home Location page reached with Next as a new user reaches it: the
+// latitude and longitude fields show every position they may hold whole
+// ("122.32", not "122.3", at text of 125 %), however long the text is and
+// wherever the cursor stands.
+TEST_F(FirstRunWizardSmallScreen, HomeLocationFieldsShowTheirWholeText)
+{
+    startup_test::ResetApp();
+    tw::test::TempHome fresh;   // no settings: a first run
+    tw::SetContentWizardRunner(nullptr);   // the real wizard
+
+    bool done = false;
+    WizardSteps steps([&](ContentWizard* wizard) {
+        tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); }, 3000);
+        int place = 0;
+        while (place + 1 < tw::wizard::kChainLength && tw::wizard::PageNumberAtPlace(place) != 8) {
+            PressWizardButton(wizard, wxID_FORWARD);
+            ++place;
+        }
+        WizardPage8* page = wizard->m_homePage;
+        ASSERT_EQ(wizard->GetCurrentPage(), page);
+        const struct {
+            wxTextCtrl* field;
+            std::vector<const char*> texts;
+        } fields[] = {
+            {page->GetLatitudeText(), {"47.61", "90.00", "-90.00"}},
+            {page->GetLongitudeText(), {"122.32", "180.00", "-180.00"}},
+        };
+        for (const auto& f : fields) {
+            for (const char* text : f.texts) {
+                for (long cursor : {0L, -1L}) {
+                    SCOPED_TRACE(std::string(text) + (cursor ? ", cursor at the end" : ", cursor at the start"));
+                    f.field->ChangeValue(text);
+                    if (cursor)
+                        f.field->SetInsertionPointEnd();
+                    else
+                        f.field->SetInsertionPoint(0);
+                    tw::test::Pump(20);
+                    EXPECT_GE(f.field->GetClientSize().x, f.field->GetTextExtent(text).x);
+                    EXPECT_EQ(tw::test::HiddenFieldText(page), "");
+                }
+            }
+        }
+        // Seattle's longitude as a user types it, kept as a picture.
+        page->GetLatitudeText()->ChangeValue("47.61");
+        page->GetLongitudeText()->ChangeValue("122.32");
+        tw::test::Pump(150);
+        const wxSize screen = wxGetDisplaySize();
+        tw::test::Screenshot(wizard, wxString::Format("%s/screen-%dx%d-home-location-fields.png", PictureDir(),
+                                                      screen.x, screen.y));
+        EXPECT_EQ(tw::test::HiddenFieldText(page), "");
+        EXPECT_EQ(tw::test::ClippedText(wizard), "");
         PressWizardButton(wizard, wxID_CANCEL);
         done = true;
     });

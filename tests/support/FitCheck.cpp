@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <gtk/gtk.h>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/control.h>
@@ -12,6 +14,7 @@
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "support/TestSupport.h"
@@ -189,6 +192,43 @@ std::string UnreachableText(wxWindow* root)
     std::vector<std::string> lines;
     if (root)
         FindUnreachable(root, lines);
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+namespace {
+
+void FindHiddenFieldText(wxWindow* parent, std::vector<std::string>& out)
+{
+    for (wxWindow* w : parent->GetChildren()) {
+        if (!w->IsShown())
+            continue;
+        auto* field = dynamic_cast<wxTextCtrl*>(w);
+        if (field && !field->IsMultiLine() && GTK_IS_ENTRY(field->GetHandle())) {
+            GtkEntry* entry = GTK_ENTRY(field->GetHandle());
+            GdkRectangle area{};
+            gtk_entry_get_text_area(entry, &area);
+            PangoRectangle logical{};
+            pango_layout_get_pixel_extents(gtk_entry_get_layout(entry), nullptr, &logical);
+            if (logical.width > area.width) {
+                std::ostringstream line;
+                line << "text field " << field->GetId() << " '" << field->GetValue().utf8_string() << "': text "
+                     << logical.width << " px wide in a text area of " << area.width << " px";
+                out.push_back(line.str());
+            }
+        }
+        FindHiddenFieldText(w, out);
+    }
+}
+
+} // namespace
+
+std::string HiddenFieldText(wxWindow* root)
+{
+    std::vector<std::string> lines;
+    FindHiddenFieldText(root, lines);
     std::string text;
     for (const std::string& line : lines)
         text += "\n  " + line;

@@ -44,4 +44,11 @@ std::string ClippedText(wxWindow* root);
 // windows scrolled back to their start.
 std::string UnreachableText(wxWindow* root);
 
+// The shown one-line text fields under `root` whose text the toolkit cannot
+// draw whole at once (it scrolls the part that does not fit out of sight):
+// the text as laid out in the field's font against the area the field draws
+// text in. One line each, naming the field, its text and both widths, joined
+// into one text; empty when every field shows its whole text.
+std::string HiddenFieldText(wxWindow* root);
+
 } // namespace tw::test

@@ -413,13 +413,10 @@ bool NewBatch::WriteBack(CBatch& batch)
             return false;
         }
     }
-    // The width the map picker takes, or none typed; a width beyond it shown
-    // read-only is kept as stored. An interactive batch needs one: an empty
-    // field would store 0, which every transfer refuses.
-    double width = 0.0;
+    // The width the map picker takes; an interactive batch needs one. A width
+    // refused while shown read-only is kept as stored.
     const wxString widthText = m_width->GetValue();
-    const bool emptyForArea = m_override->GetValue() && widthText.Strip(wxString::both).empty();
-    if (emptyForArea || (tw::LeadingDouble(widthText, width) && !mapgeo::BoxWidthInRange(width))) {
+    if (tw::WidthRefused(widthText, m_override->GetValue())) {
         if (m_width->IsThisEnabled()) {
             tw::MessageBox(wxString::FromUTF8(mapgeo::BoxWidthRefusal().c_str()), wxS("Error"), wxOK | wxICON_ERROR,
                            tw::BoxParent(this));

@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include "core/AreaWidth.h"
 #include "core/Init.h"
 #include "core/Numbers.h"
 
@@ -39,6 +40,14 @@ float ReadWidth(const wxString& text)
     double value = 0;
     LeadingDouble(text, value);
     return static_cast<float>(value);
+}
+
+bool WidthRefused(const wxString& text, bool interactive)
+{
+    double width = 0;
+    if (!LeadingDouble(text, width))
+        return interactive;
+    return !AreaWidthInRange(width);
 }
 
 wxString BatchDialogCaption(bool isNew, int id)

@@ -19,6 +19,11 @@ int WidthEntryOf(float width);
 wxString WidthText(float width);
 // The width a text of the box gives: the number it starts with, 0 when none.
 float ReadWidth(const wxString& text);
+// Whether OK refuses the box's text: a number outside the widths an area
+// takes (1 to 360 degrees), or, for an interactive batch, a text that starts
+// with no number ("", "abc", "-"), which would store 0 and every transfer
+// would refuse. A batch that is not interactive stores 0 for such a text.
+bool WidthRefused(const wxString& text, bool interactive);
 
 // "New Batch" for a new batch; for an existing one "Data Management" for the
 // Wizard batch (id 2), else "Batch Properties".

@@ -1,5 +1,6 @@
 #include "windows/wizard/homepage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/checkbox.h>
@@ -37,6 +38,15 @@ void NumbersOnly(wxKeyEvent& event)
     if (key < WXK_SPACE || key == WXK_DELETE || key > WXK_START || (key >= '0' && key <= '9') || key == '.'
         || key == '-' || key == '+')
         event.Skip();
+}
+
+// A position field at least wide enough for the longest text it holds
+// ("180.00", or a typed "-180.00") in its own font, whatever the text size,
+// with a digit to spare for the cursor.
+void FitPositionField(wxTextCtrl* field)
+{
+    const int width = field->GetSizeFromTextSize(field->GetTextExtent(wxS("-180.000"))).x;
+    field->SetMinSize(wxSize(std::max(field->GetSize().x, width), -1));
 }
 
 } // namespace
@@ -161,6 +171,7 @@ void WizardPage8::CreateControls()
         grid->Add(20, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         grid->Add(text(wxGetTranslation(c.prompt), 90), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         *c.text = new wxTextCtrl(this, c.textId, wxEmptyString, wxDefaultPosition, wxSize(75, -1));
+        FitPositionField(*c.text);
         (*c.text)->Bind(wxEVT_CHAR, NumbersOnly);
         grid->Add(*c.text, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         grid->Add(radio(c.firstId, wxGetTranslation(c.first), wxRB_GROUP), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
