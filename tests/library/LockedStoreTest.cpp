@@ -292,7 +292,8 @@ TEST_F(LockedStoreTest, AFailedCommandIsOneBoxAndOneLogLine)
                  static_cast<NewBatch*>(d)->m_name->ChangeValue("Fresh");
                  Press(d, ID_NEWBATCH_OK);
                  stayed = d->IsModal();
-                 Press(d, ID_NEWBATCH_CANCEL);
+                 if (stayed)
+                     Press(d, ID_NEWBATCH_CANCEL);
              });
              t.window->LaunchNewBatchDlg();
              EXPECT_TRUE(stayed) << "the user's entries are kept for another OK";
@@ -331,13 +332,15 @@ TEST_F(LockedStoreTest, AFailedCommandIsOneBoxAndOneLogLine)
             EXPECT_TRUE(tw::test::RunLoopUntilIdle());
             Unlock();
             const std::vector<wxString> failures = seen.Failures();
-            ASSERT_EQ(failures.size(), 1u) << SeenBoxes::Listed(seen.All());
-            ASSERT_FALSE(Ui().boxes.empty());
-            const auto& box = Ui().boxes.back();
-            EXPECT_EQ(box.caption, c.caption);
-            EXPECT_TRUE(box.message.Contains(kHeldText)) << box.message;
-            EXPECT_TRUE(box.message.Contains("try again")) << box.message;
-            EXPECT_FALSE(box.message.Contains("database is locked")) << box.message;
+            EXPECT_EQ(failures.size(), 1u) << SeenBoxes::Listed(seen.All());
+            EXPECT_FALSE(Ui().boxes.empty());
+            if (!Ui().boxes.empty()) {
+                const auto& box = Ui().boxes.back();
+                EXPECT_EQ(box.caption, c.caption);
+                EXPECT_TRUE(box.message.Contains(kHeldText)) << box.message;
+                EXPECT_TRUE(box.message.Contains("try again")) << box.message;
+                EXPECT_FALSE(box.message.Contains("database is locked")) << box.message;
+            }
         }
         int errorLines = 0;
         bool technical = false;
