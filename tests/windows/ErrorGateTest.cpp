@@ -101,11 +101,16 @@ TEST_F(ErrorGateTest, ShowErrorOfADatabaseFailure)
 {
     tw::ShowError(wxSQLite3Exception(5, "database is locked"), frame);
     tw::ShowError(wxSQLite3Exception(19, "constraint failed"), frame);
-    ASSERT_EQ(Ui().boxes.size(), 2u);
+    tw::ShowError(wxSQLite3Exception(6, "table held"), frame, "Not stored: ", " (see the marks)");
+    ASSERT_EQ(Ui().boxes.size(), 3u);
     EXPECT_EQ(Ui().boxes[0].message, kHeldText);
     EXPECT_TRUE(Ui().boxes[1].message.Contains("constraint failed")) << Ui().boxes[1].message;
+    EXPECT_EQ(Ui().boxes[2].message, wxString("Not stored: ") + kHeldText + " (see the marks)");
     EXPECT_EQ(ErrorLines("database is locked"), 1);
     EXPECT_EQ(ErrorLines("constraint failed"), 1);
+    EXPECT_EQ(ErrorLines("Not stored: "), 1);
+    EXPECT_EQ(ErrorLines("table held (see the marks)"), 1);
+    EXPECT_EQ(ErrorLines(kHeldText), 0) << "the log keeps the database's own text";
 }
 
 // Inside a toolkit callback (a drop) no box opens; it comes once the event

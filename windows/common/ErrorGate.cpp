@@ -110,9 +110,9 @@ void ShowError(const wxString& message, wxWindow* near)
     Report({message, message}, near, ErrorTiming::Now);
 }
 
-void ShowError(const wxSQLite3Exception& e, wxWindow* near)
+void ShowError(const wxSQLite3Exception& e, wxWindow* near, const wxString& before, const wxString& after)
 {
-    Report({StoreFailureText(e), e.GetMessage()}, near, ErrorTiming::Now);
+    Report({before + StoreFailureText(e) + after, before + e.GetMessage() + after}, near, ErrorTiming::Now);
 }
 
 void ShowErrorLater(const wxString& message)

@@ -29,9 +29,11 @@ wxWindow* BoxParent(wxWindow* near);
 
 // Logs `message` at error level and shows it in one "Error" box.
 void ShowError(const wxString& message, wxWindow* near);
-// The same for a database failure: the box says what the user can do about
-// a store held by another program; the log keeps the database's message.
-void ShowError(const wxSQLite3Exception& e, wxWindow* near);
+// The same for a database failure, between the words `before` and `after`:
+// the box says what the user can do about a store held by another program;
+// the log keeps the database's message.
+void ShowError(const wxSQLite3Exception& e, wxWindow* near, const wxString& before = wxString(),
+               const wxString& after = wxString());
 
 // The same once the current event is over: for failures met inside a
 // toolkit callback that must not open a modal box (a drop, a drag loop).
