@@ -1,5 +1,6 @@
 // The error gate of the windows: a failure inside a command is told in one
-// "Error" box with the database's message and one log line, the box
+// "Error" box with the database's message (a store held by another program
+// in plain words, its technical text in the log only) and one log line, the box
 // belongs to the window the user works in, and an exception that still
 // leaves an event handler is caught by the application and the loop runs on.
 #include <functional>
