@@ -3,8 +3,27 @@
 #include <wx/log.h>
 #include <wx/wxsqlite3.h>
 
+#include <sqlite3.h>
+
 #include "core/Numbers.h"
 #include "model/CatalogueIndex.h"
+
+// ------------------------------------------------------------ failures
+
+bool StoreHeldElsewhere(const wxSQLite3Exception& e)
+{
+    // The primary code is the low byte of an extended one.
+    const int code = e.GetExtendedErrorCode() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+wxString StoreFailureText(const wxSQLite3Exception& e)
+{
+    if (StoreHeldElsewhere(e))
+        return wxS("The batch store is in use by another program, so this could not be done. Please try again in a "
+                   "moment.");
+    return e.GetMessage();
+}
 
 // ------------------------------------------------------------ statement pieces
 
@@ -238,7 +257,7 @@ int CBatchFolder::AddBatch(CBatch* batch, int id)
         rowId = id < 0 ? static_cast<int>(db.GetLastRowId().GetValue()) : id;
     } catch (const wxSQLite3Exception& e) {
         wxLogError("SQL update error '%s'.", e.GetMessage());
-        m_lastAddError = e.GetMessage();
+        m_lastAddError = StoreFailureText(e);
         return -1;
     }
 
@@ -250,7 +269,7 @@ int CBatchFolder::AddBatch(CBatch* batch, int id)
         }
     } catch (const wxSQLite3Exception& e) {
         wxLogError("SQL query error '%s'.", e.GetMessage());
-        m_lastAddError = e.GetMessage();
+        m_lastAddError = StoreFailureText(e);
         return -1;
     }
 

@@ -13,6 +13,7 @@
 
 class CCatalogueIndex;
 class wxSQLite3Database;
+class wxSQLite3Exception;
 class wxSQLite3ResultSet;
 
 class CBatchFolder : public wxObject
@@ -98,6 +99,14 @@ private:
     CCatalogueIndex* m_catalogue = nullptr;
     wxString m_lastAddError;
 };
+
+// Whether a database failed because another connection holds it: busy or
+// locked, whatever extended code the database adds.
+bool StoreHeldElsewhere(const wxSQLite3Exception& e);
+// What a user is told of a failure of the batch store: for a store another
+// program holds, plain words saying so and to try again (the database's own
+// text is for the log); otherwise the database's own message.
+wxString StoreFailureText(const wxSQLite3Exception& e);
 
 // Text and number pieces of the store's statements: a text with every
 // apostrophe doubled (to be put between single quotes), an integer, and a real

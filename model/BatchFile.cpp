@@ -513,7 +513,7 @@ bool BatchImport::Store(CBatch& record, int id, const wxString& rawGrib)
         reason = m_store.LastAddError();
     } catch (const wxSQLite3Exception& e) {
         wxLogError("SQL update error '%s'.", e.GetMessage());
-        reason = e.GetMessage();
+        reason = StoreFailureText(e);
     }
     if (reason.empty())
         reason = wxS("the database did not take it");
@@ -793,7 +793,7 @@ bool CBatchFile::ImportBatchesFromFile(const wxString& path, bool replace, bool 
             import.HideBusy();
             wxLogError("SQL update error '%s'.", e.GetMessage());
             failureText = wxString::Format("The batches in the file '%s' could not be imported: %s", path,
-                                           e.GetMessage());
+                                           StoreFailureText(e));
         }
         if (!failureText.empty())
             tw::MessageBox(failureText, "Notice", wxOK | wxICON_ERROR);

@@ -240,13 +240,21 @@ TEST_F(ItemDialogsTest, FindListsTheHitsTheCatalogueHolds)
     EXPECT_EQ(ResultIds(), std::vector<wxString>({"G1"}));
 }
 
-// A broken products table is reported, and the dialog stays usable.
+// A broken products table is reported in one box (the log keeps its line
+// and shows no box of its own), and the dialog stays usable.
 TEST_F(ItemDialogsTest, FindReportsADatabaseError)
 {
     NewFind();
     app.productDb->ExecuteUpdate("DROP TABLE products");
-    Search("wind", tw::kSearchAll, tw::kSearchAll, tw::kSearchAll);
+    tw::test::ClearLog();
+    {
+        SeenBoxes seen;
+        Search("wind", tw::kSearchAll, tw::kSearchAll, tw::kSearchAll);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(seen.All().size(), 1u) << SeenBoxes::Listed(seen.All());
+    }
     EXPECT_TRUE(BoxShown("The search could not be run: "));
+    EXPECT_TRUE(tw::test::LogContains("Product search failed: "));
     EXPECT_EQ(find->m_results->GetItemCount(), 0);
     OpenProducts();
     Search("wind", tw::kSearchAll, tw::kSearchAll, tw::kSearchAll);

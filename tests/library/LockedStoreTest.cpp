@@ -2,15 +2,18 @@
 // program: every command leaves the program running, says so in one "Error"
 // box, and the store and the lists keep agreeing (nothing removed from a
 // list that is still stored, nothing listed that was not stored).
+#include <cstdlib>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "library/LibraryFixtures.h"
+#include "ModalDriver.h"
 
 #include "model/BatchFile.h"
 #include "windows/common/ErrorGate.h"
+#include "windows/library/BatchDialog.h"
 
-#include <wx/dialog.h>
-#include <wx/modalhook.h>
 #include <wx/wxsqlite3.h>
 
 namespace library_test {
@@ -242,92 +245,112 @@ TEST_F(LockedStoreTest, RestoreOnALockedStoreKeepsTheBatchesAndTheirRows)
 namespace library_test {
 namespace {
 
-// The boxes a user sees, counted as the program shows them: the program's
-// own (the scripted message boxes) and those the program's log target opens
-// once the loop is idle (every modal dialog, ended at once).
-class SeenBoxes : public wxModalDialogHook
-{
-public:
-    SeenBoxes() : m_log(tw::NewLogTarget()) { Register(); }
-    ~SeenBoxes() override { Unregister(); }
-    std::vector<wxString> logBoxes;
+// What the user is told of a store another program holds.
+constexpr const char* kHeldText = "The batch store is in use by another program";
 
-    // Every box shown: its caption, and its text for the program's own.
-    std::vector<wxString> All() const
-    {
-        std::vector<wxString> all;
-        for (const auto& box : Ui().boxes)
-            all.push_back(box.caption + ": " + box.message);
-        all.insert(all.end(), logBoxes.begin(), logBoxes.end());
-        return all;
-    }
-    static std::string Listed(const std::vector<wxString>& boxes)
-    {
-        wxString text;
-        for (const wxString& box : boxes)
-            text << "[" << box << "] ";
-        return text.utf8_string();
-    }
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        logBoxes.push_back(dialog->GetTitle());
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    // The program's log target, behind the test's record of the log.
-    wxLogChain m_log;
-};
-
+// Every failed command is one box, in words the user can act on; the
+// database's own text is in the log only, and no box of the log's own comes.
 TEST_F(LockedStoreTest, AFailedCommandIsOneBoxAndOneLogLine)
 {
     struct Case {
         const char* name;
         std::function<void(LockedStoreTest&)> act;
+        const char* caption;   // of the one box
     };
     const Case cases[] = {
         {"Batch > Enable/Disable (10064)",
          [](LockedStoreTest& t) {
              wxCommandEvent e(wxEVT_MENU, ID_BATCH_ENABLE_TOGGLE);
              t.window->GetEventHandler()->ProcessEvent(e);
-         }},
+         },
+         "Error"},
         {"click on the status column of another batch",
          [](LockedStoreTest& t) {
              t.Mouse(t.window->m_batchesList, wxEVT_LEFT_DOWN, RowPoint(t.window->m_batchesList, t.RowOfBatch(4), 0));
-         }},
+         },
+         "Error"},
         {"choosing another batch",
-         [](LockedStoreTest& t) { t.ClickRow(t.window->m_batchesList, t.RowOfBatch(4)); }},
+         [](LockedStoreTest& t) { t.ClickRow(t.window->m_batchesList, t.RowOfBatch(4)); }, "Error"},
         {"New Batch answered OK",
-         [](LockedStoreTest& t) { t.NewBatchAnsweredOk(); }},
+         [](LockedStoreTest& t) { t.NewBatchAnsweredOk(); }, "Error"},
+        {"New Batch dialog opened on a locked store",
+         [](LockedStoreTest& t) {
+             BatchWindow::SetBatchDialogRunner({});
+             ModalDriver driver;
+             t.window->LaunchNewBatchDlg();
+         },
+         "Error"},
+        {"OK in the New Batch dialog itself (the dialog stays, then Cancel)",
+         [](LockedStoreTest& t) {
+             // The store is taken while the dialog is open.
+             t.Unlock();
+             BatchWindow::SetBatchDialogRunner({});
+             ModalDriver driver;
+             bool stayed = false;
+             driver.On("NewBatch", [&](wxDialog* d) {
+                 t.Lock();
+                 static_cast<NewBatch*>(d)->m_name->ChangeValue("Fresh");
+                 Press(d, ID_NEWBATCH_OK);
+                 stayed = d->IsModal();
+                 if (stayed)
+                     Press(d, ID_NEWBATCH_CANCEL);
+             });
+             t.window->LaunchNewBatchDlg();
+             EXPECT_TRUE(stayed) << "the user's entries are kept for another OK";
+         },
+         "Error"},
+        {"Batch > Import Batch",
+         [](LockedStoreTest& t) {
+             tw::test::AnswerChooser(t.dir / "alpha.rvl");
+             wxCommandEvent e(wxEVT_MENU, ID_BATCH_IMPORT_BATCH);
+             t.window->GetEventHandler()->ProcessEvent(e);
+         },
+         "Notice"},
+        {"Batch > Restore Batches answered Yes",
+         [](LockedStoreTest& t) {
+             tw::test::AnswerChooser(t.dir / "backup.rvl");
+             tw::test::AnswerBox(wxYES);
+             wxCommandEvent e(wxEVT_MENU, ID_BATCH_RESTORE_BATCHES);
+             t.window->GetEventHandler()->ProcessEvent(e);
+         },
+         "Notice"},
     };
+    ASSERT_TRUE(CBatchFile::ExportBatch(dir / "alpha.rvl", 3));
+    ASSERT_TRUE(CBatchFile::BackupBatches(dir / "backup.rvl"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetStore();
         Open();
         ClickRow(window->m_batchesList, RowOfBatch(3));
-        const int status4 = Query("SELECT status FROM batches WHERE ID=4");
+        const wxString stored = StoredState();
         tw::test::ResetUi();
         tw::test::ClearLog();
         {
             SeenBoxes seen;
             Lock();
-            c.act(*this);
+            EXPECT_NO_THROW(c.act(*this));
             EXPECT_TRUE(tw::test::RunLoopUntilIdle());
             Unlock();
-            const std::vector<wxString> all = seen.All();
-            ASSERT_EQ(all.size(), 1u) << SeenBoxes::Listed(all);
-            EXPECT_EQ(Ui().boxes.size(), 1u);
-            EXPECT_EQ(Ui().boxes[0].caption, "Error");
-            EXPECT_TRUE(Ui().boxes[0].message.Contains("database is locked")) << Ui().boxes[0].message;
+            const std::vector<wxString> failures = seen.Failures();
+            EXPECT_EQ(failures.size(), 1u) << SeenBoxes::Listed(seen.All());
+            EXPECT_FALSE(Ui().boxes.empty());
+            if (!Ui().boxes.empty()) {
+                const auto& box = Ui().boxes.back();
+                EXPECT_EQ(box.caption, c.caption);
+                EXPECT_TRUE(box.message.Contains(kHeldText)) << box.message;
+                EXPECT_TRUE(box.message.Contains("try again")) << box.message;
+                EXPECT_FALSE(box.message.Contains("database is locked")) << box.message;
+            }
         }
         int errorLines = 0;
-        for (const auto& entry : tw::test::CapturedLog())
+        bool technical = false;
+        for (const auto& entry : tw::test::CapturedLog()) {
             errorLines += entry.level == wxLOG_Error;
+            technical = technical || entry.text.Contains("database is locked");
+        }
         EXPECT_GE(errorLines, 1) << "the failure stays in the log";
-        EXPECT_EQ(Query("SELECT status FROM batches WHERE ID=4"), status4);
+        EXPECT_TRUE(technical) << "the database's own text is logged";
+        EXPECT_EQ(StoredState(), stored);
         BatchWindow::SetBatchDialogRunner([](CBatch&, bool) { return static_cast<int>(wxID_CANCEL); });
     }
 }
@@ -358,9 +381,82 @@ TEST_F(LockedStoreTest, AFailureInAQueuedEditCommandIsToldAndTheLoopRunsOn)
     EXPECT_EQ(questions, 1);
     int errors = 0;
     for (const auto& box : Ui().boxes)
-        errors += box.caption == "Error" && box.message.Contains("database is locked");
+        errors += box.caption == "Error" && box.message.Contains(kHeldText);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(ItemRows(3, "G1"), 1);
+}
+
+} // namespace
+} // namespace library_test
+
+namespace library_test {
+namespace {
+
+// A left click with the real pointer (the X server's test extension,
+// through xdotool) in column 1 of a batches-list row.
+bool PointerClick(wxListCtrl* list, long row)
+{
+    Pump(20);
+    const wxPoint at = LibraryTest::RowArea(list)->ClientToScreen(LibraryTest::RowPoint(list, row, 1));
+    const std::string args = "mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
+    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The list tells nothing of a click on the row already selected: once the
+// store is free again, a click on the highlighted row whose items could not
+// be read shows them (after a failed selection, and after a failed restore).
+TEST_F(LockedStoreTest, AClickOnTheSelectedRowReadsItsItemsAgain)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0) << "xdotool is needed";
+    struct Case {
+        const char* name;
+        int batch;                          // the highlighted row's
+        std::function<void(LockedStoreTest&)> fail;   // with the store locked
+        std::set<wxString> items;           // shown after the click
+        const char* heading;
+    };
+    const Case cases[] = {
+        {"choosing another batch failed", 4,
+         [](LockedStoreTest& t) { t.ClickRow(t.window->m_batchesList, t.RowOfBatch(4)); }, {"G2", "G3"}, "beta"},
+        {"Restore Batches failed", 3,
+         [](LockedStoreTest& t) {
+             tw::test::AnswerChooser(t.dir / "backup.rvl");
+             tw::test::AnswerBox(wxYES);
+             wxCommandEvent e(wxEVT_MENU, ID_BATCH_RESTORE_BATCHES);
+             t.window->GetEventHandler()->ProcessEvent(e);
+         },
+         {"G1", "W1"}, "Alpha"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStore();
+        Open();
+        window->Raise();
+        ASSERT_TRUE(CBatchFile::BackupBatches(dir / "backup.rvl"));
+        ClickRow(window->m_batchesList, RowOfBatch(3));
+        tw::test::ResetUi();
+        Lock();
+        c.fail(*this);
+        Unlock();
+        ASSERT_EQ(Selected(window->m_batchesList), std::vector<long>({RowOfBatch(c.batch)}));
+        ASSERT_EQ(window->m_itemsList->GetItemCount(), 0);
+        const size_t boxes = Ui().boxes.size();
+
+        ASSERT_TRUE(PointerClick(window->m_batchesList, RowOfBatch(c.batch)));
+        EXPECT_TRUE(WaitFor([&] { return window->m_itemsList->GetItemCount() > 0; }, 3000));
+        std::set<wxString> shown;
+        for (long row = 0; row < window->m_itemsList->GetItemCount(); ++row)
+            shown.insert(reinterpret_cast<CFileInfo*>(window->m_itemsList->GetItemData(row))->info.FileID);
+        EXPECT_EQ(shown, c.items);
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        window->m_itemsList->GetColumn(0, heading);
+        EXPECT_EQ(heading.GetText(), c.heading);
+        EXPECT_EQ(Query("SELECT status FROM batches WHERE ID=" + std::to_string(c.batch)),
+                  c.batch == 3 ? 1 : 0) << "the click read, it did not flip";
+        EXPECT_EQ(Ui().boxes.size(), boxes);
+        Close();
+    }
 }
 
 } // namespace

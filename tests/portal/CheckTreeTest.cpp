@@ -308,3 +308,30 @@ TEST_F(CheckTree, AFailedWriteRollsBackAndShowsTheStoredMarks)
     EXPECT_TRUE(db.GetAutoCommit());
     db.ExecuteUpdate("ALTER TABLE batch_items_gone RENAME TO batch_items");
 }
+
+// A box click while another program holds the store: the mark goes back,
+// and the one box says so in words the user can act on; the database's own
+// text is in the log.
+TEST_F(CheckTree, AStoreHeldByAnotherProgramIsToldInPlainWords)
+{
+    wxSQLite3Database& db = *app.GetUserDb();
+    db.SetBusyTimeout(20);
+    wxSQLite3Database locker;
+    locker.Open(UserDbPath());
+    locker.ExecuteUpdate("BEGIN EXCLUSIVE");
+    tw::test::ResetUi();
+    tw::test::ClearLog();
+    const bool marked = tree->IsChecked(Item("TW-UPA"));
+    Mouse(tree, wxEVT_LEFT_DOWN, Icon("TW-UPA"));
+    locker.ExecuteUpdate("ROLLBACK");
+    EXPECT_EQ(tree->IsChecked(Item("TW-UPA")), marked);
+    ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
+    const wxString& shown = tw::test::Ui().boxes[0].message;
+    EXPECT_TRUE(shown.StartsWith("The download selection could not be stored: The batch store is in use by another "
+                                 "program"))
+        << shown;
+    EXPECT_TRUE(shown.Contains("try again")) << shown;
+    EXPECT_TRUE(shown.EndsWith("The check marks show what is stored.")) << shown;
+    EXPECT_FALSE(shown.Contains("database is locked")) << shown;
+    EXPECT_TRUE(tw::test::LogContains("database is locked"));
+}

@@ -1,5 +1,6 @@
 // The error gate of the windows: a failure inside a command is told in one
-// "Error" box with the database's message and one log line, the box
+// "Error" box with the database's message (a store held by another program
+// in plain words, its technical text in the log only) and one log line, the box
 // belongs to the window the user works in, and an exception that still
 // leaves an event handler is caught by the application and the loop runs on.
 #include <functional>
@@ -46,34 +47,71 @@ protected:
     wxFrame* frame = nullptr;
 };
 
+// What the user is told of a store another program holds.
+constexpr const char* kHeldText =
+    "The batch store is in use by another program, so this could not be done. Please try again in a moment.";
+
 TEST_F(ErrorGateTest, GuardedTellsWhatItCaughtOnceAndReportsIt)
 {
     const struct {
         const char* name;
         std::function<void()> work;
-        const char* message;   // nullptr: ran through
+        const char* shown;    // in the box; nullptr: ran through
+        const char* logged;   // in the one log line
     } cases[] = {
-        {"ran through", [] {}, nullptr},
-        {"database error", [] { throw wxSQLite3Exception(5, "database is locked"); }, "database is locked"},
-        {"standard exception", [] { throw std::runtime_error("out of room"); }, "out of room"},
-        {"anything else", [] { throw 42; }, "An unexpected error ended the command."},
+        {"ran through", [] {}, nullptr, nullptr},
+        {"store busy", [] { throw wxSQLite3Exception(5, "database is locked"); }, kHeldText, "database is locked"},
+        {"store locked", [] { throw wxSQLite3Exception(6, "database table is locked"); }, kHeldText,
+         "database table is locked"},
+        {"store busy, extended code", [] { throw wxSQLite3Exception(517, "database is locked"); }, kHeldText,
+         "database is locked"},
+        {"store locked, extended code", [] { throw wxSQLite3Exception(262, "shared cache held"); }, kHeldText,
+         "shared cache held"},
+        {"other database error", [] { throw wxSQLite3Exception(11, "database disk image is malformed"); },
+         "database disk image is malformed", "database disk image is malformed"},
+        {"the program's own database error", [] { throw wxSQLite3Exception(WXSQLITE_ERROR, "not open"); },
+         "not open", "not open"},
+        {"standard exception", [] { throw std::runtime_error("out of room"); }, "out of room", "out of room"},
+        {"anything else", [] { throw 42; }, "An unexpected error ended the command.",
+         "An unexpected error ended the command."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tw::test::ResetUi();
         tw::test::ClearLog();
-        EXPECT_EQ(tw::Guarded(frame, c.work), c.message == nullptr);
-        if (!c.message) {
+        EXPECT_EQ(tw::Guarded(frame, c.work), c.shown == nullptr);
+        if (!c.shown) {
             EXPECT_TRUE(Ui().boxes.empty());
             continue;
         }
         ASSERT_EQ(Ui().boxes.size(), 1u);
         EXPECT_EQ(Ui().boxes[0].caption, "Error");
-        EXPECT_TRUE(Ui().boxes[0].message.Contains(c.message)) << Ui().boxes[0].message;
+        EXPECT_TRUE(Ui().boxes[0].message.Contains(c.shown)) << Ui().boxes[0].message;
+        if (c.shown == kHeldText)
+            EXPECT_FALSE(Ui().boxes[0].message.Contains(c.logged)) << "the technical text is for the log";
         EXPECT_TRUE(Ui().boxes[0].style & wxICON_ERROR);
         EXPECT_EQ(Ui().boxes[0].parent, frame) << "the window the user works in";
-        EXPECT_EQ(ErrorLines(c.message), 1);
+        EXPECT_EQ(ErrorLines(c.logged), 1);
+        EXPECT_EQ(ErrorLines(kHeldText), 0) << "the log keeps the database's own text";
     }
+}
+
+// A database failure shown straight from a handler's own catch block reads
+// as the gate's.
+TEST_F(ErrorGateTest, ShowErrorOfADatabaseFailure)
+{
+    tw::ShowError(wxSQLite3Exception(5, "database is locked"), frame);
+    tw::ShowError(wxSQLite3Exception(19, "constraint failed"), frame);
+    tw::ShowError(wxSQLite3Exception(6, "table held"), frame, "Not stored: ", " (see the marks)");
+    ASSERT_EQ(Ui().boxes.size(), 3u);
+    EXPECT_EQ(Ui().boxes[0].message, kHeldText);
+    EXPECT_TRUE(Ui().boxes[1].message.Contains("constraint failed")) << Ui().boxes[1].message;
+    EXPECT_EQ(Ui().boxes[2].message, wxString("Not stored: ") + kHeldText + " (see the marks)");
+    EXPECT_EQ(ErrorLines("database is locked"), 1);
+    EXPECT_EQ(ErrorLines("constraint failed"), 1);
+    EXPECT_EQ(ErrorLines("Not stored: "), 1);
+    EXPECT_EQ(ErrorLines("table held (see the marks)"), 1);
+    EXPECT_EQ(ErrorLines(kHeldText), 0) << "the log keeps the database's own text";
 }
 
 // Inside a toolkit callback (a drop) no box opens; it comes once the event
@@ -108,7 +146,7 @@ TEST_F(ErrorGateTest, AnExceptionLeavingAHandlerIsReportedAndTheLoopRunsOn)
     tw::test::Pump(20);
     ASSERT_EQ(Ui().boxes.size(), 1u);
     EXPECT_EQ(Ui().boxes[0].caption, "Error");
-    EXPECT_TRUE(Ui().boxes[0].message.Contains("escaped the handler"));
+    EXPECT_EQ(Ui().boxes[0].message, kHeldText);
     EXPECT_EQ(ErrorLines("escaped the handler"), 1);
 }
 

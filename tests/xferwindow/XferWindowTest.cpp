@@ -763,7 +763,7 @@ TEST_F(XferWindow, AFailureInTheDoneHandlerIsToldAndTheLoopRunsOn)
     EXPECT_EQ(done.results.size(), 1u);
     int errors = 0;
     for (const auto& box : tw::test::Ui().boxes)
-        errors += box.caption == "Error" && box.message.Contains("database is locked");
+        errors += box.caption == "Error" && box.message.Contains("in use by another program");
     EXPECT_EQ(errors, 1);
     windows.clear();
 }

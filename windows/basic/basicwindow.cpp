@@ -455,7 +455,7 @@ void BasicWindow::CreateControls()
         if (!restored && !m_personalities.empty())
             GetNewPersonality(m_personalities.front().regionName);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
     SetProductButtons();
 
@@ -517,7 +517,7 @@ void BasicWindow::OnMapBox(MapBoxEvent& event)
     try {
         UpdateCoords();
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
 }
 
@@ -604,7 +604,7 @@ void BasicWindow::onPersonalityMenuItemClick(wxCommandEvent& event)
         try {
             GetNewPersonality(region);
         } catch (const wxSQLite3Exception& e) {
-            tw::ShowError(e.GetMessage(), this);
+            tw::ShowError(e, this);
         }
         return;
     }
@@ -757,7 +757,7 @@ void BasicWindow::OnTogglebuttonClick(wxToggleButton* button, int position)
     } catch (const wxSQLite3Exception& e) {
         // The batch did not change: neither does the button.
         button->SetValue(!pressed);
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
 }
 
@@ -876,7 +876,7 @@ void BasicWindow::OnDownloadButtonClick(wxCommandEvent&)
         }
         m_batchFolder->GetActiveFileList(files, CBatchFolder::kBasicMode);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
         return;
     }
     HomePosition area(m_lat, m_lon, static_cast<int>(m_width));
@@ -905,7 +905,7 @@ void BasicWindow::OnTransferDone(wxCommandEvent& event)
             ShowArea(0);
         }
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
 }
 
@@ -935,7 +935,7 @@ void BasicWindow::OnPropertiesButtonClick(wxCommandEvent&)
             ShowArea(0);
         }
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <wx/window.h>
 #include <wx/wxsqlite3.h>
 
+#include "model/BatchDB.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -62,26 +63,61 @@ wxWindow* BoxParent(wxWindow* near)
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
-void ShowError(const wxString& message, wxWindow* near)
+namespace {
+
+// A failure as the user is told it and as the log keeps it.
+struct Failure {
+    wxString shown;
+    wxString logged;
+};
+
+// The failure being handled (call inside a catch block): a store held by
+// another program is told in plain words, its technical text logged.
+Failure CurrentFailure()
 {
-    {
-        const LogWithoutBox boxFollows;
-        wxLogError("%s", message);
+    try {
+        throw;
+    } catch (const wxSQLite3Exception& e) {
+        return {StoreFailureText(e), e.GetMessage()};
+    } catch (...) {
+        const wxString message = CurrentExceptionMessage();
+        return {message, message};
     }
-    tw::MessageBox(message, wxS("Error"), wxOK | wxICON_ERROR, BoxParent(near));
 }
 
-void ShowErrorLater(const wxString& message)
+// The log line, kept out of the log's own box, then the one box.
+void Report(const Failure& failure, wxWindow* near, ErrorTiming timing)
 {
-    if (!wxTheApp) {
-        wxLogError("%s", message);
+    if (timing == ErrorTiming::AfterEvent && !wxTheApp) {
+        wxLogError("%s", failure.logged);
         return;
     }
     {
         const LogWithoutBox boxFollows;
-        wxLogError("%s", message);
+        wxLogError("%s", failure.logged);
     }
-    wxTheApp->CallAfter([message] { tw::MessageBox(message, wxS("Error"), wxOK | wxICON_ERROR, BoxParent(nullptr)); });
+    const wxString shown = failure.shown;
+    if (timing == ErrorTiming::Now)
+        tw::MessageBox(shown, wxS("Error"), wxOK | wxICON_ERROR, BoxParent(near));
+    else
+        wxTheApp->CallAfter([shown] { tw::MessageBox(shown, wxS("Error"), wxOK | wxICON_ERROR, BoxParent(nullptr)); });
+}
+
+} // namespace
+
+void ShowError(const wxString& message, wxWindow* near)
+{
+    Report({message, message}, near, ErrorTiming::Now);
+}
+
+void ShowError(const wxSQLite3Exception& e, wxWindow* near, const wxString& before, const wxString& after)
+{
+    Report({before + StoreFailureText(e) + after, before + e.GetMessage() + after}, near, ErrorTiming::Now);
+}
+
+void ShowErrorLater(const wxString& message)
+{
+    Report({message, message}, nullptr, ErrorTiming::AfterEvent);
 }
 
 wxString CurrentExceptionMessage()
@@ -103,18 +139,14 @@ bool Guarded(wxWindow* near, const std::function<void()>& work, ErrorTiming timi
         work();
         return true;
     } catch (...) {
-        const wxString message = CurrentExceptionMessage();
-        if (timing == ErrorTiming::AfterEvent)
-            ShowErrorLater(message);
-        else
-            ShowError(message, near);
+        Report(CurrentFailure(), near, timing);
         return false;
     }
 }
 
 void ReportEscapedException()
 {
-    ShowErrorLater(CurrentExceptionMessage());
+    Report(CurrentFailure(), nullptr, ErrorTiming::AfterEvent);
 }
 
 } // namespace tw

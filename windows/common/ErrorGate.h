@@ -2,6 +2,8 @@
 // refuses a statement (locked by another program, full disk, damaged file):
 // the command is abandoned, the user is shown one "Error" box with the
 // database's own message, one line goes to the log, and the program runs on.
+// A store held by another program (busy or locked) is told in plain words
+// that say so and to try again; its technical text goes to the log only.
 //
 // Every event handler that touches a store runs its work through Guarded().
 // What still escapes a handler reaches the application's last net
@@ -14,6 +16,7 @@
 #include <wx/string.h>
 
 class wxLog;
+class wxSQLite3Exception;
 class wxWindow;
 
 namespace tw {
@@ -26,6 +29,11 @@ wxWindow* BoxParent(wxWindow* near);
 
 // Logs `message` at error level and shows it in one "Error" box.
 void ShowError(const wxString& message, wxWindow* near);
+// The same for a database failure, between the words `before` and `after`:
+// the box says what the user can do about a store held by another program;
+// the log keeps the database's message.
+void ShowError(const wxSQLite3Exception& e, wxWindow* near, const wxString& before = wxString(),
+               const wxString& after = wxString());
 
 // The same once the current event is over: for failures met inside a
 // toolkit callback that must not open a modal box (a drop, a drag loop).

@@ -222,7 +222,7 @@ bool wxCheckTreeCtrl::RecursiveCheckandSetBatchItem(CBatchFolder* store, const w
             }
         }
         ShowStoredMarks(store, items, before);
-        ReportStoreFailure(e.GetMessage());
+        ReportStoreFailure(e);
         return false;
     }
 }
@@ -253,11 +253,10 @@ void wxCheckTreeCtrl::ShowStoredMarks(CBatchFolder* store, const wxArrayTreeItem
     }
 }
 
-void wxCheckTreeCtrl::ReportStoreFailure(const wxString& message)
+void wxCheckTreeCtrl::ReportStoreFailure(const wxSQLite3Exception& e)
 {
-    tw::ShowError(wxS("The download selection could not be stored: ") + message +
-                      wxS("\nThe check marks show what is stored."),
-                  this);
+    tw::ShowError(e, this, wxS("The download selection could not be stored: "),
+                  wxS("\nThe check marks show what is stored."));
 }
 
 void wxCheckTreeCtrl::OnLeftDown(wxMouseEvent& event)
@@ -287,7 +286,7 @@ void wxCheckTreeCtrl::OnLeftDown(wxMouseEvent& event)
         wxArrayTreeItemIds items;
         items.Add(item);
         ShowStoredMarks(store, items, {before});
-        ReportStoreFailure(e.GetMessage());
+        ReportStoreFailure(e);
     }
 }
 
@@ -409,7 +408,7 @@ void StartWizardBatchDownload(wxEvtHandler* handler, wxObjectEventFunction done)
     try {
         CBatchFolder::Instance()->GetActiveFileList(files, CBatchFolder::kWizardMode);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(wxS("The suggested content could not be read: ") + e.GetMessage(), window);
+        tw::ShowError(e, window, wxS("The suggested content could not be read: "));
         return;
     }
     if (!tw::TheShell().FileTransferStart(files, handler, done, 1, nullptr))
@@ -423,7 +422,7 @@ void FinishWizardBatchDownload(const wxCommandEvent& event)
     try {
         CBatchFolder::Instance()->GetActiveFileList(files, CBatchFolder::kWizardMode);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(wxS("The downloaded files could not be processed: ") + e.GetMessage(), nullptr);
+        tw::ShowError(e, nullptr, wxS("The downloaded files could not be processed: "));
         return;
     }
     tw::TheShell().FileTransferEpilogue(files, event.GetInt() != 0, nullptr);

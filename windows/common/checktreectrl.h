@@ -18,6 +18,7 @@
 #include <wx/treectrl.h>
 
 class CBatchFolder;
+class wxSQLite3Exception;
 
 // Sent, synchronously, before a click changes a mark; a handler may Veto()
 // it to keep the mark and the stored status as they are.
@@ -100,7 +101,7 @@ private:
     // Sets the marks of `items` from their stored statuses in batch 2; an
     // item the store cannot tell about gets the mark in `fallback` back.
     void ShowStoredMarks(CBatchFolder* store, const wxArrayTreeItemIds& items, const std::vector<int>& fallback);
-    void ReportStoreFailure(const wxString& message);
+    void ReportStoreFailure(const wxSQLite3Exception& e);
 
     wxBitmap m_bitmaps[3];   // checked, unchecked, logo
 

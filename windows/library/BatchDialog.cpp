@@ -47,21 +47,17 @@ wxEND_EVENT_TABLE()
 namespace {
 
 // The id a batch stored now would most likely get (names the folder of a
-// new batch whose name gives no usable folder name).
+// new batch whose name gives no usable folder name). Throws
+// wxSQLite3Exception when the store cannot be read.
 long NextBatchId()
 {
     wxSQLite3Database* db = CBatchFolder::Instance()->GetDatabase();
     if (!db || !db->IsOpen())
         return 3;
-    try {
-        wxSQLite3ResultSet rs = db->ExecuteQuery("SELECT MAX(ID) FROM batches");
-        const long id = rs.NextRow() ? rs.GetInt(0, 2) + 1 : 3;
-        rs.Finalize();
-        return id < 3 ? 3 : id;
-    } catch (const wxSQLite3Exception& e) {
-        wxLogError("%s", e.GetMessage());
-        return 3;
-    }
+    wxSQLite3ResultSet rs = db->ExecuteQuery("SELECT MAX(ID) FROM batches");
+    const long id = rs.NextRow() ? rs.GetInt(0, 2) + 1 : 3;
+    rs.Finalize();
+    return id < 3 ? 3 : id;
 }
 
 wxString CreatedText(const wxDateTime& date)
@@ -433,7 +429,11 @@ bool NewBatch::WriteBack(CBatch& batch)
         // file system's root when no global folder is set).
         if (folder.empty())
             folder = CInit::GetDefaultTransferFolder();
-        folder = tw::NewBatchFolder(folder, m_nameText, NextBatchId());
+        // A store that cannot be read keeps the dialog open, told once.
+        long nextId = 0;
+        if (!tw::Guarded(this, [&] { nextId = NextBatchId(); }))
+            return false;
+        folder = tw::NewBatchFolder(folder, m_nameText, nextId);
     }
     if (!folder.empty() && !::MkDirTree(folder)) {
         tw::MessageBox(wxS("Could not create folder ") + folder, wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));

@@ -217,14 +217,28 @@ void BatchWindow::OnBatchListCtrlLeftDown(wxMouseEvent& event)
 {
     long rightOfColumn0 = 0;
     const long row = GetSelectedBatchItemId(event.GetPosition(), m_batchesList, &rightOfColumn0);
-    if (row < 0 || rightOfColumn0) {
+    if (row < 0) {
+        event.Skip();
+        return;
+    }
+    const int id = BatchIdOfRow(row);
+    // The list tells no selection for a click on the row already selected:
+    // when its items are not shown (their reading failed, or a restore
+    // failed after it), the click reads them again.
+    if (id != -1 && SelectedBatchRow() == row && (m_itemsUnreadable || id != m_currentBatchId)) {
+        m_currentItem = nullptr;
+        m_currentBatchId = id;
+        LoadBatchItemsCtrl(id);
+        if (m_itemsUnreadable)
+            return;
+    }
+    if (rightOfColumn0) {
         event.Skip();
         return;
     }
     // The status column: select the row (as a click would), then flip it.
     // A batch whose items could not be read is not flipped: the click has
     // failed, and the user has been told once.
-    const int id = BatchIdOfRow(row);
     if (id != m_currentBatchId || SelectedBatchRow() != row) {
         m_batchesList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -266,7 +280,9 @@ void BatchWindow::OnEnableBatchToggleClick(wxCommandEvent&)
 void BatchWindow::LaunchNewBatchDlg()
 {
     CBatch batch;
-    if (DialogRunner()(batch, true) != wxID_OK)
+    // The dialog reads the store as it opens.
+    int answer = wxID_CANCEL;
+    if (!tw::Guarded(this, [&] { answer = DialogRunner()(batch, true); }) || answer != wxID_OK)
         return;
     CBatchFolder* store = CBatchFolder::Instance();
     int stored = -1;

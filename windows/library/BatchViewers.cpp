@@ -122,7 +122,7 @@ void BatchWindow::ViewBatchItem(long row)
             return;
         }
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
         return;
     }
     tw::TheShell().ViewItemGlobal(item->info.FileID, m_currentBatchId);
@@ -142,7 +142,7 @@ bool BatchWindow::GetAppRunArgs(wxString& folder, wxString& file)
         folder = batch.info.folder;
         file = tw::GetFilePath(&batch, folder, item.info.Path);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
         return false;
     }
     return true;
@@ -213,7 +213,7 @@ void BatchWindow::SetAllItemsStatus(int status)
             CBatchFolder::Instance()->SetBatchItemStatus(status, m_currentBatchId, wxS("ALL_BATCH_ITEMS"));
         LoadBatchItemsCtrl(m_currentBatchId);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
 }
 
@@ -239,7 +239,7 @@ void BatchWindow::OnBatchItemsDeleteUnselected(wxCommandEvent&)
             store->DeleteUnselectedBatchItems(m_currentBatchId);
         LoadBatchItemsCtrl(m_currentBatchId);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
 }
 

@@ -1045,7 +1045,7 @@ void BatchWindow::EditBatchProperties(long row, int id)
         if (row >= 0)
             tw::TheShell().AddEditBatchToBatchesListCtrl(&batch, row);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
 }
 
@@ -1060,7 +1060,7 @@ void BatchWindow::EnableDisableAllBatches(int enable)
             m_batchesList->SetItemImage(row, enable);
         }
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
 }
 
@@ -1088,7 +1088,7 @@ void BatchWindow::OnDeleteAllDisabledBatchesClick(wxCommandEvent&)
                 ForgetCurrentBatch();
         }
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, this);
     }
 }
 
@@ -1130,7 +1130,9 @@ bool BatchWindow::ImportBatchFile(const wxString& path)
         Tell(wxS("Could not read ") + path, wxS("Error"), wxOK | wxICON_ERROR);
         return false;
     }
-    // Every batch the file adds gets its row at the end of the list.
+    // Every batch the file adds gets its row at the end of the list. The
+    // import tells in its own box what it logs as failed.
+    const tw::LogWithoutBox importTells;
     return CBatchFile::ImportBatchesFromFile(path, false, false, [](CBatch& batch) {
         tw::TheShell().AddEditBatchToBatchesListCtrl(&batch, -1);
     });
@@ -1198,8 +1200,13 @@ void BatchWindow::OnRestoreBatchesClick(wxCommandEvent&)
     // The store takes the file whole or not at all; the lists show what it
     // holds afterwards either way (a list that cannot be read again stays
     // as it was).
+    // A restore that failed has told the user once: the list that cannot
+    // be read after it is logged only.
     ForgetCurrentBatch();
-    CBatchFile::ImportBatchesFromFile(path, true, true);
+    std::optional<tw::LogWithoutBox> told;
+    told.emplace();
+    if (CBatchFile::ImportBatchesFromFile(path, true, true))
+        told.reset();
     std::vector<CBatch> batches;
     if (!ReadListedBatches(batches))
         return;

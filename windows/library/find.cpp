@@ -204,7 +204,11 @@ int Find::Search()
     }
     m_results->Thaw();
     if (!failure.empty()) {
-        wxLogError("Product search failed: %s", failure);
+        {
+            // The box below tells the user; the log keeps the line.
+            const tw::LogWithoutBox boxFollows;
+            wxLogError("Product search failed: %s", failure);
+        }
         tw::MessageBox(wxS("The search could not be run: ") + failure, wxS("Error"), wxOK | wxICON_ERROR,
                        tw::BoxParent(this));
         return -1;

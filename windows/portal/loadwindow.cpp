@@ -422,7 +422,7 @@ void LoadWindow::OnLaunchPropertiesDlgClick(wxCommandEvent&)
         if (batch.info.folder != folder)
             tw::TheShell().SetTransferFolder(batch.info.folder, true);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(wxS("The properties of the suggested content could not be stored: ") + e.GetMessage(), this);
+        tw::ShowError(e, this, wxS("The properties of the suggested content could not be stored: "));
     }
 }
 
