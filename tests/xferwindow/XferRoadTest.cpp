@@ -900,6 +900,65 @@ TEST_F(SignalClose, WhatArrivedIsPlacedBeforeTheProgramEnds)
     EXPECT_EQ(local["second.grb"], "");
 }
 
+// The link pauses after the first file (the gateway sends nothing more and
+// keeps its connection open, far within the transfer's time-out): the close
+// box, and then a termination signal, stop the transfer at once, not after
+// the pause in which the worker may end by itself; the file that arrived
+// whole is placed before the window goes and the epilogue sees it arrived,
+// and what arrived of the next one stays for a resume.
+TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
+{
+    const std::string first = SampleBytes(2000, 64);
+    sim.ServeWithCompressed("first.grb", first);
+    sim.ServeWithCompressed("second.grb", SampleBytes(60000, 65));
+    const std::string packedFirst = ReadFile(sim.Root() + "/first.grb.bz2");
+    const std::string packedSecond = ReadFile(sim.Root() + "/second.grb.bz2");
+    sim.Configure("skipper", "s3cret", 120);
+    sim.SetFaults({"stall-after=" + std::to_string(packedFirst.size() + 300)});
+    // The close box first (the main window stays), then the signal.
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "termination signal" : "close box");
+        wxRemoveFile(folder + "/first.grb");
+        wxRemoveFile(folder + "/tmp/second.grb.bz2");
+        rec.results.clear();
+        CActiveFileList files;
+        AddActive(files, File("first.grb", "first.grb"));
+        AddActive(files, File("second.grb", "second.grb"));
+        FileXfer* w = Start(files, 1);
+        ASSERT_NE(w, nullptr);
+        wxWeakRef<FileXfer> ref(w);
+        Click(w, FileXfer::ID_GO_BUTTON);
+        ASSERT_TRUE(tw::test::WaitFor(
+            [&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); }, 15000))
+            << w->m_log->GetValue();
+        EXPECT_TRUE(wxFileExists(folder + "/tmp/first.grb.bz2")) << "arrived whole, not yet placed";
+
+        if (bySignal) {
+            app.CloseOnSignal();
+            ASSERT_TRUE(ProgramEnds(4000)) << "the main window was closed";
+        } else {
+            w->Close();
+            ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && !rec.results.empty(); }, 4000));
+        }
+        EXPECT_FALSE(ref);
+        ASSERT_EQ(rec.results.size(), 1u) << "the outcome reached the window that asked for the transfer";
+        EXPECT_EQ(rec.results[0], 0);
+        EXPECT_TRUE(FileXfer::WaitForWorkers(5000));
+
+        EXPECT_TRUE(ReadFile(folder + "/first.grb") == first) << "decompressed and placed";
+        EXPECT_FALSE(wxFileExists(folder + "/tmp/first.grb.bz2"));
+        const std::string kept = ReadFile(folder + "/tmp/second.grb.bz2");
+        EXPECT_LE(kept.size(), 300u);
+        EXPECT_EQ(kept, packedSecond.substr(0, kept.size())) << "what arrived of it stays for a resume";
+        EXPECT_FALSE(wxFileExists(folder + "/second.grb"));
+        std::map<wxString, wxString> local;   // by item
+        for (size_t i = 0; i < files.GetCount(); ++i)
+            local[files.Item(i).FileID] = files.Item(i).LocalPath;
+        EXPECT_EQ(local["first.grb"], folder + "/first.grb") << "the epilogue sees it arrived";
+        EXPECT_EQ(local["second.grb"], "");
+    }
+}
+
 // The signal comes while a box of the desktop's own is up (here the resume
 // question): the box is closed as its close box closes it, the partial file
 // stays, and the program ends at once, not after the 5 s that a window which
