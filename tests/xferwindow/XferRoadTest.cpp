@@ -243,15 +243,16 @@ TEST_F(XferTransfer, ClosingDuringTheTransferStopsTheWorker)
     }
 }
 
-// A worker stuck on a server that went silent never sees a stop request by
-// itself. An ordinary close keeps the window up through the countdown and
-// then stops the worker by force; the close box ends the window at once and
-// stops the worker after the pause. Neither waits on the main thread: the
-// call returns at once and the event loop runs on meanwhile.
+// A worker stuck on a server that went silent while it answers the request
+// (before the data phase, whose waits a stop request wakes) never sees a
+// stop request by itself. An ordinary close keeps the window up through the
+// countdown and then stops the worker by force; the close box ends the window
+// at once and stops the worker after the pause. Neither waits on the main
+// thread: the call returns at once and the event loop runs on meanwhile.
 TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
 {
     sim.Configure("skipper", "s3cret", 60);
-    sim.SetFaults({"stall-after=1000"});
+    sim.SetFaults({"stall=headers"});
     sim.Serve("big.grb", SampleBytes(50000, 4));
     const struct {
         const char* name;
@@ -265,10 +266,20 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FileXfer::SetCloseTimings(c.pauseMs, c.tickMs);
+        rec.results.clear();
         CActiveFileList files;
-        FileXfer* w = StartReceiving(files, "big.grb");
+        AddActive(files, File("B", "big.grb"));
+        FileXfer* w = Start(files, 1);
         ASSERT_NE(w, nullptr);
         wxWeakRef<FileXfer> ref(w);
+        Click(w, FileXfer::ID_GO_BUTTON);
+        const auto requested = [&] {
+            for (const std::string& line : sim.ReceivedLines())
+                if (line.rfind("get ", 0) == 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(tw::test::WaitFor(requested, 10000)) << w->m_log->GetValue();
         tw::test::Pump(100);
 
         wxStopWatch watch;
