@@ -71,6 +71,11 @@ bool MessageBoxesDismissed()
     return g_dismiss;
 }
 
+bool BoxesUp()
+{
+    return !g_open.empty();
+}
+
 int MessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent)
 {
     MessageBoxRequest request;

@@ -57,6 +57,9 @@ wxString ChooseFile(const FileChooserRequest& request);
 void DismissMessageBoxes(bool dismiss = true);
 // Whether DismissMessageBoxes is in force.
 bool MessageBoxesDismissed();
+// Whether a message box or file chooser (or a box of ShowClosable) is on
+// screen or ended but not yet returned to its caller. Main thread.
+bool BoxesUp();
 
 // Shows a box the toolkit makes for the program (the log's) modally and
 // returns its ShowModal result; DismissMessageBoxes ends it as it ends a

@@ -999,6 +999,7 @@ TEST_F(TransferWorker, NoWakeHandleFailsNothing)
     const std::string packedFirst = ReadFile(sim.Root() + "/first.grb.bz2");
     const std::string packedSecond = ReadFile(sim.Root() + "/second.grb.bz2");
     sim.Configure("skipper", "s3cret", 120);
+    std::deque<NoWakeHandleObserver> own;   // deleted as what they are
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "stopped on a paused link" : "whole transfer");
         sim.SetFaults(paused ? std::vector<std::string> {"stall-after=" + std::to_string(packedFirst.size() + 500)}
@@ -1008,8 +1009,7 @@ TEST_F(TransferWorker, NoWakeHandleFailsNothing)
         auto* list = new CFileList;
         folder.Add(*list, "first.grb", "bz");
         folder.Add(*list, "second.grb", "bz");
-        observers.emplace_back(std::make_unique<NoWakeHandleObserver>());
-        RecordingObserver& o = *observers.back();
+        RecordingObserver& o = own.emplace_back();
         CXferSocketThread* worker = Start(o, *list);
         if (paused) {
             ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileBegin second.grb"); }, 20000)) << o.All();
