@@ -263,7 +263,9 @@ void TidewrightApp::SignalCloseStep()
             if (window->IsShown() || dynamic_cast<FileXfer*>(window))
                 open.push_back(window);
         }
-        if (!open.empty() && m_signalCloseTicks < kSignalCloseTicks) {
+        // A box or chooser that was ended is waited for until its caller
+        // has returned: the window it ran on is not destroyed under it.
+        if ((!open.empty() || tw::BoxesUp()) && m_signalCloseTicks < kSignalCloseTicks) {
             for (wxWindow* window : open) {
                 if (std::find(m_signalClosed.begin(), m_signalClosed.end(), window) != m_signalClosed.end())
                     continue;   // asked once

@@ -61,13 +61,13 @@ public:
     // that a later start, whatever ended this one, never resets the profile.
     void RecordViewMode() override;
     // SIGTERM, SIGHUP and SIGINT are taken as a request to close (installed
-    // by OnInit): CloseOnSignal runs on the main loop, ends the message boxes
-    // that are up as their close box does (and shows no more), closes the
-    // other windows that are open as their close box does and waits until
-    // they are gone (a transfer under way stops, what arrived is placed and
-    // the outcome handed on), then closes the main window as its close box
-    // does; the program ends through OnExit. A second signal meanwhile ends
-    // the program at once.
+    // by OnInit): CloseOnSignal runs on the main loop, ends the message boxes,
+    // the log's boxes and the file choosers that are up as their close box
+    // does (and shows no more), closes the other windows that are open as
+    // their close box does and waits until they are gone (a transfer under
+    // way stops at once, what arrived is placed and the outcome handed on),
+    // then closes the main window as its close box does; the program ends
+    // through OnExit. A second signal meanwhile ends the program at once.
     void InstallTerminationSignals();
     void CloseOnSignal();
 

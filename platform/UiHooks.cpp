@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -19,11 +20,11 @@ std::mutex g_hookLock;
 MessageBoxHandler g_messageBox;
 FileChooserHandler g_fileChooser;
 std::atomic<bool> g_dismiss {false};
-// The boxes now on screen, innermost last (main thread only).
-std::vector<wxMessageDialog*> g_open;
+// The boxes and file choosers now on screen, innermost last (main thread only).
+std::vector<wxDialog*> g_open;
 
-// Ends a box that is on screen as its close box does.
-void Dismiss(wxMessageDialog* dialog)
+// Ends a box or chooser that is on screen as its close box does.
+void Dismiss(wxDialog* dialog)
 {
 #ifdef __WXGTK__
     // The desktop's own box runs its own loop: it is told it was closed.
@@ -37,14 +38,10 @@ void Dismiss(wxMessageDialog* dialog)
         dialog->EndModal(wxID_CANCEL);
 }
 
-// Shows the box and gives its answer as wxMessageBox gives it; a box open
-// when the program starts closing is ended then.
+// Shows the box and gives its answer as wxMessageBox gives it.
 int ShowBox(wxMessageDialog& dialog)
 {
-    g_open.push_back(&dialog);
-    const int shown = dialog.ShowModal();
-    g_open.erase(std::find(g_open.begin(), g_open.end(), &dialog));
-    switch (shown) {
+    switch (ShowClosable(dialog)) {
     case wxID_OK:
         return wxOK;
     case wxID_YES:
@@ -58,6 +55,26 @@ int ShowBox(wxMessageDialog& dialog)
     }
 }
 } // namespace
+
+int ShowClosable(wxDialog& dialog)
+{
+    if (g_dismiss)
+        return wxID_CANCEL;
+    g_open.push_back(&dialog);
+    const int shown = dialog.ShowModal();
+    g_open.erase(std::find(g_open.begin(), g_open.end(), &dialog));
+    return shown;
+}
+
+bool MessageBoxesDismissed()
+{
+    return g_dismiss;
+}
+
+bool BoxesUp()
+{
+    return !g_open.empty();
+}
 
 int MessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent)
 {
@@ -110,8 +127,8 @@ void DismissMessageBoxes(bool dismiss)
     if (!dismiss)
         return;
     // Innermost first: an outer box's loop ends once the inner one's has.
-    const std::vector<wxMessageDialog*> open(g_open.rbegin(), g_open.rend());
-    for (wxMessageDialog* dialog : open)
+    const std::vector<wxDialog*> open(g_open.rbegin(), g_open.rend());
+    for (wxDialog* dialog : open)
         Dismiss(dialog);
 }
 
@@ -122,16 +139,19 @@ wxString ChooseFile(const FileChooserRequest& request)
         std::lock_guard<std::mutex> lock(g_hookLock);
         handler = g_fileChooser;
     }
+    // The program is closing: a chooser is cancelled, as its close box would.
+    if (g_dismiss)
+        return wxString();
     if (handler)
         return handler(request);
     if (request.folder) {
         wxDirDialog dialog(request.parent, request.message.empty() ? wxString(wxDirSelectorPromptStr) : request.message,
                            request.defaultDir, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-        return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+        return ShowClosable(dialog) == wxID_OK ? dialog.GetPath() : wxString();
     }
     wxFileDialog dialog(request.parent, request.message, request.defaultDir, request.defaultFile,
                         request.wildcard, request.style);
-    if (dialog.ShowModal() != wxID_OK)
+    if (ShowClosable(dialog) != wxID_OK)
         return wxString();
     if (request.style & wxFD_MULTIPLE) {
         wxArrayString paths;

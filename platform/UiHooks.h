@@ -6,6 +6,7 @@
 #include <wx/defs.h>
 #include <wx/string.h>
 
+class wxDialog;
 class wxWindow;
 
 namespace tw {
@@ -48,11 +49,23 @@ int MessageBox(const MessageBoxRequest& request);
 // result means cancelled.
 wxString ChooseFile(const FileChooserRequest& request);
 
-// The program is closing: every message box now open is ended as its close
-// box ends it (its caller gets wxCANCEL), and every later one is answered so
-// at once, without being shown, so that no box keeps the program alive.
-// False shows boxes again (tests).
+// The program is closing: every message box and file chooser now open (and
+// every box shown through ShowClosable) is ended as its close box ends it
+// (its caller gets wxCANCEL, an empty path, wxID_CANCEL), and every later one
+// is answered so at once, without being shown, so that no box keeps the
+// program alive. False shows boxes again (tests).
 void DismissMessageBoxes(bool dismiss = true);
+// Whether DismissMessageBoxes is in force.
+bool MessageBoxesDismissed();
+// Whether a message box or file chooser (or a box of ShowClosable) is on
+// screen or ended but not yet returned to its caller. Main thread.
+bool BoxesUp();
+
+// Shows a box the toolkit makes for the program (the log's) modally and
+// returns its ShowModal result; DismissMessageBoxes ends it as it ends a
+// message box, and once that is in force it is not shown (wxID_CANCEL).
+// Main thread.
+int ShowClosable(wxDialog& dialog);
 
 // Replaces the handlers (tests). Passing an empty function restores the real dialogs.
 void SetMessageBoxHandler(MessageBoxHandler handler);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -35,6 +36,9 @@ using tw::ToWire;
 
 constexpr size_t kReadBuffer = CIPGlue::kReceiveSize;
 constexpr size_t kWriteBuffer = CIPGlue::kWriteSize;
+// Without a wake handle, a wait that may end for a stop looks at the stop
+// this often.
+constexpr int kStopLookMs = 50;
 
 // "%g" of a request value, as bytes for the wire.
 std::string FormatG(float value)
@@ -217,28 +221,53 @@ bool CIPGlue::ConnectToServer()
     return connected;
 }
 
-CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs)
+CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable)
 {
     pollfd fds[2];
     fds[0].fd = m_fd;
     fds[0].events = events;
     fds[1].fd = m_wake;
     fds[1].events = POLLIN;
+    // No wake handle could be made (the process at its open-file limit): a
+    // wait that may end for a stop waits in short slices and looks at the
+    // stop between them, within the same time-out.
+    const bool sliced = stoppable && m_wake < 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (m_abort)
             return WaitResult::Aborted;
+        if (stoppable && TestDestroy())
+            return WaitResult::Stopped;
+        int wait = timeoutMs;
+        if (sliced) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0)
+                return WaitResult::Timeout;
+            wait = static_cast<int>(std::min<long long>(left, kStopLookMs));
+        }
         fds[0].revents = fds[1].revents = 0;
-        int rc = ::poll(fds, m_wake >= 0 ? 2 : 1, timeoutMs);
+        int rc = ::poll(fds, m_wake >= 0 ? 2 : 1, wait);
         if (rc < 0 && errno == EINTR)
             continue;
         if (m_abort)
             return WaitResult::Aborted;
         if (rc < 0)
             return WaitResult::Error;
-        if (rc == 0)
+        if (rc == 0) {
+            if (sliced)
+                continue;
             return WaitResult::Timeout;
+        }
         if (fds[0].revents)
             return WaitResult::Ready;
+        // Only the wake handle: a stop, seen at the top of the loop by a wait
+        // that may end for it, or a wake that this wait lets go. Taken, so
+        // that the next poll blocks again.
+        uint64_t count = 0;
+        ssize_t n = ::read(m_wake, &count, sizeof count);
+        (void)n;
     }
 }
 
@@ -311,6 +340,17 @@ bool CIPGlue::ContactServer()
     return true;
 }
 
+void CIPGlue::WakeForStop()
+{
+    // m_wake is made with the client and closed only when it is deleted, so
+    // no lock is taken here (the caller may hold its own).
+    if (m_wake >= 0) {
+        uint64_t one = 1;
+        ssize_t n = ::write(m_wake, &one, sizeof one);
+        (void)n;
+    }
+}
+
 void CIPGlue::Abort()
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -370,7 +410,7 @@ void CIPGlue::ThrowReadError(int code, int unread)
     throw CBlockingSocketException(code, text);
 }
 
-size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread)
+size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
 {
     for (;;) {
         if (m_abort || m_fd < 0)
@@ -387,9 +427,11 @@ size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             ThrowReadError(wxSOCKET_IOERR, unread);
-        switch (WaitFor(POLLIN, m_timeoutMs)) {
+        switch (WaitFor(POLLIN, m_timeoutMs, stoppable)) {
         case WaitResult::Ready:
             break;
+        case WaitResult::Stopped:
+            return 0;
         case WaitResult::Timeout:
             ThrowReadError(wxSOCKET_TIMEDOUT, unread);
         default:
@@ -398,11 +440,12 @@ size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread)
     }
 }
 
-void CIPGlue::Fill(int unread)
+bool CIPGlue::Fill(int unread, bool stoppable)
 {
     m_inPos = 0;
     m_inEnd = 0;
-    m_inEnd = RecvSome(m_in.data(), m_in.size(), unread);
+    m_inEnd = RecvSome(m_in.data(), m_in.size(), unread, stoppable);
+    return m_inEnd > 0;
 }
 
 void CIPGlue::ReadExact(char* buffer, int count, int& done)
@@ -435,13 +478,18 @@ int CIPGlue::ServerRead(char* buffer, int count)
 
 int CIPGlue::ServerReadHead(std::string& line)
 {
+    return ReadLine(line, false);
+}
+
+int CIPGlue::ReadLine(std::string& line, bool stoppable)
+{
     line.clear();
     const size_t limit = kLineLimit;
     if (m_abort)
         ThrowReadError(wxSOCKET_IOERR, static_cast<int>(limit));
     for (;;) {
-        if (m_inPos == m_inEnd)
-            Fill(static_cast<int>(limit - line.size()));
+        if (m_inPos == m_inEnd && !Fill(static_cast<int>(limit - line.size()), stoppable))
+            return -1;
         const char* p = m_in.data() + m_inPos;
         size_t scan = std::min(m_inEnd - m_inPos, limit - line.size());
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', scan));
@@ -952,7 +1000,10 @@ void CIPGlue::InitRead(std::string& tempPath, std::string& fileName, int size)
     if (TestDestroy())
         return;
     std::string header;
-    ServerReadHead(header);
+    // A stop while the next file's header is awaited (a pause of the link)
+    // ends the wait; nothing of this entry was read.
+    if (ReadLine(header, true) < 0)
+        return;
     if (header.empty())
         throwError("Received null file header response from server.\r\n");
     if (TestDestroy())
@@ -1037,16 +1088,17 @@ int CIPGlue::ReceiveSome(int most)
         return static_cast<int>(n);
     }
     want = std::min(want, kReadBuffer);
+    // A wait for the next bytes ends with 0 when the job is to stop.
     if (!m_writing) {
         // Read past: the line buffer is empty and serves as scratch space.
-        return static_cast<int>(RecvSome(m_in.data(), want, most));
+        return static_cast<int>(RecvSome(m_in.data(), want, most, true));
     }
     if (m_outFill == kWriteBuffer)
         FlushOutput();
     if (!m_writing)
-        return static_cast<int>(RecvSome(m_in.data(), want, most));
+        return static_cast<int>(RecvSome(m_in.data(), want, most, true));
     want = std::min(want, kWriteBuffer - m_outFill);
-    const size_t n = RecvSome(m_outBuf.get() + m_outFill, want, most);
+    const size_t n = RecvSome(m_outBuf.get() + m_outFill, want, most, true);
     m_outFill += n;
     if (m_outFill == kWriteBuffer)
         FlushOutput();

@@ -4,7 +4,10 @@
 // One CIPGlue serves one exchange and is then deleted. The transfer worker
 // calls ConnectToServer, Login, RequestFiles, then for each accepted entry
 // InitRead, Read (repeatedly) and DoneRead. Abort may be called from another
-// thread at any time: it ends a blocked read at once.
+// thread at any time: it ends a blocked read at once. WakeForStop may be
+// called likewise: a wait for the next file's header or bytes then ends
+// without a failure once the resource asks to stop (TestDestroy), and the
+// connection is left as it is.
 //
 // Failures: a socket read failure throws a CBlockingSocketException; a
 // protocol failure throws the accumulated error text as a std::string (both
@@ -102,7 +105,8 @@ public:
 
     virtual void DoneRead();
     // Reads one data-phase header, checks it against the entry and opens the
-    // entry's temporary file. tempPath is in the file system's encoding,
+    // entry's temporary file; returns without either when the job is to stop
+    // (also while it waits for the header). tempPath is in the file system's encoding,
     // fileName is the entry's (UTF-8) name. When the local partial file does
     // not fit the server's START, or the file cannot be opened, the entry's
     // bytes are still read (so the next file stays in step) but not written,
@@ -115,7 +119,9 @@ public:
     // them to its temporary file without handing them out: the bytes that
     // came with the last line read, else one socket read of at most
     // kReceiveSize bytes straight into the file's write buffer. Returns the
-    // count; fails like Read.
+    // count; fails like Read. Returns 0 only when the job is to stop while
+    // it waits for bytes: what arrived before is in the file's buffer and
+    // reaches the file at DoneRead.
     int ReceiveSome(int most);
     // The largest socket read of ReceiveSome, and the write buffer of a
     // received file, written out whenever it is full.
@@ -137,6 +143,12 @@ public:
 
     // Makes a blocked or later read fail at once; callable from any thread.
     void Abort();
+    // Wakes a wait of InitRead or ReceiveSome for bytes, so that it sees the
+    // stop its resource asks for (call it after the stop flag is set); other
+    // waits go on. Callable from any thread. Without a wake handle (none
+    // could be made) it does nothing, and such a wait looks at the stop
+    // every 50 ms instead.
+    void WakeForStop();
 
     // Results.
     const wxString& GetErrorText() const { return m_errorText; }
@@ -225,19 +237,27 @@ private:
         std::string offered;    // the partial file whose size was asked for (empty: offset 0)
     };
 
-    enum class WaitResult { Ready, Timeout, Aborted, Error };
+    enum class WaitResult { Ready, Timeout, Aborted, Error, Stopped };
 
     void CloseSocket();
     void DestroyDialer();
     // Receives at least one byte into dst; throws (with `unread` in the text)
-    // on failure, time-out, end of the connection or Abort.
-    size_t RecvSome(char* dst, size_t capacity, int unread);
-    // Refills the (empty) read buffer.
-    void Fill(int unread);
+    // on failure, time-out, end of the connection or Abort. With `stoppable`,
+    // returns 0 when the job is to stop before any byte came.
+    size_t RecvSome(char* dst, size_t capacity, int unread, bool stoppable = false);
+    // Refills the (empty) read buffer; false only when stoppable and stopped.
+    bool Fill(int unread, bool stoppable = false);
+    // ServerReadHead that, with `stoppable`, returns -1 when the job is to
+    // stop while it waits for the line's bytes.
+    int ReadLine(std::string& line, bool stoppable);
     // Reads exactly count bytes; `done` tells how many arrived when it throws.
     void ReadExact(char* buffer, int count, int& done);
     [[noreturn]] void ThrowReadError(int code, int unread);
-    WaitResult WaitFor(short events, int timeoutMs);
+    // Waits for the connection. With `stoppable` it also ends (Stopped) when
+    // the resource asks to stop, at once when WakeForStop wakes it (within
+    // 50 ms when there is no wake handle); without, a wake is let go and the
+    // wait goes on.
+    WaitResult WaitFor(short events, int timeoutMs, bool stoppable = false);
     void FlushOutput();
     void CloseOutput();
     // Appends bytes to the file's write buffer (nothing while not writing).
@@ -247,7 +267,7 @@ private:
 
     std::mutex m_lock;                 // guards m_fd and m_dialer against Abort
     int m_fd = -1;                     // the gateway connection
-    int m_wake = -1;                   // eventfd that Abort signals
+    int m_wake = -1;                   // eventfd that Abort and WakeForStop signal (-1: none)
     std::atomic<bool> m_abort {false};
     int m_timeoutMs = 30000;           // for reads and writes once connected
 

@@ -275,8 +275,13 @@ bool CXferSocketThread::Terminate(bool abort)
 {
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_stop = true;
-    if (!abort)
+    if (!abort) {
+        // A wait for the next header or bytes (a link that pauses) ends at
+        // once: the data phase ends there and places what arrived whole.
+        if (m_client)
+            m_client->WakeForStop();
         return false;
+    }
     m_observer = nullptr;
     if (m_client) {
         m_client->Abort();

@@ -94,9 +94,11 @@ public:
                            const CTransferJob& job);
     void SetupFileDownload(CFileList* list, CXferLocation& position, long rate, wxWindow* parent);
 
-    // Asks the worker to stop. With abort it also drops the observer (the
-    // worker reports nothing more) and cuts the connection, so that a blocked
-    // read ends at once; returns true when a protocol client was aborted.
+    // Asks the worker to stop. A plain stop wakes a wait for the next file's
+    // header or bytes, so the data phase ends at once and what arrived whole
+    // is placed (a client without a wake handle sees the stop within 50 ms). With abort it also drops the observer (the worker
+    // reports nothing more) and cuts the connection, so that any blocked read
+    // ends at once; returns true when a protocol client was aborted.
     bool Terminate(bool abort);
     // The window's progress timer: sets the tick flag and adds the time to
     // the file and transfer elapsed counters.

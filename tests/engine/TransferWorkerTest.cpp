@@ -15,8 +15,10 @@
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -1018,6 +1020,145 @@ TEST_F(TransferWorker, StopDuringTheDataPhase)
     EXPECT_EQ(ReadFile(folder.Tmp("c.grb")), "stale");
     EXPECT_EQ(list.GetFileError(1), CXferSocketThread::kAbortText);
     EXPECT_EQ(list.GetFileError(2), CXferSocketThread::kAbortText);
+}
+
+// Terminate(false) while the link pauses after the first file (the gateway
+// sends nothing more and keeps the connection open, far within its time-out):
+// the wait for the next header or bytes ends at once, not only when the stop
+// is forced; the file that arrived whole is decompressed and placed, and what
+// arrived of the file under way stays in the temporary folder for a resume.
+TEST_F(TransferWorker, PlainStopOnAPausedLinkPlacesWhatArrived)
+{
+    const std::string first = SampleBytes(3000, 71);
+    const std::string second = SampleBytes(60000, 72);
+    sim.ServeWithCompressed("first.grb", first);
+    sim.ServeWithCompressed("second.grb", second);
+    const std::string packedFirst = ReadFile(sim.Root() + "/first.grb.bz2");
+    const std::string packedSecond = ReadFile(sim.Root() + "/second.grb.bz2");
+    ASSERT_GT(packedSecond.size(), 500u);
+    const struct {
+        const char* name;
+        std::string fault;
+        bool secondBegun;   // its header came before the pause
+    } cases[] = {
+        {"before the next header", "stall-before-file=1", false},
+        {"before the next file's first byte", "stall-after=" + std::to_string(packedFirst.size()), true},
+        {"within the next file", "stall-after=" + std::to_string(packedFirst.size() + 500), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Configure("skipper", "s3cret", 120);
+        sim.SetFaults({c.fault});
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        // The worker may touch the list until it has ended; this one outlives
+        // a worker that does not end in time.
+        auto* list = new CFileList;
+        folder.Add(*list, "first.grb", "bz");
+        folder.Add(*list, "second.grb", "bz");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        CXferSocketThread* worker = Start(o, *list);
+        const std::string waitFor = c.secondBegun ? "FileBegin second.grb" : "FileDone first.grb ok";
+        ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has(waitFor); }, 20000)) << o.All();
+
+        worker->Terminate(false);
+        const bool ended = o.WaitForExit(10);
+        if (!ended)
+            worker->Terminate(true);
+        ASSERT_TRUE(ended) << "a plain stop did not end the wait for the paused link\n" << o.All();
+        EXPECT_TRUE(o.Has("Done failed Transfer aborted.\n")) << o.All();
+        EXPECT_EQ(ReadFile(folder.Final("first.grb")), first);
+        EXPECT_FALSE(wxFileExists(folder.Tmp("first.grb.bz2")));
+        EXPECT_TRUE(list->GetFileError(0).empty()) << list->GetFileError(0);
+        EXPECT_EQ(list->GetFileError(1), CXferSocketThread::kAbortText);
+        EXPECT_FALSE(wxFileExists(folder.Final("second.grb")));
+        if (c.secondBegun) {
+            // What arrived of it, and nothing else, is kept for the resume.
+            const std::string kept = ReadFile(folder.Tmp("second.grb.bz2"));
+            EXPECT_LE(kept.size(), 500u);
+            EXPECT_EQ(kept, packedSecond.substr(0, kept.size()));
+        }
+        delete list;
+    }
+}
+
+// An observer that holds the process at its open-file limit from the
+// worker's start to its first status line: the protocol client made in
+// between gets no handle to be woken through.
+class NoWakeHandleObserver : public RecordingObserver
+{
+public:
+    void TransferEntry() override
+    {
+        RecordingObserver::TransferEntry();
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowestFree < 0)
+            return;
+        ::close(lowestFree);
+        rlimit full = m_saved;
+        full.rlim_cur = static_cast<rlim_t>(lowestFree);
+        m_lowered = setrlimit(RLIMIT_NOFILE, &full) == 0;
+    }
+    void TransferStatus(const wxString& text) override
+    {
+        if (m_lowered.exchange(false))
+            setrlimit(RLIMIT_NOFILE, &m_saved);
+        RecordingObserver::TransferStatus(text);
+    }
+
+private:
+    rlimit m_saved {};
+    std::atomic<bool> m_lowered {false};
+};
+
+// The process was at its open-file limit when the transfer began, so no
+// handle to wake a wait could be made: the transfer runs as ever, and a plain
+// stop on a paused link still ends the wait (it is looked at between short
+// waits) and places what arrived.
+TEST_F(TransferWorker, NoWakeHandleFailsNothing)
+{
+    const std::string first = SampleBytes(3000, 73);
+    const std::string second = SampleBytes(60000, 74);
+    sim.ServeWithCompressed("first.grb", first);
+    sim.ServeWithCompressed("second.grb", second);
+    const std::string packedFirst = ReadFile(sim.Root() + "/first.grb.bz2");
+    const std::string packedSecond = ReadFile(sim.Root() + "/second.grb.bz2");
+    sim.Configure("skipper", "s3cret", 120);
+    std::deque<NoWakeHandleObserver> own;   // deleted as what they are
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "stopped on a paused link" : "whole transfer");
+        sim.SetFaults(paused ? std::vector<std::string> {"stall-after=" + std::to_string(packedFirst.size() + 500)}
+                             : std::vector<std::string> {});
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        auto* list = new CFileList;
+        folder.Add(*list, "first.grb", "bz");
+        folder.Add(*list, "second.grb", "bz");
+        RecordingObserver& o = own.emplace_back();
+        CXferSocketThread* worker = Start(o, *list);
+        if (paused) {
+            ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileBegin second.grb"); }, 20000)) << o.All();
+            worker->Terminate(false);
+        }
+        const bool ended = o.WaitForExit(10);
+        if (!ended)
+            worker->Terminate(true);
+        ASSERT_TRUE(ended) << o.All();
+        EXPECT_TRUE(o.Has(paused ? "Done failed Transfer aborted.\n" : "Done ok Transfer done.\n")) << o.All();
+        EXPECT_EQ(ReadFile(folder.Final("first.grb")), first);
+        if (paused) {
+            EXPECT_EQ(list->GetFileError(1), CXferSocketThread::kAbortText);
+            const std::string kept = ReadFile(folder.Tmp("second.grb.bz2"));
+            EXPECT_LE(kept.size(), 500u);
+            EXPECT_EQ(kept, packedSecond.substr(0, kept.size()));
+        } else {
+            EXPECT_EQ(ReadFile(folder.Final("second.grb")), second);
+            EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles().size();
+        }
+        delete list;
+    }
 }
 
 // Terminate(true) while the worker waits on a silent server: the read ends

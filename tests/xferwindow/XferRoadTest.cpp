@@ -243,15 +243,16 @@ TEST_F(XferTransfer, ClosingDuringTheTransferStopsTheWorker)
     }
 }
 
-// A worker stuck on a server that went silent never sees a stop request by
-// itself. An ordinary close keeps the window up through the countdown and
-// then stops the worker by force; the close box ends the window at once and
-// stops the worker after the pause. Neither waits on the main thread: the
-// call returns at once and the event loop runs on meanwhile.
+// A worker stuck on a server that went silent while it answers the request
+// (before the data phase, whose waits a stop request wakes) never sees a
+// stop request by itself. An ordinary close keeps the window up through the
+// countdown and then stops the worker by force; the close box ends the window
+// at once and stops the worker after the pause. Neither waits on the main
+// thread: the call returns at once and the event loop runs on meanwhile.
 TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
 {
     sim.Configure("skipper", "s3cret", 60);
-    sim.SetFaults({"stall-after=1000"});
+    sim.SetFaults({"stall=headers"});
     sim.Serve("big.grb", SampleBytes(50000, 4));
     const struct {
         const char* name;
@@ -265,10 +266,20 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FileXfer::SetCloseTimings(c.pauseMs, c.tickMs);
+        rec.results.clear();
         CActiveFileList files;
-        FileXfer* w = StartReceiving(files, "big.grb");
+        AddActive(files, File("B", "big.grb"));
+        FileXfer* w = Start(files, 1);
         ASSERT_NE(w, nullptr);
         wxWeakRef<FileXfer> ref(w);
+        Click(w, FileXfer::ID_GO_BUTTON);
+        const auto requested = [&] {
+            for (const std::string& line : sim.ReceivedLines())
+                if (line.rfind("get ", 0) == 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(tw::test::WaitFor(requested, 10000)) << w->m_log->GetValue();
         tw::test::Pump(100);
 
         wxStopWatch watch;
@@ -914,6 +925,65 @@ TEST_F(SignalClose, WhatArrivedIsPlacedBeforeTheProgramEnds)
         local[files.Item(i).FileID] = files.Item(i).LocalPath;
     EXPECT_EQ(local["first.grb"], folder + "/first.grb") << "the epilogue ran";
     EXPECT_EQ(local["second.grb"], "");
+}
+
+// The link pauses after the first file (the gateway sends nothing more and
+// keeps its connection open, far within the transfer's time-out): the close
+// box, and then a termination signal, stop the transfer at once, not after
+// the pause in which the worker may end by itself; the file that arrived
+// whole is placed before the window goes and the epilogue sees it arrived,
+// and what arrived of the next one stays for a resume.
+TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
+{
+    const std::string first = SampleBytes(2000, 64);
+    sim.ServeWithCompressed("first.grb", first);
+    sim.ServeWithCompressed("second.grb", SampleBytes(60000, 65));
+    const std::string packedFirst = ReadFile(sim.Root() + "/first.grb.bz2");
+    const std::string packedSecond = ReadFile(sim.Root() + "/second.grb.bz2");
+    sim.Configure("skipper", "s3cret", 120);
+    sim.SetFaults({"stall-after=" + std::to_string(packedFirst.size() + 300)});
+    // The close box first (the main window stays), then the signal.
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "termination signal" : "close box");
+        wxRemoveFile(folder + "/first.grb");
+        wxRemoveFile(folder + "/tmp/second.grb.bz2");
+        rec.results.clear();
+        CActiveFileList files;
+        AddActive(files, File("first.grb", "first.grb"));
+        AddActive(files, File("second.grb", "second.grb"));
+        FileXfer* w = Start(files, 1);
+        ASSERT_NE(w, nullptr);
+        wxWeakRef<FileXfer> ref(w);
+        Click(w, FileXfer::ID_GO_BUTTON);
+        ASSERT_TRUE(tw::test::WaitFor(
+            [&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); }, 15000))
+            << w->m_log->GetValue();
+        EXPECT_TRUE(wxFileExists(folder + "/tmp/first.grb.bz2")) << "arrived whole, not yet placed";
+
+        if (bySignal) {
+            app.CloseOnSignal();
+            ASSERT_TRUE(ProgramEnds(4000)) << "the main window was closed";
+        } else {
+            w->Close();
+            ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && !rec.results.empty(); }, 4000));
+        }
+        EXPECT_FALSE(ref);
+        ASSERT_EQ(rec.results.size(), 1u) << "the outcome reached the window that asked for the transfer";
+        EXPECT_EQ(rec.results[0], 0);
+        EXPECT_TRUE(FileXfer::WaitForWorkers(5000));
+
+        EXPECT_TRUE(ReadFile(folder + "/first.grb") == first) << "decompressed and placed";
+        EXPECT_FALSE(wxFileExists(folder + "/tmp/first.grb.bz2"));
+        const std::string kept = ReadFile(folder + "/tmp/second.grb.bz2");
+        EXPECT_LE(kept.size(), 300u);
+        EXPECT_EQ(kept, packedSecond.substr(0, kept.size())) << "what arrived of it stays for a resume";
+        EXPECT_FALSE(wxFileExists(folder + "/second.grb"));
+        std::map<wxString, wxString> local;   // by item
+        for (size_t i = 0; i < files.GetCount(); ++i)
+            local[files.Item(i).FileID] = files.Item(i).LocalPath;
+        EXPECT_EQ(local["first.grb"], folder + "/first.grb") << "the epilogue sees it arrived";
+        EXPECT_EQ(local["second.grb"], "");
+    }
 }
 
 // The signal comes while a box of the desktop's own is up (here the resume

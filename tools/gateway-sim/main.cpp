@@ -45,6 +45,8 @@
 //   cut-after=N              close the connection after N file bytes
 //   stall=login|status|headers|data   stop answering at that point
 //   stall-after=N            stop sending after N file bytes (connection open)
+//   stall-before-file=N      stop sending before the data-phase header of the
+//                            Nth accepted file, counted from 0 (connection open)
 //   rate=BYTES               throttle file bytes to that many per second
 //
 // The product-database update query ("nupdate") is answered after the login;
@@ -99,6 +101,7 @@ struct Faults {
     long long cutAfter = -1;
     std::string stall;
     long long stallAfter = -1;
+    long long stallBeforeFile = -1;
     long long rate = 0;
     sim::UpdateOffer update;
 
@@ -135,6 +138,7 @@ struct Faults {
         else if (key == "cut-after") cutAfter = std::atoll(value.c_str());
         else if (key == "stall") stall = value;
         else if (key == "stall-after") stallAfter = std::atoll(value.c_str());
+        else if (key == "stall-before-file") stallBeforeFile = std::atoll(value.c_str());
         else if (key == "rate") rate = std::atoll(value.c_str());
         else if (update.Apply(key, value)) { }
         else return false;
@@ -571,9 +575,14 @@ void Connection::Serve()
         StallUntilClosed();
         return;
     }
+    long long sent = 0;
     for (const Entry& e : entries) {
         if (!e.accepted)
             continue;
+        if (sent++ == m_faults.stallBeforeFile) {
+            StallUntilClosed();
+            return;
+        }
         if (!SendLine(e.dataHeader))
             return;
         if (!SendFileBytes(e.file, e.start, e.end - e.start))

@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -31,6 +32,30 @@ protected:
             wxLogGui::DoLogRecord(level, msg, info);
     }
     void DoLogText(const wxString& line) override { wxMessageOutputStderr().Output(line); }
+
+public:
+    void Flush() override
+    {
+        if (!tw::MessageBoxesDismissed() || !m_bHasMessages) {
+            wxLogGui::Flush();
+            return;
+        }
+        // The program is closing and shows no box any more: what is pending
+        // goes to the standard error stream.
+        wxLog::Flush();
+        for (const wxString& message : m_aMessages)
+            DoLogText(message + wxS("\n"));
+        Clear();
+    }
+
+private:
+    // The box of one message, as the toolkit shows it, but ended when the
+    // program closes (a termination signal) like every other box.
+    void DoShowSingleLogMessage(const wxString& message, const wxString& title, int style) override
+    {
+        wxMessageDialog dialog(nullptr, message, title, wxOK | style);
+        tw::ShowClosable(dialog);
+    }
 };
 
 } // namespace

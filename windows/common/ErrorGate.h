@@ -63,7 +63,9 @@ public:
 // The program's log target (the application hands it to the toolkit): the
 // toolkit's own, which shows what was logged at error or warning level in a
 // box once the loop is idle, except for the lines logged under a
-// LogWithoutBox, which go to the standard error stream.
+// LogWithoutBox, which go to the standard error stream. Once the program is
+// closing (tw::DismissMessageBoxes) its one-line box is ended like every
+// message box, and what it still holds goes to the standard error stream.
 wxLog* NewLogTarget();
 
 // The message of the exception being handled (call inside a catch block):

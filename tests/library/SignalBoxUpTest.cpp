@@ -1,0 +1,138 @@
+// A termination signal while a box of the program's log or a file chooser is
+// up over the Library window: the box or chooser is ended as its close box
+// ends it (a chooser as a cancel: nothing is imported, exported or
+// installed) and the program ends within a second or two, not after the 5 s
+// that a window which does not close is given.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+#include <unistd.h>
+
+#include <wx/log.h>
+#include <wx/weakref.h>
+
+#include "LibraryFixtures.h"
+#include "platform/Launcher.h"
+#include "platform/UiHooks.h"
+#include "windows/common/ErrorGate.h"
+
+namespace library_test {
+namespace {
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class SignalWithABoxUp : public LibraryTest
+{
+protected:
+    void TearDown() override
+    {
+        // The end of the program as OnExit makes it (this also ends the
+        // signal close's own wait, which would end the process).
+        app.Shutdown();
+        tw::DismissMessageBoxes(false);
+        tw::test::ResetUi();
+        if (!main)
+            window = nullptr;   // gone with the signal
+        app.topWindow = nullptr;
+        LibraryTest::TearDown();
+    }
+
+    int StoredBatches() const
+    {
+        const std::vector<wxString> count = tw::test::QueryTexts(dir / "zir_user.db", "SELECT COUNT(*) FROM batches");
+        return count.empty() ? -1 : wxAtoi(count[0]);
+    }
+
+    wxWeakRef<BatchWindow> main;
+};
+
+TEST_F(SignalWithABoxUp, TheProgramEndsAtOnce)
+{
+    if (tw::FindExecutable("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const wxString logTitle = wxString::Format("%s Error", wxTheApp->GetAppDisplayName());
+    struct Case {
+        const char* name;
+        wxString title;   // of the box or chooser
+        std::function<void(SignalWithABoxUp&)> open;
+    };
+    auto menu = [](int id) {
+        return [id](SignalWithABoxUp& t) {
+            wxCommandEvent click(wxEVT_MENU, id);
+            t.window->GetEventHandler()->ProcessEvent(click);
+        };
+    };
+    const Case cases[] = {
+        // The log shows its box once the loop is idle, as here.
+        {"a box of the log", logTitle,
+         [](SignalWithABoxUp&) {
+             wxLogError("The update was refused.");
+             wxLog::FlushActive();
+         }},
+        {"a box of the log with several lines", logTitle,
+         [](SignalWithABoxUp&) {
+             wxLogError("The update was refused.");
+             wxLogWarning("Another thing went wrong.");
+             wxLog::FlushActive();
+         }},
+        {"Batch > Import Batch", "Select Batch File", menu(ID_BATCH_IMPORT_BATCH)},
+        {"Batch > Export Batch", "Export Batch File",
+         [](SignalWithABoxUp& t) {
+             t.ClickRow(t.window->m_batchesList, t.RowOfBatch(3));
+             wxCommandEvent click(wxEVT_MENU, ID_BATCH_EXPORT_BATCH);
+             t.window->GetEventHandler()->ProcessEvent(click);
+         }},
+        {"Batch > Install Sample Batches", "Select Sample Batch File", menu(ID_BATCH_INSTALL_SAMPLES)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStore();
+        Open();
+        main = window;
+        const int stored = StoredBatches();
+        // The program's own log target, behind the test's record of the log.
+        wxLogChain log(tw::NewLogTarget());
+        app.InstallTerminationSignals();
+        tw::SetFileChooserHandler({});   // the real chooser
+        const std::string title(c.title.utf8_str());
+        std::atomic<bool> shown {false}, escaped {false};
+        std::atomic<int64_t> signalledMs {0};
+        std::thread helper([&] {
+            shown = tw::test::WindowShown(title, 20000);
+            if (!shown)
+                return;
+            signalledMs = NowMs();
+            kill(getpid(), SIGTERM);
+            while (NowMs() - signalledMs < 2600 && tw::test::WindowShown(title, 0))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (tw::test::WindowShown(title, 0))
+                escaped = tw::test::EscapeOnWindow(title);
+        });
+        c.open(*this);
+        const bool ended = WaitFor([&] { return !main; }, 4000);
+        const int64_t endedMs = NowMs();
+        app.Shutdown();
+        helper.join();
+
+        ASSERT_TRUE(shown) << "the box came";
+        EXPECT_FALSE(escaped) << "the box was still up 2.6 s after the signal";
+        ASSERT_TRUE(ended) << "the main window was closed";
+        EXPECT_LT(endedMs - signalledMs, 2500) << "a window that does not close is given 5 s";
+        EXPECT_EQ(StoredBatches(), stored) << "an ended chooser is a cancel";
+
+        window = nullptr;
+        app.topWindow = nullptr;
+        tw::DismissMessageBoxes(false);
+        tw::test::ResetUi();
+    }
+}
+
+} // namespace
+} // namespace library_test
