@@ -912,19 +912,24 @@ void CIPGlue::SkipData(int index)
         return;
     EntryPlan& plan = m_plans[static_cast<size_t>(index)];
     std::string header;
-    ServerReadHead(header);
+    // A stop while the link pauses ends the skip as it ends a receive: the
+    // data phase ends there, and nothing of this entry is kept anyway.
+    if (ReadLine(header, true) < 0)
+        return;
     if (header.empty())
         throwError("Received null file header response from server.\r\n");
     std::string name;
     long long start = 0, end = 0;
     if (!ParseHeader(header, name, start, end) || end - start != plan.length)
         throwError("Mismatch between file header response and local file info.\r\n");
-    char buffer[64 * 1024];
     long long left = plan.length;
     while (left > 0) {
-        int n = static_cast<int>(std::min<long long>(left, sizeof buffer));
-        ServerRead(buffer, n);
-        left -= n;
+        if (m_inPos == m_inEnd
+            && !Fill(static_cast<int>(std::min<long long>(left, INT_MAX)), true))
+            return;
+        const size_t n = static_cast<size_t>(std::min<long long>(left, static_cast<long long>(m_inEnd - m_inPos)));
+        m_inPos += n;
+        left -= static_cast<long long>(n);
     }
     plan.plan = Plan::None;
 }

@@ -143,7 +143,7 @@ public:
 
     // Makes a blocked or later read fail at once; callable from any thread.
     void Abort();
-    // Wakes a wait of InitRead or ReceiveSome for bytes, so that it sees the
+    // Wakes a wait of InitRead, ReceiveSome or SkipData for bytes, so that it sees the
     // stop its resource asks for (call it after the stop flag is set); other
     // waits go on. Callable from any thread. Without a wake handle (none
     // could be made) it does nothing, and such a wait looks at the stop
@@ -164,7 +164,8 @@ public:
     const wxString& GetReceiveError() const { return m_receiveError; }
     // For an entry that this client refused although the server accepted it
     // (an unsafe name): whether its bytes follow in the data phase, and
-    // reading them past.
+    // reading them past (a stop while it waits for them ends it, as it ends
+    // ReceiveSome).
     bool DataFollows(int index) const;
     void SkipData(int index);
 

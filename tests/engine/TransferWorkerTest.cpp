@@ -1083,6 +1083,41 @@ TEST_F(TransferWorker, PlainStopOnAPausedLinkPlacesWhatArrived)
     }
 }
 
+// The same pause while the bytes of a file this client refused (the server
+// named it unsafely) are read past: the stop ends that wait too, and the file
+// that arrived before it is placed.
+TEST_F(TransferWorker, PlainStopWhileARefusedFileIsReadPast)
+{
+    const std::string first = SampleBytes(3000, 73);
+    sim.Serve("first.grb", first);
+    sim.Serve("second.grb", SampleBytes(60000, 74));
+    sim.Configure("skipper", "s3cret", 120);
+    sim.SetFaults({"send-name=second.grb:second.grb/../../escaped.grb",
+                   "stall-after=" + std::to_string(first.size() + 500)});
+    tw::test::TempDir root;
+    Folder folder(root.Path());
+    // The worker may touch the list until it has ended; this one outlives
+    // a worker that does not end in time.
+    auto* list = new CFileList;
+    folder.Add(*list, "first.grb");
+    folder.Add(*list, "second.grb");
+    observers.emplace_back(std::make_unique<RecordingObserver>());
+    RecordingObserver& o = *observers.back();
+    CXferSocketThread* worker = Start(o, *list);
+    ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileDone first.grb ok"); }, 20000)) << o.All();
+
+    worker->Terminate(false);
+    const bool ended = o.WaitForExit(10);
+    if (!ended)
+        worker->Terminate(true);
+    ASSERT_TRUE(ended) << "a plain stop did not end the skip on the paused link\n" << o.All();
+    EXPECT_TRUE(o.Has("is not a safe file name")) << o.All();
+    EXPECT_EQ(ReadFile(folder.Final("first.grb")), first);
+    EXPECT_TRUE(list->GetFileError(0).empty()) << list->GetFileError(0);
+    EXPECT_FALSE(wxFileExists(folder.Final("second.grb")));
+    delete list;
+}
+
 // An observer that holds the process at its open-file limit from the
 // worker's start to its first status line: the protocol client made in
 // between gets no handle to be woken through.
