@@ -204,6 +204,9 @@ TEST_F(FirstRunWizardSmallScreen, HomeLocationFieldsShowTheirWholeText)
         }
         WizardPage8* page = wizard->m_homePage;
         ASSERT_EQ(wizard->GetCurrentPage(), page);
+        // The page was just shown: its fields have their place once the
+        // toolkit has laid it out.
+        EXPECT_TRUE(tw::test::WaitFor([page] { return tw::test::FieldsLaidOut(page); }, 10000));
         const struct {
             wxTextCtrl* field;
             std::vector<const char*> texts;

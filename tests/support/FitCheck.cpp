@@ -200,26 +200,17 @@ std::string UnreachableText(wxWindow* root)
 
 namespace {
 
-void FindHiddenFieldText(wxWindow* parent, std::vector<std::string>& out)
+// Calls `visit` for each shown one-line text field under `parent`.
+template <typename Visit>
+void ForEachShownField(wxWindow* parent, const Visit& visit)
 {
     for (wxWindow* w : parent->GetChildren()) {
         if (!w->IsShown())
             continue;
         auto* field = dynamic_cast<wxTextCtrl*>(w);
-        if (field && !field->IsMultiLine() && GTK_IS_ENTRY(field->GetHandle())) {
-            GtkEntry* entry = GTK_ENTRY(field->GetHandle());
-            GdkRectangle area{};
-            gtk_entry_get_text_area(entry, &area);
-            PangoRectangle logical{};
-            pango_layout_get_pixel_extents(gtk_entry_get_layout(entry), nullptr, &logical);
-            if (logical.width > area.width) {
-                std::ostringstream line;
-                line << "text field " << field->GetId() << " '" << field->GetValue().utf8_string() << "': text "
-                     << logical.width << " px wide in a text area of " << area.width << " px";
-                out.push_back(line.str());
-            }
-        }
-        FindHiddenFieldText(w, out);
+        if (field && !field->IsMultiLine() && GTK_IS_ENTRY(field->GetHandle()))
+            visit(field, GTK_ENTRY(field->GetHandle()));
+        ForEachShownField(w, visit);
     }
 }
 
@@ -227,12 +218,31 @@ void FindHiddenFieldText(wxWindow* parent, std::vector<std::string>& out)
 
 std::string HiddenFieldText(wxWindow* root)
 {
-    std::vector<std::string> lines;
-    FindHiddenFieldText(root, lines);
     std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
+    ForEachShownField(root, [&](wxTextCtrl* field, GtkEntry* entry) {
+        GdkRectangle area{};
+        gtk_entry_get_text_area(entry, &area);
+        PangoRectangle logical{};
+        pango_layout_get_pixel_extents(gtk_entry_get_layout(entry), nullptr, &logical);
+        if (logical.width > area.width) {
+            std::ostringstream line;
+            line << "\n  text field " << field->GetId() << " '" << field->GetValue().utf8_string() << "': text "
+                 << logical.width << " px wide in a text area of " << area.width << " px";
+            text += line.str();
+        }
+    });
     return text;
+}
+
+bool FieldsLaidOut(wxWindow* root)
+{
+    bool laidOut = true;
+    ForEachShownField(root, [&](wxTextCtrl*, GtkEntry* entry) {
+        GdkRectangle area{};
+        gtk_entry_get_text_area(entry, &area);
+        laidOut = laidOut && gtk_widget_get_mapped(GTK_WIDGET(entry)) && area.width > 0;
+    });
+    return laidOut;
 }
 
 } // namespace tw::test

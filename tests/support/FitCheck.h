@@ -51,4 +51,10 @@ std::string UnreachableText(wxWindow* root);
 // into one text; empty when every field shows its whole text.
 std::string HiddenFieldText(wxWindow* root);
 
+// Whether the toolkit has given every shown one-line text field under `root`
+// its place on screen. A page just shown gets it at the toolkit's next
+// layout pass, which a busy machine may hold back for a while; until then
+// a field has no text area and HiddenFieldText would name it.
+bool FieldsLaidOut(wxWindow* root);
+
 } // namespace tw::test
