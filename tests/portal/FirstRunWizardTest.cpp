@@ -68,19 +68,39 @@ void PressWizardButton(ContentWizard* wizard, int id)
 
 } // namespace
 
-class FirstRunWizard : public PortalApp
+// The program's first run over the Portal with the real content wizard:
+// `steps` run once the wizard is on screen, then the wizard is cancelled.
+class FirstRunFlow : public PortalApp
+{
+protected:
+    void RunFirstRun(const std::function<void(ContentWizard*)>& steps)
+    {
+        startup_test::ResetApp();
+        tw::test::TempHome fresh;   // no settings: a first run
+        tw::SetContentWizardRunner(nullptr);   // the real wizard
+
+        bool done = false;
+        WizardSteps run([&](ContentWizard* wizard) {
+            tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); }, 3000);
+            steps(wizard);
+            PressWizardButton(wizard, wxID_CANCEL);
+            done = true;
+        });
+
+        ASSERT_TRUE(app.Startup());
+        ASSERT_NE(dynamic_cast<LoadWindow*>(app.topWindow), nullptr);
+        ASSERT_TRUE(tw::test::WaitFor([&] { return done; }, 60000));
+        EXPECT_TRUE(run.ran);
+    }
+};
+
+class FirstRunWizard : public FirstRunFlow
 {
 };
 
 TEST_F(FirstRunWizard, EveryPageShowsItsWholeTextHoweverItIsReached)
 {
-    startup_test::ResetApp();
-    tw::test::TempHome fresh;   // no settings: a first run
-    tw::SetContentWizardRunner(nullptr);   // the real wizard
-
-    bool done = false;
-    WizardSteps steps([&](ContentWizard* wizard) {
-        tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); }, 3000);
+    RunFirstRun([&](ContentWizard* wizard) {
         int shot = 0;
         // The page now shown: its picture kept, every text control fits.
         auto look = [&](const char* how, int place) {
@@ -129,19 +149,12 @@ TEST_F(FirstRunWizard, EveryPageShowsItsWholeTextHoweverItIsReached)
             PressWizardButton(wizard, wxID_BACKWARD);
             look("back", place);
         }
-        PressWizardButton(wizard, wxID_CANCEL);
-        done = true;
     });
-
-    ASSERT_TRUE(app.Startup());
-    ASSERT_NE(dynamic_cast<LoadWindow*>(app.topWindow), nullptr);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return done; }, 60000));
-    EXPECT_TRUE(steps.ran);
 }
 
 // Suites named "SmallScreen" run again on a 1024 x 768 screen with text at
 // 125 % (tests/CMakeLists.txt): there the wizard is larger than the screen.
-class FirstRunWizardSmallScreen : public PortalApp
+class FirstRunWizardSmallScreen : public FirstRunFlow
 {
 };
 
@@ -152,13 +165,7 @@ TEST_F(FirstRunWizardSmallScreen, EveryTextAndButtonOfEveryPageCanBeSeenWhole)
         ASSERT_EQ(sscanf(screen, "%dx%d", &width, &height), 2) << screen;
         ASSERT_EQ(wxGetDisplaySize(), wxSize(width, height)) << "the screen the run asked for";
     }
-    startup_test::ResetApp();
-    tw::test::TempHome fresh;   // no settings: a first run
-    tw::SetContentWizardRunner(nullptr);   // the real wizard
-
-    bool done = false;
-    WizardSteps steps([&](ContentWizard* wizard) {
-        tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); }, 3000);
+    RunFirstRun([&](ContentWizard* wizard) {
         const wxSize screen = wxGetDisplaySize();
         for (int place = 0; place < tw::wizard::kChainLength; ++place) {
             ASSERT_EQ(wizard->GetCurrentPage(), wizard->GetChainPage(place));
@@ -174,14 +181,7 @@ TEST_F(FirstRunWizardSmallScreen, EveryTextAndButtonOfEveryPageCanBeSeenWhole)
             if (place + 1 < tw::wizard::kChainLength)
                 PressWizardButton(wizard, wxID_FORWARD);
         }
-        PressWizardButton(wizard, wxID_CANCEL);
-        done = true;
     });
-
-    ASSERT_TRUE(app.Startup());
-    ASSERT_NE(dynamic_cast<LoadWindow*>(app.topWindow), nullptr);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return done; }, 60000));
-    EXPECT_TRUE(steps.ran);
 }
 
 // The Home Location page reached with Next as a new user reaches it: the
@@ -190,13 +190,7 @@ TEST_F(FirstRunWizardSmallScreen, EveryTextAndButtonOfEveryPageCanBeSeenWhole)
 // wherever the cursor stands.
 TEST_F(FirstRunWizardSmallScreen, HomeLocationFieldsShowTheirWholeText)
 {
-    startup_test::ResetApp();
-    tw::test::TempHome fresh;   // no settings: a first run
-    tw::SetContentWizardRunner(nullptr);   // the real wizard
-
-    bool done = false;
-    WizardSteps steps([&](ContentWizard* wizard) {
-        tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); }, 3000);
+    RunFirstRun([&](ContentWizard* wizard) {
         int place = 0;
         while (place + 1 < tw::wizard::kChainLength && tw::wizard::PageNumberAtPlace(place) != 8) {
             PressWizardButton(wizard, wxID_FORWARD);
@@ -238,12 +232,5 @@ TEST_F(FirstRunWizardSmallScreen, HomeLocationFieldsShowTheirWholeText)
                                                       screen.x, screen.y));
         EXPECT_EQ(tw::test::HiddenFieldText(page), "");
         EXPECT_EQ(tw::test::ClippedText(wizard), "");
-        PressWizardButton(wizard, wxID_CANCEL);
-        done = true;
     });
-
-    ASSERT_TRUE(app.Startup());
-    ASSERT_NE(dynamic_cast<LoadWindow*>(app.topWindow), nullptr);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return done; }, 60000));
-    EXPECT_TRUE(steps.ran);
 }
