@@ -13,7 +13,10 @@
 #include <set>
 #include <vector>
 
+#include "core/DownloadPreferences.h"
+#include "core/HomePosition.h"
 #include "core/StringHelpers.h"
+#include "engine/suggest/SuggestionQuery.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -471,6 +474,38 @@ TEST_F(SeedDatabases, BuoysArePlausibleAndSomeSitNearTheDateLine)
         if (Count(catalogue(), "SELECT COUNT(*) FROM products WHERE Category='Buoy' AND Title LIKE '%" + s + "%'") > 0)
             ++withReports;
     EXPECT_GT(withReports, 0);
+}
+
+// Every buoy the buoys page offers (all rows of Buoys) has its latest report
+// in the catalogue, found by the suggestion engine's own statement for that
+// one station, and the statement finds no other station's items.
+TEST_F(SeedDatabases, EveryBuoyOnTheMapFindsItsOwnLatestReport)
+{
+    const CSuggestionQuery builder(DLPrefs(), HomePosition(47.4, -122.32, 20), false);
+    const std::vector<wxString> stations = Column(zones(), "SELECT StationID FROM Buoys");
+    ASSERT_FALSE(stations.empty());
+    std::vector<wxString> withoutReport;
+    for (const wxString& station : stations)
+    {
+        const SuggestionSubQuery q = builder.Buoys({station});
+        ASSERT_TRUE(q.included) << station;
+        wxSQLite3ResultSet rs = catalogue().ExecuteQuery(
+            "SELECT FileID, ChartType, Description FROM products WHERE FileID IN (" + q.text + ")");
+        bool latest = false;
+        while (rs.NextRow())
+        {
+            const wxString description = rs.GetAsString("Description");
+            EXPECT_NE(description.Find(" station " + station + " ("), wxNOT_FOUND)
+                << "choosing buoy " << station << " also finds " << rs.GetAsString("FileID") << ": "
+                << description;
+            if (rs.GetAsString("ChartType") == "Latest Observations" && !rs.GetAsString("FileID").empty())
+                latest = true;
+        }
+        if (!latest)
+            withoutReport.push_back(station);
+    }
+    EXPECT_TRUE(withoutReport.empty()) << withoutReport.size() << " of " << stations.size()
+                                       << " buoys have no latest report, the first " << withoutReport.front();
 }
 
 // The view of a regional map: top-left corner and 11.37 pixels per degree on

@@ -545,20 +545,30 @@ def build_radar():
 
 
 def build_buoy_products(buoys):
+    """One "Latest Observations" item for every buoy the buoys page offers,
+    a "24 Hour History" for some; the title starts with the station id, which
+    is how a selected buoy finds its items."""
     cat = "Buoy"
     by_region = {}
     for b in buoys:
         by_region.setdefault(b["region"], []).append(b)
-    n = 0
+    # File ids: the stations that had items first keep the numbers they were
+    # given then (batches and sample files name them); the others are
+    # numbered after them, in the same order.
+    report_ids = {}
+    for first in (True, False):
+        for region, _prefix, *_ in geo.BUOY_AREAS:
+            for hist in (False, True):
+                for b in by_region.get(region, []):
+                    if b["report"] == first and (not hist or b["history"]):
+                        report_ids[(b["StationID"], hist)] = "by%03d" % (len(report_ids) + 1)
     for region, _prefix, *_ in geo.BUOY_AREAS:
-        chosen = [b for b in by_region.get(region, []) if b["report"]]
         for ctype, hist in [("Latest Observations", False), ("24 Hour History", True)]:
-            for b in chosen:
+            for b in by_region.get(region, []):
                 if hist and not b["history"]:
                     continue
-                n += 1
                 sid = b["StationID"]
-                add(cat, region, ctype, "by%03d" % n,
+                add(cat, region, ctype, report_ids[(sid, hist)],
                     "%s %s - %s" % (sid, b["BuoyName"], ctype),
                     "buoy=>%s%s.txt" % ("hist" if hist else "obs", sid.lower()),
                     "%s from station %s (%s)" % ("Last 24 hours of observations" if hist else "Latest observation",
@@ -898,8 +908,9 @@ def make_buoys(mask):
                 buoys.append({"StationID": sid, "BuoyName": "%s Coastal Station" % name,
                               "Latitude": lat, "Longitude": lon, "region": region})
                 break
-    # Stations that get catalogue products: a fair share of each region, and
-    # every date-line buoy.
+    # Every station has its latest report in the catalogue. These had theirs
+    # first (a fair share of each region, and every date-line buoy): they keep
+    # their file ids, and some of them also have a 24 hour history.
     for i, b in enumerate(buoys):
         b["report"] = (i % 7 == 0) or abs(b["Longitude"]) > 178.0
         b["history"] = b["report"] and (i % 21 == 0)
