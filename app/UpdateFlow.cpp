@@ -89,10 +89,12 @@ void TidewrightApp::OnUpdateDBDone(wxCommandEvent& event)
     // by this transfer, not empty, and a database that opens.
     const wxString folder = CInit::GetProductDBUpdatesDir();
     wxString failures;
+    wxString details;   // the databases' own messages, for the log only
     wxString arrived;
     for (const wxString& name : updateFilesScheduled) {
         const wxString path = folder + wxS("/") + name;
         wxString why;
+        wxString detail;
         const wxString serverPath = wxS("/") + name + wxS(".bz2");
         for (size_t i = 0; i < transferList.GetCount() && why.empty(); ++i)
             if (transferList.Item(i).serverPath == serverPath)
@@ -103,8 +105,9 @@ void TidewrightApp::OnUpdateDBDone(wxCommandEvent& event)
             why = wxS("it did not arrive");
         } else if (why.empty() && wxFileName::GetSize(path) == 0) {
             why = wxS("it arrived empty");
-        } else if (why.empty() && !(name == CInit::GetProductDBFileName() ? CInit::IsUsableCatalogue(path, &why)
-                                                                           : CInit::IsUsableDatabase(path, &why))) {
+        } else if (why.empty() && !(name == CInit::GetProductDBFileName()
+                                        ? CInit::IsUsableCatalogue(path, &why, &detail)
+                                        : CInit::IsUsableDatabase(path, &why, &detail))) {
             why = wxS("it is not a usable database (") + why + wxS(")");
         } else if (!why.empty()) {
             why.Trim();
@@ -119,9 +122,11 @@ void TidewrightApp::OnUpdateDBDone(wxCommandEvent& event)
             wxRemoveFile(path);
         }
         failures << name << wxS(": ") << why << wxS("\r\n");
+        if (!detail.empty())
+            details << name << wxS(": ") << detail << wxS("\r\n");
     }
     if (!failures.empty()) {
-        wxLogError("Product Database update failed: %s", failures);
+        wxLogError("Product Database update failed: %s%s", failures, details);
         wxString text = "The Product Database update failed.\r\n\r\n" + failures +
                         "\r\nThe installed databases have not been changed.";
         if (!arrived.empty())

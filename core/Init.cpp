@@ -475,14 +475,14 @@ bool CInit::IsReadableCatalogue(wxSQLite3Database& db, wxString* why)
     return true;
 }
 
-bool CInit::IsUsableDatabase(const wxString& path, wxString* why)
+bool CInit::IsUsableDatabase(const wxString& path, wxString* why, wxString* detail)
 {
-    return IsUsableDatabase(path, false, why);
+    return IsUsableDatabase(path, false, why, detail);
 }
 
-bool CInit::IsUsableCatalogue(const wxString& path, wxString* why)
+bool CInit::IsUsableCatalogue(const wxString& path, wxString* why, wxString* detail)
 {
-    return IsUsableDatabase(path, true, why);
+    return IsUsableDatabase(path, true, why, detail);
 }
 
 namespace {
@@ -500,7 +500,7 @@ bool PassesChecks(wxSQLite3Database& db, bool catalogue, wxString* why)
         return refuse(reason);
     wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA quick_check");
     if (!check.NextRow() || check.GetAsString(0) != wxS("ok"))
-        return refuse(wxS("the integrity check failed"));
+        return refuse(wxS("the database is damaged (its integrity check failed)"));
     check.Finalize();
     wxSQLite3ResultSet version = db.ExecuteQuery("SELECT Version FROM Version");
     if (!version.NextRow())
@@ -509,9 +509,34 @@ bool PassesChecks(wxSQLite3Database& db, bool catalogue, wxString* why)
     return catalogue ? CInit::IsReadableCatalogue(db, why) : CInit::IsReadableMarineZones(db, why);
 }
 
+// Why a database the checks could not read is not usable, in words for the
+// user; the database's own message is for the log.
+wxString UnreadableReason(const wxSQLite3Exception& e)
+{
+    switch (e.GetErrorCode() & 0xff) {
+    case SQLITE_NOTADB:
+        return wxS("it is not a database file");
+    case SQLITE_CORRUPT:
+        return wxS("the database is damaged");
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return wxS("the file cannot be opened");
+    case SQLITE_IOERR:
+        return wxS("the file cannot be read");
+    case SQLITE_NOMEM:
+        return wxS("there was not enough memory to check it");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return wxS("another program holds it locked");
+    default:
+        return wxS("it cannot be read as a database");
+    }
+}
+
 } // namespace
 
-bool CInit::IsUsableDatabase(const wxString& path, bool catalogue, wxString* why)
+bool CInit::IsUsableDatabase(const wxString& path, bool catalogue, wxString* why, wxString* detail)
 {
     wxSQLite3Database db;
     bool usable = false;
@@ -521,14 +546,19 @@ bool CInit::IsUsableDatabase(const wxString& path, bool catalogue, wxString* why
         tw::QueryBudget budget(db, kCheckSteps, kCheckMilliseconds);
         try {
             usable = PassesChecks(db, catalogue, why);
-        } catch (const wxSQLite3Exception&) {
-            if (budget.Exceeded())
-                throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("checking it took too long"));
-            throw;
+        } catch (const wxSQLite3Exception& e) {
+            if (!budget.Exceeded())
+                throw;
+            if (why)
+                *why = wxS("checking it took too long");
+            if (detail)
+                *detail = e.GetMessage();
         }
     } catch (const wxSQLite3Exception& e) {
         if (why)
-            *why = e.GetMessage();
+            *why = UnreadableReason(e);
+        if (detail)
+            *detail = e.GetMessage();
         usable = false;
     }
     CloseQuietly(db);

@@ -63,10 +63,12 @@ public:
     // True when `path` opens read-only as a sound marine-zones database
     // whose Version is a table with a row (IsReadableMarineZones). The check
     // is bounded (kCheckSteps, kCheckMilliseconds): a file that would take
-    // longer is not usable.
-    static bool IsUsableDatabase(const wxString& path, wxString* why = nullptr);
+    // longer is not usable. When it is not usable, `why` says why in words
+    // for the user ("it is not a database file") and `detail` gets the
+    // database's own message when there is one (for the log).
+    static bool IsUsableDatabase(const wxString& path, wxString* why = nullptr, wxString* detail = nullptr);
     // As IsUsableDatabase, for a catalogue the load can read (IsReadableCatalogue).
-    static bool IsUsableCatalogue(const wxString& path, wxString* why = nullptr);
+    static bool IsUsableCatalogue(const wxString& path, wxString* why = nullptr, wxString* detail = nullptr);
     // True when the open catalogue's Version and products are ordinary tables
     // (IsPlainTable), so is every other table the program reads from it that
     // it holds (CatalogueTables), it holds no trigger, products has every column the
@@ -130,7 +132,7 @@ public:
     static bool PerformEventModeSwitch(CRegistry& settings, t_evtype previous, t_evtype current);
 
 private:
-    static bool IsUsableDatabase(const wxString& path, bool catalogue, wxString* why);
+    static bool IsUsableDatabase(const wxString& path, bool catalogue, wxString* why, wxString* detail);
 };
 
 // Sets a file's permission bits to 0644.

@@ -1,6 +1,7 @@
 // The whole product-database update against the gateway stand-in: the
 // dialog's check, the download through the transfer window, the restart
 // question, and the installation at the next start.
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <wx/dir.h>
 #include <wx/textctrl.h>
 
+#include "support/SeenBoxes.h"
 #include "tests/updates/AppUpdateFixture.h"
 #include "windows/transfer/filexfer.h"
 #include "windows/transfer/updatestatus.h"
@@ -336,4 +338,106 @@ TEST_F(UpdateFlow, ImportFromDiskOffersTheRestart)
     tw::test::ResetUi();
     RunFlow([](UpdateStatus& d) { Click(d, UpdateStatus::ID_CANCEL_BUTTON); });
     EXPECT_TRUE(tw::test::Ui().boxes.empty());
+}
+
+// A chosen file that cannot be imported: one box says which file and why in
+// plain words (the database's or the system's own text goes to the log), the
+// dialog stays open with nothing placed, and another file can be chosen.
+TEST_F(UpdateFlow, ImportOfAnUnusableFileSaysWhyAndLetsAnotherBeChosen)
+{
+    const wxString bad = scratch / "bad";
+    wxMkdir(bad);
+    const wxString good = scratch / "zir.db";
+    tw::test::WriteFile(good, Newer("zir.db", 777));
+    const wxString goodZones = scratch / "MarineZones.db";
+    tw::test::WriteFile(goodZones, Newer("MarineZones.db", 778));
+    const std::string compressed = tw::test::ReadFile(good);
+
+    const struct {
+        const char* name;
+        wxString file;           // written into `bad` (with `bytes`), or this path as it is
+        std::string bytes;
+        bool updatesUnwritable;  // the name the import writes first is taken by a folder
+        const char* told;
+        const char* logged;      // the database's or the system's own text, in the log only
+    } cases[] = {
+        {"not a database", "zir.db", std::string(8192, 'x'), false,
+         "'zir.db' is not a usable catalogue database: it is not a database file.", "file is not a database"},
+        {"an empty zones file", "MarineZones.db", "", false,
+         "'MarineZones.db' is not a usable marine zones database: the file is empty.", nullptr},
+        {"truncated bzip2", "zir.db.bz2", "", false,
+         "'zir.db.bz2' is not a usable catalogue database: its compressed data is damaged or incomplete.",
+         "truncated bzip2 data"},
+        {"a catalogue the load cannot read", "zir.db",
+         Newer("zir.db", 779, "ALTER TABLE products DROP COLUMN ChartTypeIdx"), false,
+         "'zir.db' is not a usable catalogue database: products has no column ChartTypeIdx.", nullptr},
+        {"the updates folder cannot be written", good, "", true,
+         "'zir.db' could not be written to the updates folder ", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        wxString chosen = c.file;
+        if (!wxIsAbsolutePath(c.file)) {
+            chosen = bad + "/" + c.file;
+            std::string bytes = c.bytes;
+            if (c.file.EndsWith(".bz2")) {
+                // Half of a compressed catalogue.
+                tw::test::WriteFile(bad + "/whole", compressed);
+                ASSERT_EQ(std::system(("bzip2 -k -f '" + bad + "/whole'").utf8_str()), 0);
+                const std::string whole = tw::test::ReadFile(bad + "/whole.bz2");
+                bytes = whole.substr(0, whole.size() / 2);
+            }
+            tw::test::WriteFile(chosen, bytes);
+        }
+        if (c.updatesUnwritable) {
+            ASSERT_TRUE(wxMkdir(updates + "/zir.db.import"));
+        }
+
+        tw::test::AnswerChooser(chosen);
+        tw::test::AnswerChooser(goodZones);
+        tw::test::SeenBoxes seen;
+        bool stayed = false;
+        RunFlow([&](UpdateStatus& d) {
+            Click(d, UpdateStatus::ID_IMPORT_BUTTON);
+            Click(d, UpdateStatus::ID_OK_BUTTON);
+            // Still open, as it was opened: another file can be chosen.
+            tw::test::Pump(50);
+            stayed = d.IsShown() && d.IsModal();
+            EXPECT_FALSE(d.FindWindow(UpdateStatus::ID_OK_BUTTON)->IsEnabled());
+            EXPECT_TRUE(d.FindWindow(UpdateStatus::ID_IMPORT_BUTTON)->IsEnabled());
+            EXPECT_TRUE(d.FindWindow(UpdateStatus::ID_CANCEL_BUTTON)->IsEnabled());
+            EXPECT_FALSE(d.IsImported());
+            EXPECT_TRUE(dynamic_cast<wxTextCtrl*>(d.FindWindow(UpdateStatus::ID_REPORT))->GetValue().Contains(
+                c.told));
+            if (c.updatesUnwritable)
+                wxRmdir(updates + "/zir.db.import");
+            Click(d, UpdateStatus::ID_IMPORT_BUTTON);
+            Click(d, UpdateStatus::ID_OK_BUTTON);
+        });
+        EXPECT_TRUE(stayed);
+        tw::test::RunLoopUntilIdle();
+
+        // One box for the failure, in the program's own words, then the
+        // restart question of the import that worked.
+        const std::vector<wxString> failures = seen.Failures();
+        ASSERT_EQ(failures.size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_TRUE(failures[0].StartsWith(wxString("Notice: ") + c.told)) << failures[0];
+        EXPECT_TRUE(failures[0].Contains("Nothing was imported. Choose another file with Import from Disc."))
+            << failures[0];
+        for (const char* raw : {"Failed to copy", "SQLITE", "[", "Aborting"})
+            EXPECT_FALSE(failures[0].Contains(raw)) << failures[0];
+        EXPECT_TRUE(BoxShown(RestartText("import succeeded.")));
+        if (c.logged) {
+            EXPECT_TRUE(tw::test::LogContains(c.logged));
+        }
+        EXPECT_TRUE(tw::test::LogContains("Aborting database imports."));
+
+        // Nothing of the bad file was placed; the good one was.
+        EXPECT_FALSE(wxFileExists(updates + "/zir.db"));
+        EXPECT_FALSE(wxFileExists(updates + "/zir.db.import"));
+        EXPECT_EQ(Version(updates + "/MarineZones.db"), 778);
+        wxRemoveFile(updates + "/MarineZones.db");
+    }
 }

@@ -313,7 +313,12 @@ TEST_F(UpdateDialog, ImportFromDisk)
         EXPECT_FALSE(Enabled(*d, UpdateStatus::ID_IMPORT_BUTTON));
         EXPECT_FALSE(Enabled(*d, UpdateStatus::ID_CHECK_BUTTON));
         Click(*d, UpdateStatus::ID_OK_BUTTON);
-        EXPECT_EQ(d->GetReturnCode(), wxID_OK);
+        // A failed import keeps the dialog open for another choice.
+        const bool placing = wxString(c.summary) != "Selected Product Database files: ";
+        const bool failed = placing && !c.imported;
+        EXPECT_EQ(d->GetReturnCode(), failed ? 0 : wxID_OK);
+        EXPECT_EQ(d->IsShown(), failed);
+        EXPECT_EQ(tw::test::Ui().boxes.size(), failed ? 1u : 0u);
         EXPECT_EQ(d->IsImported(), c.imported);
 
         EXPECT_EQ(Version(updates + "/zir.db"), c.zirVersion < 0 ? 555 : c.zirVersion);
@@ -321,8 +326,7 @@ TEST_F(UpdateDialog, ImportFromDisk)
                   c.zonesVersion);
         for (const wxString& name : UpdateFiles())
             EXPECT_TRUE(name == "zir.db" || name == "MarineZones.db") << name;
-        const bool placing = wxString(c.summary) != "Selected Product Database files: ";
-        EXPECT_EQ(tw::test::LogContains("Aborting database imports."), placing && !c.imported);
+        EXPECT_EQ(tw::test::LogContains("Aborting database imports."), failed);
     }
 
     // The chooser cancelled.
@@ -344,4 +348,14 @@ TEST_F(UpdateDialog, Screenshot)
     Check(*d);
     tw::test::Pump(200);
     EXPECT_TRUE(tw::test::Screenshot(d.get(), "/tmp/tidewright-updatestatus.png"));
+
+    // And after a file from disk that is no database.
+    const wxString bad = scratch / "zir.db";
+    tw::test::WriteFile(bad, std::string(8192, 'x'));
+    tw::test::AnswerChooser(bad);
+    auto imported = Open();
+    Click(*imported, UpdateStatus::ID_IMPORT_BUTTON);
+    Click(*imported, UpdateStatus::ID_OK_BUTTON);
+    tw::test::Pump(200);
+    EXPECT_TRUE(tw::test::Screenshot(imported.get(), "/tmp/tidewright-updatestatus-import.png"));
 }

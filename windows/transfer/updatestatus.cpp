@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/file.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -20,6 +21,7 @@
 #include "core/Registry.h"
 #include "platform/Locations.h"
 #include "platform/UiHooks.h"
+#include "windows/common/ErrorGate.h"
 #include "engine/transfer/IPUpdates.h"
 #include "engine/transfer/bzip.h"
 
@@ -359,7 +361,7 @@ void UpdateStatus::OnImportFromDiscButtonClick(wxCommandEvent&)
     }
 }
 
-bool UpdateStatus::PlaceChosenFiles()
+bool UpdateStatus::PlaceChosenFiles(wxString* problem)
 {
     const wxString dir = CInit::GetProductDBUpdatesDir();
     struct Placement {
@@ -368,9 +370,12 @@ bool UpdateStatus::PlaceChosenFiles()
         wxString temporary;     // beside it, never installed
     };
     std::vector<Placement> placements;
-    bool ok = true;
+    // What failed, for the user (`problem`) and for the log.
+    wxString told;
+    wxString logged;
     for (const wxString& source : m_chosenFiles) {
         wxFileName file(source);
+        const wxString shown = file.GetFullName();
         const bool compressed = file.GetExt().CmpNoCase("bz2") == 0;
         const wxString plain = compressed ? file.GetName() : file.GetFullName();
         // A file is placed under the database's own name, whatever the case
@@ -380,36 +385,47 @@ bool UpdateStatus::PlaceChosenFiles()
             name = CInit::GetProductDBFileName();
         else if (plain.CmpNoCase(CInit::GetMarineZonesDBFileName()) == 0)
             name = CInit::GetMarineZonesDBFileName();
+        const bool catalogue = name == CInit::GetProductDBFileName();
         const wxString destination = dir + "/" + name;
         const wxString temporary = destination + ".import";
+        const wxString unusable = wxString::Format("'%s' is not a usable %s database: ", shown,
+                                                   catalogue ? "catalogue" : "marine zones");
+        const wxString notWritten = wxString::Format(
+            "'%s' could not be written to the updates folder %s: check that the disc has room and that the "
+            "folder can be written to.",
+            shown, dir);
 
-        wxString why;
-        bool placed = false;
         if (compressed) {
             CBZip bzip;
-            placed = bzip.Decompress(source.fn_str(), temporary.fn_str());
-            if (!placed)
-                why = wxString::FromUTF8(bzip.LastError().c_str());
+            if (!bzip.Decompress(source.fn_str(), temporary.fn_str())) {
+                logged = wxString::FromUTF8(bzip.LastError().c_str());
+                if (bzip.SourceCorrupt())
+                    told = unusable + "its compressed data is damaged or incomplete.";
+                else if (bzip.WriteFailed())
+                    told = notWritten;
+                else
+                    told = wxString::Format("'%s' could not be read.", shown);
+            }
         } else {
-            wxLogNull quiet;
-            placed = wxCopyFile(source, temporary, true);
-            if (!placed)
-                why = "the file could not be copied";
+            // The toolkit logs the system's own text; it goes to the log
+            // only, the box below says what to do.
+            tw::LogWithoutBox toLogOnly;
+            if (!wxCopyFile(source, temporary, true))
+                told = wxFile::Access(source, wxFile::read) ? notWritten
+                                                            : wxString::Format("'%s' could not be read.", shown);
         }
-        if (placed && wxFileName::GetSize(temporary) == 0) {
-            placed = false;
-            why = "the file is empty";
-        }
-        if (placed && !(name == CInit::GetProductDBFileName() ? CInit::IsUsableCatalogue(temporary, &why)
-                                                               : CInit::IsUsableDatabase(temporary, &why)))
-            placed = false;
-        if (!placed) {
+        wxString why;
+        if (told.empty() && wxFileName::GetSize(temporary) == 0)
+            told = unusable + "the file is empty.";
+        if (told.empty() && !(catalogue ? CInit::IsUsableCatalogue(temporary, &why, &logged)
+                                        : CInit::IsUsableDatabase(temporary, &why, &logged)))
+            told = unusable + why + ".";
+        if (!told.empty()) {
             RemoveQuietly(temporary);
-            if (!why.empty())
-                wxLogError("%s: %s", file.GetFullName(), why);
-            wxLogError("Failed to copy file '%s' to the destination '%s'. Aborting database imports.",
-                       file.GetFullName(), destination);
-            ok = false;
+            tw::LogWithoutBox toLogOnly;
+            wxLogError("%s%s", told, logged.empty() ? wxString() : " (" + logged + ")");
+            wxLogError("Failed to copy file '%s' to the destination '%s'. Aborting database imports.", shown,
+                       destination);
             break;
         }
         // A later file for the same database replaces an earlier one.
@@ -426,24 +442,29 @@ bool UpdateStatus::PlaceChosenFiles()
 
     // Every file is good: give them their names. Anything else: none stays.
     std::vector<wxString> named;
-    if (ok) {
+    if (told.empty()) {
         for (const Placement& p : placements) {
+            tw::LogWithoutBox toLogOnly;
             if (!wxRenameFile(p.temporary, p.destination, true)) {
+                told = wxString::Format("'%s' could not be put in place in the updates folder %s: check that the "
+                                        "folder can be written to.",
+                                        wxFileName(p.source).GetFullName(), dir);
                 wxLogError("Failed to copy file '%s' to the destination '%s'. Aborting database imports.",
                            wxFileName(p.source).GetFullName(), p.destination);
-                ok = false;
                 break;
             }
             named.push_back(p.destination);
         }
     }
-    if (!ok) {
+    if (!told.empty()) {
         for (const Placement& p : placements)
             RemoveQuietly(p.temporary);
         for (const wxString& path : named)
             RemoveQuietly(path);
     }
-    return ok;
+    if (problem)
+        *problem = told;
+    return told.empty();
 }
 
 void UpdateStatus::OnOKButtonClick(wxCommandEvent&)
@@ -452,8 +473,21 @@ void UpdateStatus::OnOKButtonClick(wxCommandEvent&)
         m_report->SetValue("Copying new Product Database updates ...\r\n");
         m_report->Update();
         wxTheApp->SafeYieldFor(this, wxEVT_CATEGORY_UI);
-        if (PlaceChosenFiles())
-            m_imported = true;
+        wxString problem;
+        if (!PlaceChosenFiles(&problem)) {
+            // Nothing was imported: the dialog stays, as it was opened, so
+            // that other files can be chosen.
+            m_chosenFiles.clear();
+            m_statusLabel->SetLabel("No files imported.");
+            m_report->SetValue(problem + "\r\n");
+            m_okButton->Disable();
+            m_importButton->Enable();
+            m_checkButton->Enable();
+            tw::MessageBox(problem + "\r\n\r\nNothing was imported. Choose another file with Import from Disc.",
+                           "Notice", wxOK | wxICON_ERROR, this);
+            return;
+        }
+        m_imported = true;
     }
     Finish(wxID_OK);
 }

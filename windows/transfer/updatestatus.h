@@ -75,8 +75,10 @@ public:
     // Places the chosen files in the updates folder, all or none: each is
     // decompressed or copied to a temporary name beside its destination and
     // checked to be a usable database; only when every one is, they take
-    // their final names. True when all were placed.
-    bool PlaceChosenFiles();
+    // their final names. True when all were placed; otherwise `problem` says
+    // which file failed and why, in words for the user (the system's and the
+    // database's own messages go to the log).
+    bool PlaceChosenFiles(wxString* problem = nullptr);
 
     // After Cancel, how long the check may take to stop by itself before its
     // connection is closed (ms). The window is not blocked meanwhile.
