@@ -1304,6 +1304,53 @@ TEST_F(TransferWorker, NoticesCompareWithTheJobsDatabases)
     }
 }
 
+// The stand-in's demo account: each file sent whole is paid for at its
+// price, and the login answer names the balance (so the worker shows its
+// Low Balance Notice) only once it is below the low-balance mark of $10.00.
+TEST_F(TransferWorker, StandInAccountPaysForEachFileAndIsWarnedOnlyWhenLow)
+{
+    tw::test::TempDir accounts;
+    tw::test::WriteFile(accounts / "accounts", "demo\tdemo\t11.50\n");
+    GatewaySim demo({"--accounts", std::string((accounts / "accounts").utf8_str())});
+    ASSERT_TRUE(demo.Running());
+    demo.Configure("demo", "demo");
+    demo.Serve("a.grb", "aaaa");
+    demo.Serve("b.grb", "bbbbbbbb");
+    const std::string notice = "Status \n      **** Low Balance Notice ****\n";
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;   // name, price; c.grb is not served
+        const char* balance;   // in the notice of this transfer, or null for none
+    } rounds[] = {
+        {"well above the mark", {{"a.grb", "1.00"}, {"b.grb", "1.00"}}, nullptr},
+        {"two files later", {{"a.grb", "1.25"}, {"c.grb", "5.00"}}, "$9.50."},
+        {"a refused file costs nothing", {{"b.grb", "0.10"}}, "$8.25."},
+        {"after a file of 0.10", {{"a.grb", "0.00"}}, "$8.15."},
+    };
+    int round = 0;
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.name);
+        Folder folder(dir / wxString::Format("round%d", ++round));
+        CFileList list;
+        for (const auto& [name, price] : r.files)
+            list.Add(name, folder.Tmp(name), folder.Final(name), name, "", price, false, 0, 0, 0);
+        RecordingObserver& o = Run(list);
+        EXPECT_EQ(o.Has(notice), r.balance != nullptr) << o.All();
+        if (r.balance) {
+            EXPECT_TRUE(o.Has(std::string("Your Tidewright card balance is ") + r.balance)) << o.All();
+        }
+    }
+    // The mark is an option: a test or a demo can see the notice at once.
+    GatewaySim low({"--accounts", std::string((accounts / "accounts").utf8_str()), "--low-balance=100"});
+    low.Configure("demo", "demo");
+    low.Serve("a.grb", "aaaa");
+    Folder folder(dir / "low");
+    CFileList list;
+    list.Add("a.grb", folder.Tmp("a.grb"), folder.Final("a.grb"), "a.grb", "", "1.00", false, 0, 0, 0);
+    RecordingObserver& o = Run(list);
+    EXPECT_TRUE(o.Has("Your Tidewright card balance is $11.50.")) << o.All();
+}
+
 // Without a user name the transfer ends before it connects, saying what is
 // missing and where to enter it; no file passes for received.
 TEST_F(TransferWorker, NoAccountEndsBeforeConnecting)

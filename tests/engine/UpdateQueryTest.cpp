@@ -8,6 +8,8 @@
 #include "support/RecordingResource.h"
 #include "tests/engine/UpdateFixtures.h"
 #include "engine/transfer/IPUpdates.h"
+#include "engine/transfer/IpGlue.h"
+#include "model/FileList.h"
 
 using namespace update_test;
 using tw::test::RecordingResource;
@@ -180,4 +182,39 @@ TEST_F(UpdateQuery, StopBetweenSteps)
         EXPECT_EQ(sim.Received().find(std::string("EOT\0", 4), before), std::string::npos);
         EXPECT_EQ(Readme(), "readme");
     }
+}
+
+// What a new user meets: the stand-in's first transfer flags an important
+// message (its readme word is not the one stored), the update query then
+// serves a note to read and stores the word, and the next transfer flags
+// nothing.
+TEST_F(UpdateQuery, AFlaggedNoteIsThereToRead)
+{
+    sim.Serve("a.grb", "aaaa");
+    const auto transferFlags = [&] {
+        CFileList list;
+        list.Add("a.grb", scratch / "a.tmp", scratch / "a.grb", "a.grb", "", "1.00", false, 0, 0, 0);
+        RecordingResource resource;
+        CIPGlue client(&resource);
+        EXPECT_TRUE(client.ConnectToServer());
+        EXPECT_TRUE(client.Login());
+        client.RequestFiles(list, CXferLocation(), true);
+        return client.IsReadmeChanged();
+    };
+    const auto notes = [&] {
+        RecordingResource resource;
+        CIPUpdates query(&resource);
+        EXPECT_TRUE(query.QueryUpdate(false));
+        return query.GetNotes();
+    };
+    {
+        CUserConfig config;
+        config.WriteText("Misc/readme", "");
+    }
+    EXPECT_TRUE(transferFlags());
+    const std::string note = notes();
+    EXPECT_NE(note.find("Service notes"), std::string::npos) << note;
+    EXPECT_EQ(note.find("No service notes"), std::string::npos) << note;
+    EXPECT_EQ(Readme(), "readme");
+    EXPECT_FALSE(transferFlags());
 }

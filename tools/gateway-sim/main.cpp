@@ -22,6 +22,12 @@
 //   (with gateway-samples, see sample_files.h) and serves them with the
 //   account demo/demo.
 //
+// An account of the --accounts file ("user<TAB>password[<TAB>balance]") with
+// a balance pays for every file sent whole, at the price of its request
+// line; the stand-in keeps what was spent for as long as it runs. Its login
+// answer carries "--balance=" once the balance is below the low-balance
+// mark, as the service warns of a low card.
+//
 // With --port 0 an ephemeral port is chosen; the port is printed on stdout as
 // "PORT <n>" once the socket listens. --log appends every line received from
 // clients, byte for byte (CR LF included). --faults names a file of
@@ -32,7 +38,10 @@
 //   refuse-login             answer every login with "ERROR: Invalid login"
 //   login-db-error           answer the login with a server database failure
 //   login-answer=TEXT        the whole answer of an accepted login
-//   balance=X zir=N mz=N     tokens of the accepted login answer
+//   balance=X zir=N mz=N     tokens of the accepted login answer (balance=X
+//                            is sent as it stands, whatever the account holds)
+//   low-balance=X            the account balance below which the login answer
+//                            carries it (default 10.00)
 //   readme=WORD              first word of the status line (default "readme")
 //   status-error             status line "ERROR: ..."
 //   refuse=NAME              header "ERROR ..." for that file (repeatable)
@@ -55,6 +64,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -85,11 +95,26 @@ namespace {
 
 // ---------------------------------------------------------------- options
 
+// A price or balance text ("1.50", "250") in cents; the price field of a
+// request line may go on after the number ("1.50/0/15/...").
+long long Cents(const std::string& text)
+{
+    return std::llround(std::strtod(text.c_str(), nullptr) * 100.0);
+}
+
+std::string FromCents(long long cents)
+{
+    const long long whole = (cents < 0 ? -cents : cents) / 100;
+    const long long part = (cents < 0 ? -cents : cents) % 100;
+    return (cents < 0 ? "-" : "") + std::to_string(whole) + "." + (part < 10 ? "0" : "") + std::to_string(part);
+}
+
 struct Faults {
     bool refuseLogin = false;
     bool loginDbError = false;
     std::string loginAnswer;
     std::string balance, zir, mz;
+    long long lowBalanceCents = 1000;
     std::string readme = "readme";
     bool statusError = false;
     std::set<std::string> refuse;
@@ -125,6 +150,7 @@ struct Faults {
         else if (key == "login-db-error") loginDbError = true;
         else if (key == "login-answer") loginAnswer = value;
         else if (key == "balance") balance = value;
+        else if (key == "low-balance") lowBalanceCents = Cents(value);
         else if (key == "zir") zir = value;
         else if (key == "mz") mz = value;
         else if (key == "readme") readme = value;
@@ -158,6 +184,23 @@ struct Config {
 
 Config g_config;
 std::mutex g_logLock;
+
+// What each account of the accounts file has spent since the stand-in started.
+std::mutex g_spentLock;
+std::map<std::string, long long> g_spentCents;
+
+long long SpentCents(const std::string& user)
+{
+    std::lock_guard<std::mutex> lock(g_spentLock);
+    auto it = g_spentCents.find(user);
+    return it == g_spentCents.end() ? 0 : it->second;
+}
+
+void Charge(const std::string& user, long long cents)
+{
+    std::lock_guard<std::mutex> lock(g_spentLock);
+    g_spentCents[user] += cents;
+}
 
 Faults CurrentFaults()
 {
@@ -212,6 +255,7 @@ private:
         std::string requested;   // the requested path, unescaped
         long long offset = 0;
         std::string compression;
+        long long priceCents = 0;
         bool accepted = false;
         std::string header;      // header phase line (no line end)
         std::string dataHeader;  // data phase line
@@ -229,6 +273,7 @@ private:
 
     int m_fd;
     Faults m_faults;
+    std::string m_payer;       // the account that pays for the files, if any
     std::string m_in;          // bytes received and not yet taken
     long long m_sentData = 0;  // file bytes sent on this connection
     bool m_dead = false;       // cut or closed by the peer
@@ -422,6 +467,8 @@ Connection::Entry Connection::Resolve(const std::string& getLine)
         e.requested = f[1];
     if (f.size() > 2)
         e.offset = std::atoll(f[2].c_str());
+    if (f.size() > 3)
+        e.priceCents = std::max(0LL, Cents(f[3]));
     if (f.size() > 4)
         e.compression = f[4];
 
@@ -503,14 +550,21 @@ void Connection::Serve()
         StallUntilClosed();
         return;
     }
-    std::string balance = m_faults.balance;
+    std::string held;   // the account's starting balance, when it has one
     if (m_faults.loginDbError) {
         SendLine("DBD::SQLite::db do failed: database is locked");
         return;
     }
-    if (m_faults.refuseLogin || !CheckAccount(user, pass, balance)) {
+    if (m_faults.refuseLogin || !CheckAccount(user, pass, held)) {
         SendLine("ERROR: Invalid login");
         return;
+    }
+    std::string balance = m_faults.balance;
+    if (!held.empty()) {
+        m_payer = user;
+        const long long left = Cents(held) - SpentCents(user);
+        if (balance.empty() && left < m_faults.lowBalanceCents)
+            balance = FromCents(left);
     }
     if (!m_faults.loginAnswer.empty()) {
         SendLine(m_faults.loginAnswer);
@@ -587,6 +641,8 @@ void Connection::Serve()
             return;
         if (!SendFileBytes(e.file, e.start, e.end - e.start))
             return;
+        if (!m_payer.empty())
+            Charge(m_payer, e.priceCents);
     }
     // Wait for the client to close, so that it reads everything before the
     // connection goes away.

@@ -2,8 +2,10 @@
 # Starts the gateway stand-in for a demo: sample files for every catalogue
 # item (made once, from the build's seed catalogue, and again after the
 # catalogue or the sample maker changed), the account demo/demo, on
-# 127.0.0.1. Usage: run-demo.sh BUILD_DIR [PORT]   (PORT 0 picks a free one;
-# the port is printed as "PORT <n>"). The program runs in the foreground.
+# 127.0.0.1. The account starts with $250.00, well above the stand-in's
+# low-balance mark, and pays for each file it downloads.
+# Usage: run-demo.sh BUILD_DIR [PORT]   (PORT 0 picks a free one; the port is
+# printed as "PORT <n>"). The program runs in the foreground.
 # Making the samples draws pictures, so it needs a display.
 set -euo pipefail
 build="${1:?usage: run-demo.sh BUILD_DIR [PORT]}"
@@ -21,5 +23,5 @@ if [ ! -d "$samples" ] || [ "$build/resources/zir.db" -nt "$samples" ] || [ "$ma
   rm -rf "$samples"
   mv "$samples.new" "$samples"
 fi
-printf 'demo\tdemo\t25.00\n' > "$cache/accounts"
+printf 'demo\tdemo\t250.00\n' > "$cache/accounts"
 exec "$sim" --root "$samples" --port "$port" --accounts "$cache/accounts"

@@ -8,6 +8,14 @@
 
 namespace sim {
 
+const char* const kServiceNote =
+    "Service notes\n"
+    "\n"
+    "- This gateway is a stand-in for tests and demonstrations. The files it serves are samples made on this "
+    "computer, not real forecasts or observations.\n"
+    "- Each download is charged to the account at the price the catalogue shows; the transfer window shows a "
+    "Low Balance Notice once the balance runs low.\n";
+
 namespace {
 
 std::string SizeOf(const std::string& path)

@@ -5,6 +5,10 @@
 
 namespace sim {
 
+// The note the stand-in serves unless told otherwise: the readme word of its
+// status lines always flags one, so there is always one to read.
+extern const char* const kServiceNote;
+
 // What the stand-in offers, set by fault keys (command line or faults file):
 //
 //   update-zir=N          catalogue version offered (default 0)
@@ -15,7 +19,7 @@ namespace sim {
 //   update-line=TEXT      the whole first reply line instead of the tokens
 //                         (e.g. "ERROR: Invalid login")
 //   update-notes=TEXT     the notes text; "\n" in it stands for a line end,
-//                         "\0" for a NUL byte
+//                         "\0" for a NUL byte (default: kServiceNote)
 //   update-count=N        the notes byte count sent (default: the true one)
 //   update-stall          answer nothing after the query line
 struct UpdateOffer {
@@ -24,7 +28,7 @@ struct UpdateOffer {
     std::string zirSize;
     std::string mzSize;
     std::string line;
-    std::string notes = "No service notes at this time.\n";
+    std::string notes = kServiceNote;
     long long count = -1;
     bool stall = false;
 
