@@ -408,6 +408,7 @@ TEST_F(UpdateFlow, ImportOfAnUnusableFileSaysWhyAndLetsAnotherBeChosen)
             EXPECT_FALSE(d.FindWindow(UpdateStatus::ID_OK_BUTTON)->IsEnabled());
             EXPECT_TRUE(d.FindWindow(UpdateStatus::ID_IMPORT_BUTTON)->IsEnabled());
             EXPECT_TRUE(d.FindWindow(UpdateStatus::ID_CANCEL_BUTTON)->IsEnabled());
+            EXPECT_TRUE(d.FindWindow(UpdateStatus::ID_CHECK_BUTTON)->IsEnabled());
             EXPECT_FALSE(d.IsImported());
             EXPECT_TRUE(dynamic_cast<wxTextCtrl*>(d.FindWindow(UpdateStatus::ID_REPORT))->GetValue().Contains(
                 c.told));

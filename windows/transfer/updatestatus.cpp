@@ -474,17 +474,22 @@ void UpdateStatus::OnOKButtonClick(wxCommandEvent&)
         m_report->Update();
         wxTheApp->SafeYieldFor(this, wxEVT_CATEGORY_UI);
         wxString problem;
-        if (!PlaceChosenFiles(&problem)) {
-            // Nothing was imported: the dialog stays, as it was opened, so
-            // that other files can be chosen.
+        bool placed = false;
+        // What the placing cannot foresee is reported by the gate.
+        const bool ran = tw::Guarded(this, [&] { placed = PlaceChosenFiles(&problem); });
+        if (!placed) {
+            // Nothing was imported: the dialog stays, as it was before the
+            // files were chosen, so that others can be chosen (a check runs
+            // once per dialog).
             m_chosenFiles.clear();
             m_statusLabel->SetLabel("No files imported.");
-            m_report->SetValue(problem + "\r\n");
+            m_report->SetValue((ran ? problem : wxString("Nothing was imported.")) + "\r\n");
             m_okButton->Disable();
             m_importButton->Enable();
-            m_checkButton->Enable();
-            tw::MessageBox(problem + "\r\n\r\nNothing was imported. Choose another file with Import from Disc.",
-                           "Notice", wxOK | wxICON_ERROR, this);
+            m_checkButton->Enable(!m_updates);
+            if (ran)
+                tw::MessageBox(problem + "\r\n\r\nNothing was imported. Choose another file with Import from Disc.",
+                               "Notice", wxOK | wxICON_ERROR, this);
             return;
         }
         m_imported = true;
