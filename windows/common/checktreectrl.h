@@ -1,8 +1,9 @@
 // The check-box tree of the Wizard batch (batch 2): a tree whose item icons
 // are check boxes. Clicking a box, or Space on the current item, checks or
-// unchecks the item and stores its status in batch 2 at once; a double click on an item's label opens its
-// downloaded file; a right click offers to enable or disable the item, or
-// every item below a category or chart-type node, in one go.
+// unchecks the item and stores its status in batch 2 at once; a double click
+// on an item's label opens its downloaded file; a right click offers to
+// enable or disable the item, or every item below a category or chart-type
+// node, in one go.
 //
 // The check state of an item is its image (the same for the normal and the
 // selected state): 0 checked, 1 unchecked, 2 no box (a grouping node, showing
