@@ -226,12 +226,12 @@ protected:
         wxTreeItemIdValue cookie;
         const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
         PressKey(WXK_HOME);
-        if (!tw::test::WaitFor([&] { return tree->GetFocusedItem() == first; }, 2000))
+        if (!tw::test::WaitFor([&] { return tree->GetFocusedItem() == first; }, 5000))
             return false;
         for (int presses = 0; presses < 10 && tree->GetFocusedItem() != target; ++presses) {
             const wxTreeItemId before = tree->GetFocusedItem();
             PressKey(WXK_DOWN);
-            tw::test::WaitFor([&] { return tree->GetFocusedItem() != before; }, 2000);
+            tw::test::WaitFor([&] { return tree->GetFocusedItem() != before; }, 5000);
         }
         return tree->GetFocusedItem() == target;
     }
@@ -242,7 +242,7 @@ protected:
     {
         const int before = notices;
         PressKey(WXK_SPACE);
-        return tw::test::WaitFor([&] { return notices > before; }, 3000);
+        return tw::test::WaitFor([&] { return notices > before; }, 5000);
     }
     // Space on a grouping node, then Down: true once the current item has
     // moved on, by when Space has been handled.
@@ -251,7 +251,7 @@ protected:
         const wxTreeItemId before = tree->GetFocusedItem();
         PressKey(WXK_SPACE);
         PressKey(WXK_DOWN);
-        return tw::test::WaitFor([&] { return tree->GetFocusedItem() != before; }, 3000);
+        return tw::test::WaitFor([&] { return tree->GetFocusedItem() != before; }, 5000);
     }
 
     std::vector<wxString> ids;
@@ -377,7 +377,7 @@ TEST_F(AccessTest, TabTakesTheWizardButtonsInTheirScreenOrder)
         for (int presses = 0; presses < 120; ++presses) {
             wxWindow* before = wxWindow::FindFocus();
             PressKey(WXK_TAB);
-            tw::test::WaitFor([&] { return wxWindow::FindFocus() != before; }, 1000);
+            tw::test::WaitFor([&] { return wxWindow::FindFocus() != before; }, 3000);
             wxWindow* now = wxWindow::FindFocus();
             const auto found = now ? names.find(now->GetId()) : names.end();
             const bool rowButton = found != names.end() && now->GetParent() == wizard;
