@@ -18,7 +18,6 @@
 #include "access/AccessFixtures.h"
 #include "portal/PortalFixtures.h"
 #include "startup/StartupFixtures.h"
-#include "core/Init.h"
 #include "platform/Locations.h"
 #include "windows/common/PictureButton.h"
 #include "windows/common/checktreectrl.h"
