@@ -45,6 +45,8 @@ AtkRole ToAtk(AccessibleRole role)
         return ATK_ROLE_LIST;
     case AccessibleRole::Map:
         return ATK_ROLE_CANVAS;
+    case AccessibleRole::CheckBox:
+        return ATK_ROLE_CHECK_BOX;
     }
     return ATK_ROLE_UNKNOWN;
 }

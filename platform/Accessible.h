@@ -1,7 +1,9 @@
 // What a screen reader learns about a control the program draws itself (a
-// picture button, a generic tree or list, the map): its name and the kind of
-// control it is. The desktop's accessibility layer sees such a control as an
-// unnamed panel until it is told otherwise here.
+// picture button, a generic tree or list, the map), or about a native one
+// whose name is not in its own text (a check box in a grid, named by its row
+// and column): its name and the kind of control it is. The desktop's
+// accessibility layer sees a control of our own as an unnamed panel, and
+// such a check box as an unnamed check box, until it is told otherwise here.
 //
 // Where the desktop has no accessibility layer these calls do nothing and the
 // readers answer empty texts.
@@ -19,6 +21,7 @@ enum class AccessibleRole {
     Tree,         // "tree"
     List,         // "list"
     Map,          // "canvas": a surface the user draws on with the pointer
+    CheckBox,     // "check box"
 };
 
 // Gives the control its role and its name. For a control made of an outer

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "core/Init.h"
 #include "core/Registry.h"
@@ -19,6 +22,7 @@
 #include "windows/transfer/filexfer.h"
 #include "startup/StartupFixtures.h"
 #include "windows/common/PictureButton.h"
+#include "windows/wizard/contentwizard.h"
 
 extern char** environ;
 
@@ -188,6 +192,62 @@ wxWindow* AccessTest::OpenTransferWindow(CFileList& list)
     tw::test::WaitFor([w] { return w->IsShownOnScreen(); });
     tw::test::Pump(100);
     return w;
+}
+
+namespace {
+
+// Hands the first content wizard that starts a modal run to `steps`, inside
+// that run, then cancels it.
+class FirstWizardSteps : public wxModalDialogHook
+{
+public:
+    explicit FirstWizardSteps(std::function<void(ContentWizard*)> steps) : m_steps(std::move(steps)) { Register(); }
+    ~FirstWizardSteps() override { Unregister(); }
+    bool ran = false;
+    bool ended = false;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* wizard = dynamic_cast<ContentWizard*>(dialog);
+        if (!wizard || ran)
+            return wxID_NONE;
+        ran = true;
+        wxWeakRef<wxDialog> ref(dialog);
+        m_guard.Bind(wxEVT_TIMER, [ref](wxTimerEvent&) {
+            if (ref && ref->IsModal())
+                ref->EndModal(wxID_CANCEL);
+        });
+        m_guard.StartOnce(120000);
+        wizard->CallAfter([this, wizard] {
+            tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); }, 3000);
+            tw::test::Pump(100);
+            m_steps(wizard);
+            if (wizard->IsModal())
+                wizard->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dynamic_cast<ContentWizard*>(dialog))
+            ended = true;
+    }
+
+private:
+    std::function<void(ContentWizard*)> m_steps;
+    wxTimer m_guard;
+};
+
+} // namespace
+
+bool AccessTest::RunFirstRunWizard(const std::function<void(ContentWizard*)>& steps)
+{
+    FirstWizardSteps run(steps);
+    if (!app.Startup() || !app.topWindow)
+        return false;
+    tw::test::WaitFor([&] { return run.ended; }, 180000);
+    return run.ran && run.ended;
 }
 
 } // namespace access_test

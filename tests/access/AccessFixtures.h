@@ -15,6 +15,7 @@
 #include "app/tidewrightapp.h"
 #include "support/TestSupport.h"
 
+class ContentWizard;
 class wxPictureButton;
 
 namespace access_test {
@@ -60,6 +61,13 @@ protected:
     // A transfer window of the list, idle (nothing started), shown as the
     // program shows it over a network connection.
     wxWindow* OpenTransferWindow(class CFileList& list);
+
+    // Starts the program as on its first run (no view mode stored): the
+    // Portal opens the content wizard by itself. `steps` run inside the
+    // wizard's modal loop once it is on the screen; the wizard is then
+    // cancelled (or ended after two minutes, should a step stop early).
+    // False when the wizard never came.
+    bool RunFirstRunWizard(const std::function<void(ContentWizard*)>& steps);
 
     TidewrightApp& app = wxGetApp();
     tw::test::TempHome home;

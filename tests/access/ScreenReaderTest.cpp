@@ -1,14 +1,20 @@
 // What a screen reader finds in the main windows, read over the desktop's
 // accessibility bus as a reader does: every picture button a named push
-// button, the map, the trees and the lists named with their kind.
+// button, the map, the trees and the lists named with their kind, and the
+// check boxes of the wizard's preference grids named by row and column.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <wx/checkbox.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
 
 #include "access/AccessFixtures.h"
 #include "startup/StartupFixtures.h"
 #include "windows/wizard/contentwizard.h"
+#include "windows/wizard/preferencespage.h"
 #include "windows/wizard/wizardnavigator.h"
 #include "windows/wizard/wizardpagebase.h"
 #include "xferwindow/XferFixtures.h"
@@ -123,4 +129,53 @@ TEST_F(AccessTest, TransferToolsAndWizardStripAreNamedOnTheBus)
     });
     wizard.RunFromPage(1);
     EXPECT_TRUE(stepsRan);
+}
+
+// The content preferences page, reached from the first-run wizard by its
+// page strip: each check box of its two grids, which shows no text, is named
+// by its column and row as the page shows them, and no two alike.
+TEST_F(AccessTest, PreferenceGridCheckBoxesAreNamedByColumnAndRow)
+{
+    REQUIRE_ACCESSIBILITY_BUS();
+    std::vector<AccessibleObject> objects;
+    std::string error;
+    size_t boxes = 0;
+    const bool ran = RunFirstRunWizard([&](ContentWizard* wizard) {
+        wxWindow* welcome = wizard->GetCurrentPage();
+        wxCommandEvent next(wxEVT_BUTTON, wxID_FORWARD);
+        next.SetEventObject(wizard->FindWindow(wxID_FORWARD));
+        wizard->FindWindow(wxID_FORWARD)->GetEventHandler()->ProcessEvent(next);
+        ASSERT_TRUE(tw::test::WaitFor([&] { return wizard->GetCurrentPage() != welcome; }, 3000));
+        auto* page = dynamic_cast<ContentWizardPage*>(wizard->GetCurrentPage());
+        ASSERT_NE(page, nullptr);
+        wxWindow* strip = page->GetNavigator()->GetPageButton(10);
+        ASSERT_NE(strip, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, strip->GetId());
+        click.SetEventObject(strip);
+        strip->GetEventHandler()->ProcessEvent(click);
+        ASSERT_TRUE(tw::test::WaitFor([&] { return wizard->GetCurrentPage() == wizard->m_preferencesPage; }, 3000));
+        tw::test::Pump(150);
+        for (wxWindow* child : wizard->m_preferencesPage->GetChildren())
+            boxes += dynamic_cast<wxCheckBox*>(child) != nullptr;
+        tw::test::Screenshot(wizard, wxFileName::GetTempDir() + "/tw-reader-preferences-page.png");
+        objects = ReadAccessibleObjects(error);
+    });
+    ASSERT_TRUE(ran) << "the first run opened no wizard";
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(boxes, 52u) << "35 GRIB and 17 provider cells";
+
+    // Corners of both grids and the headers of two lines.
+    for (const char* name : {"GFS Wind", "Mediterranean Wave", "Continent Wind", "NMG Air Temperature",
+                             "Polar Regions 500 mb", "Continent Air Temperature", "Terrafin Surface Currents",
+                             "NOAA Hycom Mixed Layer Depth", "Miami Hycom 48N to 78S Salinity",
+                             "Hi Res GHRSST Sea Surface Height"})
+        EXPECT_EQ(CountObjects(objects, "check box", name), 1) << name;
+    // Every check box shown has a name of its own: the grids' and none other.
+    std::multiset<std::string> shown;
+    for (const AccessibleObject& o : objects)
+        if (o.role == "check box" && o.states.count("showing"))
+            shown.insert(o.name);
+    EXPECT_EQ(shown.count(""), 0u) << "unnamed check boxes";
+    EXPECT_EQ(shown.size(), boxes);
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size()) << "two named alike";
 }

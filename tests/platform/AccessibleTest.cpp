@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -77,6 +78,17 @@ TEST_F(AccessibleTest, NameFollowsTheTooltipUntilOneIsGiven)
     tw::SetAccessible(control, tw::AccessibleRole::PushButton, "given");
     control->SetToolTip("fourth");
     EXPECT_EQ(tw::AccessibleName(control), "given");
+}
+
+// A native check box that shows no text (a cell of a grid) has no name of
+// its own: it gets one and stays a check box.
+TEST_F(AccessibleTest, ALabelLessCheckBoxIsNamedAndStaysACheckBox)
+{
+    auto* box = new wxCheckBox(m_panel, wxID_ANY, wxEmptyString);
+    EXPECT_EQ(tw::AccessibleName(box), "");
+    tw::SetAccessible(box, tw::AccessibleRole::CheckBox, "GFS Wind");
+    EXPECT_EQ(tw::AccessibleName(box), "GFS Wind");
+    EXPECT_EQ(tw::AccessibleRoleName(box), "check box");
 }
 
 } // namespace

@@ -107,6 +107,7 @@ wxBEGIN_EVENT_TABLE(wxCheckTreeCtrl, wxTreeCtrl)
     EVT_LEFT_DOWN(wxCheckTreeCtrl::OnLeftDown)
     EVT_LEFT_DCLICK(wxCheckTreeCtrl::OnLeftDblClick)
     EVT_RIGHT_DOWN(wxCheckTreeCtrl::OnRightDown)
+    EVT_CHAR(wxCheckTreeCtrl::OnKeyChar)
 wxEND_EVENT_TABLE()
 
 wxCheckTreeCtrl::wxCheckTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
@@ -268,6 +269,23 @@ void wxCheckTreeCtrl::OnLeftDown(wxMouseEvent& event)
         return;
     }
     // An icon click is never passed on: the item does not become selected.
+    Toggle(item);
+}
+
+void wxCheckTreeCtrl::OnKeyChar(wxKeyEvent& event)
+{
+    // Space on the current item does what a click on its box does; with a
+    // modifier, or on a box-less item, the key takes the tree's own path.
+    const wxTreeItemId item = GetFocusedItem();
+    if (event.GetKeyCode() != WXK_SPACE || event.HasAnyModifiers() || !item.IsOk() || !HasCheckbox(item)) {
+        event.Skip();
+        return;
+    }
+    Toggle(item);
+}
+
+void wxCheckTreeCtrl::Toggle(const wxTreeItemId& item)
+{
     if (!HasCheckbox(item))
         return;
     const bool check = !IsChecked(item);
@@ -277,17 +295,18 @@ void wxCheckTreeCtrl::OnLeftDown(wxMouseEvent& event)
     if (!notice.IsAllowed())
         return;
 
-    const int before = GetItemImage(item, wxTreeItemIcon_Normal);
-    Check(item, check);
+    // The store first: the mark changes only once the status is stored.
     CBatchFolder* store = CBatchFolder::Instance();
     try {
         store->SetBatchItemStatus(check ? 1 : 0, kWizardBatch, GetRecordId(item));
     } catch (const wxSQLite3Exception& e) {
         wxArrayTreeItemIds items;
         items.Add(item);
-        ShowStoredMarks(store, items, {before});
+        ShowStoredMarks(store, items, {GetItemImage(item, wxTreeItemIcon_Normal)});
         ReportStoreFailure(e);
+        return;
     }
+    Check(item, check);
 }
 
 void wxCheckTreeCtrl::OnLeftDblClick(wxMouseEvent& event)

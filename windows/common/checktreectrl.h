@@ -1,8 +1,9 @@
 // The check-box tree of the Wizard batch (batch 2): a tree whose item icons
-// are check boxes. Clicking a box checks or unchecks the item and stores its
-// status in batch 2 at once; a double click on an item's label opens its
-// downloaded file; a right click offers to enable or disable the item, or
-// every item below a category or chart-type node, in one go.
+// are check boxes. Clicking a box, or Space on the current item, checks or
+// unchecks the item and stores its status in batch 2 at once; a double click
+// on an item's label opens its downloaded file; a right click offers to
+// enable or disable the item, or every item below a category or chart-type
+// node, in one go.
 //
 // The check state of an item is its image (the same for the normal and the
 // selected state): 0 checked, 1 unchecked, 2 no box (a grouping node, showing
@@ -95,8 +96,15 @@ public:
     virtual void OnLeftDown(wxMouseEvent& event);
     virtual void OnRightDown(wxMouseEvent& event);
     virtual void OnLeftDblClick(wxMouseEvent& event);
+    // Space on the current item: as a click on its box.
+    void OnKeyChar(wxKeyEvent& event);
 
 private:
+    // Checks an unchecked item or unchecks a checked one, as a click on its
+    // box asks: the notice (a handler may veto), then the status stored in
+    // batch 2, then the mark. A refused write leaves the mark showing what
+    // is stored and is told.
+    void Toggle(const wxTreeItemId& item);
     void SetBoth(const wxTreeItemId& item, int image);
     // Sets the marks of `items` from their stored statuses in batch 2; an
     // item the store cannot tell about gets the mark in `fallback` back.

@@ -110,6 +110,7 @@ bool ContentWizard::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos)
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS | wxWIZARD_EX_HELPBUTTON);
     wxWizard::Create(parent, id, _("TALVO Tidewright Content Wizard"), GetBitmapResource(kSideBitmap), pos,
                      SYMBOL_CONTENTWIZARD_STYLE);
+    OrderButtonRow();
     CreateControls();
     SetIcon(GetIconResource(kIcon));
 
@@ -412,6 +413,23 @@ void ContentWizard::FitShownPage()
     }
     page->FitInside();
     page->Layout();
+}
+
+void ContentWizard::OrderButtonRow()
+{
+    // The toolkit makes its buttons Next, Cancel, Help, Back, and Tab goes
+    // in the order they were made. Looked up before the pages exist, so
+    // that no control of a page can answer for one of them.
+    wxWindow* help = FindWindow(wxID_HELP);
+    wxWindow* back = FindWindow(wxID_BACKWARD);
+    wxWindow* next = FindWindow(wxID_FORWARD);
+    wxWindow* cancel = FindWindow(wxID_CANCEL);
+    if (!help || !back || !next || !cancel)
+        return;
+    help->MoveBeforeInTabOrder(next);
+    back->MoveAfterInTabOrder(help);
+    next->MoveAfterInTabOrder(back);
+    cancel->MoveAfterInTabOrder(next);
 }
 
 void ContentWizard::KeepOnScreen()

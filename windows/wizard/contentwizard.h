@@ -126,6 +126,9 @@ public:
     void FitShownPage();
     // Shrinks and moves the wizard into the screen's work area.
     void KeepOnScreen();
+    // Tab takes the button row in the order it stands on the screen: Help,
+    // Back, Next, Cancel.
+    void OrderButtonRow();
 
     wxBitmap GetBitmapResource(const wxString& name);
     wxIcon GetIconResource(const wxString& name);

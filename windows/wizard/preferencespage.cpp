@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/valgen.h>
 
+#include "platform/Accessible.h"
 #include "windows/common/Shell.h"
 
 using tw::wizard::MatrixCell;
@@ -168,6 +169,17 @@ void StoreMatrix(const MatrixRow<Columns> (&rows)[Rows], const bool* values, DLP
         }
 }
 
+// What a screen reader calls a cell's check box, which shows no text of its
+// own: its column and its row as the page shows them ("GFS Wind"), a header
+// of two lines read as one.
+wxString CellName(const char* header, const char* label)
+{
+    wxString column = wxGetTranslation(header);
+    column.Replace("\n", " ");
+    column.Trim(false).Trim(true);
+    return column + " " + wxGetTranslation(label);
+}
+
 // The matrix in a flexible grid: header row, then per product its label and
 // its cells (a check box, or a spacer where the page has none).
 template <size_t Columns, size_t Rows>
@@ -195,6 +207,8 @@ wxFlexGridSizer* BuildMatrix(wxWindow* page, const char* corner, const MatrixCol
                 continue;
             }
             auto* box = new wxCheckBox(page, cell.id, wxEmptyString);
+            tw::SetAccessible(box, tw::AccessibleRole::CheckBox,
+                              CellName(headers[c].header, rows[r].label));
             box->SetValue(false);
             box->SetValidator(wxGenericValidator(&values[r * Columns + c]));
             grid->Add(box, 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL, 2);
