@@ -185,9 +185,10 @@ size_t OpenDescriptors(size_t limit)
     return count > 0 ? count - 1 : 0;   // less the listing's own
 }
 
-// How many received files a transfer may hold open, reckoned when its data
-// phase begins: half of what the process's own soft limit on open files
-// leaves free beyond a reserve of 64, and at most 256. The reserve and the
+// How many received files a transfer may hold open, reckoned once per data
+// phase, when it holds its first file (that file's own handle already
+// open): half of what the process's own soft limit on open files leaves
+// free beyond a reserve of 64, and at most 256. The reserve and the
 // other half stay for everything else the program opens meanwhile (the file
 // being received, decompression and copies, its databases, the display);
 // when the limit leaves no more than the reserve, nothing is held.
