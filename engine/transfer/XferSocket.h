@@ -66,9 +66,8 @@
 #include "core/ThreadHelper.h"
 #include "engine/transfer/IpGlue.h"
 #include "engine/transfer/TransferObserver.h"
+#include "model/FileList.h"
 
-class CFileList;
-struct FileInfo;
 class wxWindow;
 
 class CXferSocketThread : public wxThread, public IThreadResource
@@ -76,6 +75,10 @@ class CXferSocketThread : public wxThread, public IThreadResource
 public:
     // The abort text of an entry that was not received whole.
     static const char* const kAbortText;   // "File receive aborted"
+    // The error text of an entry that arrived whole before the connection
+    // broke: it waits in the temporary folder, and the next transfer
+    // completes and places it.
+    static const char* const kArrivedKeptText;
     // Why a transfer without a user name ends before it connects, and where
     // the name is entered.
     static const char* const kNoAccountText;
@@ -156,8 +159,9 @@ private:
     long long ReceivePass(CIPGlue& client, long long want, bool& onTick);
     // Takes the tick flag when it is set.
     bool TakeTick();
-    // Closes the entry's file and reports its end (a write failure marks it).
-    void EndFile(CIPGlue& client, const FileInfo& entry, bool complete);
+    // Closes the entry's file and reports its end (a write failure marks it;
+    // `nowhere`: its temporary folder was gone and could not be made again).
+    void EndFile(CIPGlue& client, const FileInfo& entry, bool complete, bool nowhere);
     // Folded progress, the entries not received, the measured rate,
     // placement and the temporary files; the data phase's result.
     bool EndDataPhase(const DataPhase& phase);
@@ -168,12 +172,19 @@ private:
     wxTimeSpan Estimate(long long bytes) const;
     // Marks every entry from `first` on that has no error text as not received.
     void MarkUnreceived(size_t first);
+    // Marks every entry that arrived whole and has no error text as kept in
+    // the temporary folder for the next transfer (the connection broke
+    // before it was placed).
+    void KeepArrived();
+    // Tells the list why nothing was requested, unless the user stopped.
+    void NotRequestedBecause(NotRequested why);
     void CopyFiles2DestDir();
     // Keeps a handle on the received file of entry `index` until placement,
     // while the data phase's budget of held handles lasts.
     void HoldReceived(size_t index, const std::string& path);
     // Writes every held file whose name was removed (its folder with it) back
-    // to its temporary path; an entry whose file cannot be kept gets an error.
+    // to its temporary path; an entry whose file cannot be kept gets an
+    // error, and one that had arrived whole is marked not kept, with why.
     void KeepVanishedFiles();
     void ReleaseHeld();
     // Makes a folder that was removed (with its parents) again, with one log
@@ -208,6 +219,8 @@ private:
     // A file could not be written, decompressed, archived or placed.
     bool m_localFailure = false;
     size_t m_current = 0;            // the entry being received
+    std::vector<char> m_whole;       // per entry: every byte arrived and was written this data phase
+    bool m_requestSent = false;      // the request went out: files were asked for
     long long m_ahead = 0;           // bytes of that entry received but not yet counted in a pass
     std::vector<int> m_held;         // per entry: read-only handle on its received file, or -1
     size_t m_heldCount = 0;          // handles open in m_held
