@@ -23,11 +23,18 @@
 // placed. Received files are held open (read-only) until they are placed, so
 // a file whose folder was removed after or while it was written is written
 // back into the temporary folder from that handle; a received file that can
-// neither be kept nor placed is named in the log and gets an error text.
+// neither be kept nor placed is named in the log, gets an error text and is
+// marked not kept, with why, for the closing notice.
 // Holding is bounded by the process's own limit on open files (at most 256,
 // fewer under a low limit, none under a very low one): only the first files
 // of a transfer within that bound are guarded so; the files after them are
 // received and placed all the same, without the guard.
+//
+// A connection that breaks during the data phase leaves the files that
+// arrived whole in the temporary folder, marked kept for the next transfer,
+// which completes and places them. A transfer that ends before it requests
+// anything tells the list why (no account, the login refused, no
+// connection, a failed dial, ...), for the closing notice to say.
 //
 // A compressed file whose decompression fails is deleted only when its bytes
 // are no valid bzip2 data; when it could not be opened or read, or memory or
