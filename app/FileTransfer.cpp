@@ -356,6 +356,41 @@ private:
     size_t m_lastId = 0;
 };
 
+// What the user is told when a transfer ended before any file could be
+// requested: what happened and what to do, in one sentence.
+wxString NotRequestedSentence(NotRequested why)
+{
+    switch (why) {
+    case NotRequested::NoAccount:
+        return wxS("Nothing was downloaded: no username or password is set, so no files could be requested; enter "
+                   "them under Connection Settings and start the transfer again.");
+    case NotRequested::LoginRefused:
+        return wxS("Nothing was downloaded: the service refused the login, so no files could be requested; enter "
+                   "your username and password again under Connection Settings and start the transfer again.");
+    case NotRequested::NoConnection:
+        return wxS("Nothing was downloaded: no connection to the service could be made, so no files could be "
+                   "requested; check the network connection, and the gateway and port under Connection Settings, "
+                   "then start the transfer again.");
+    case NotRequested::DialerFailed:
+        return wxS("Nothing was downloaded: the dialer could not make the connection, so no files could be "
+                   "requested; check that the dialer program is running and the satellite phone is connected, "
+                   "then start the transfer again.");
+    case NotRequested::ConnectionLost:
+        return wxS("Nothing was downloaded: the connection to the service was lost before the files could be "
+                   "requested; check the connection and start the transfer again.");
+    case NotRequested::ServiceError:
+        return wxS("Nothing was downloaded: the service answered the login with an error of its own, so no files "
+                   "could be requested; try again later.");
+    case NotRequested::ResumeUnanswered:
+        return wxS("Nothing was downloaded: the question whether to complete the interrupted download was not "
+                   "answered, so no files were requested; the partial files are kept, and the next transfer asks "
+                   "again.");
+    case NotRequested::None:
+        break;
+    }
+    return wxString();
+}
+
 // How the user is told of a file: its catalogue title with its file name
 // after, or the file name alone when the catalogue has no such item.
 wxString ShownName(TidewrightApp& app, const wxString& fileId, const wxString& serverPath)
@@ -405,6 +440,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     ActiveFileIndex index(files);
     std::vector<wxString> missingIds;   // file ids of the missing entries, in order
     std::vector<bool> missingKept;      // per missing entry: it arrived and waits in the temporary folder
+    std::vector<wxString> missingNotKept;   // per missing entry: why it arrived and could not be kept, or empty
     std::vector<const CActiveFile*> placed;   // given a path now
     placed.reserve(outcome.arrived.size());
     // The worker has ended: the entries are read as they are, without the
@@ -432,6 +468,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             outcome.missing.Add(entry.serverPath);
             missingIds.push_back(owner >= 0 ? files.Item(static_cast<size_t>(owner)).FileID : wxString());
             missingKept.push_back(entry.kept);
+            missingNotKept.push_back(entry.notKept);
         }
         if (!entry.error.empty())
             outcome.ran = true;
@@ -468,15 +505,33 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
         outcome.keptCombined = CPostProcess::IncompleteCombinedFiles(files);
     }
 
-    if (outcome.ran && (!outcome.missing.empty() || !outcome.keptCombined.empty())) {
+    // A transfer that could request nothing: the user is told why and what
+    // to do, and no file is listed as if it had been asked for and lost.
+    const wxString notRequested = NotRequestedSentence(transferList.GetNotRequested());
+    if (outcome.ran && !notRequested.empty() && outcome.arrived.empty()) {
+        outcome.notice = notRequested;
+        wxWindow* parent = wxGetActiveWindow() ? wxGetTopLevelParent(wxGetActiveWindow()) : topWindow;
+        tw::MessageBox(outcome.notice, wxS("Notice"), wxOK | wxICON_INFORMATION, parent);
+    } else if (outcome.ran && (!outcome.missing.empty() || !outcome.keptCombined.empty())) {
         wxString& text = outcome.notice;
         if (!outcome.missing.empty()) {
             text << wxS("The transfer did not fully succeed. ");
             // A file that arrived and could not be placed is not lost: it is
-            // told apart from those that did not arrive.
+            // told apart from those that did not arrive. One that arrived and
+            // could not even be kept is told with why, one list per reason.
             std::vector<size_t> lost, kept;
-            for (size_t i = 0; i < outcome.missing.size(); ++i)
-                (missingKept[i] ? kept : lost).push_back(i);
+            std::vector<std::pair<wxString, std::vector<size_t>>> notKept;
+            for (size_t i = 0; i < outcome.missing.size(); ++i) {
+                if (missingNotKept[i].empty()) {
+                    (missingKept[i] ? kept : lost).push_back(i);
+                    continue;
+                }
+                auto same = std::find_if(notKept.begin(), notKept.end(),
+                                         [&](const auto& group) { return group.first == missingNotKept[i]; });
+                if (same == notKept.end())
+                    same = notKept.insert(notKept.end(), {missingNotKept[i], {}});
+                same->second.push_back(i);
+            }
             auto names = [&](const std::vector<size_t>& which) {
                 const size_t shown = std::min<size_t>(which.size(), kNamesShown);
                 for (size_t k = 0; k < shown; ++k)
@@ -497,9 +552,18 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                                    "transfer:\r\n"));
                 names(kept);
             }
+            for (const auto& group : notKept) {
+                text << (group.second.size() == 1 ? wxS("This file was received but could not be kept: ")
+                                                  : wxS("These files were received but could not be kept: "))
+                     << group.first
+                     << (group.second.size() == 1 ? wxS(". It must be downloaded again:\r\n")
+                                                  : wxS(". They must be downloaded again:\r\n"));
+                names(group.second);
+            }
             if (!outcome.arrived.empty())
-                text << (kept.empty() ? wxS("The files that arrived have been placed in their folders.\r\n")
-                                      : wxS("The other files that arrived have been placed in their folders.\r\n"));
+                text << (kept.empty() && notKept.empty()
+                             ? wxS("The files that arrived have been placed in their folders.\r\n")
+                             : wxS("The other files that arrived have been placed in their folders.\r\n"));
         }
         for (const CPostProcess::CombinedShortfall& shortfall : CPostProcess::CombinedShortfalls(files)) {
             text << wxS("\r\nThe combined GRIB file ") << shortfall.gribfile

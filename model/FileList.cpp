@@ -25,6 +25,7 @@ CFileList::CFileList(const CFileList& other)
       m_lat(other.m_lat),
       m_lon(other.m_lon),
       m_width(other.m_width),
+      m_notRequested(other.GetNotRequested()),
       m_placedPaths(other.m_placedPaths)
 {
 }
@@ -41,6 +42,7 @@ CFileList& CFileList::operator=(const CFileList& other)
         m_lat = other.m_lat;
         m_lon = other.m_lon;
         m_width = other.m_width;
+        m_notRequested = other.GetNotRequested();
         m_placedPaths = other.m_placedPaths;
     }
     return *this;
@@ -56,6 +58,7 @@ void CFileList::Clear()
     price = 0.0;
     xferMode = -1;
     m_positionSet = false;
+    m_notRequested = NotRequested::None;
     m_placedPaths.Clear();
 }
 
@@ -184,14 +187,37 @@ void CFileList::SetFileKept(size_t index)
         files.Item(index).kept = true;
 }
 
+void CFileList::SetFileNotKept(size_t index, const wxString& why)
+{
+    wxMutexLocker lock(m_lock);
+    if (index < files.GetCount()) {
+        files.Item(index).kept = false;
+        files.Item(index).notKept = wxString(why.wc_str());
+    }
+}
+
 void CFileList::ClearPlaced()
 {
     wxMutexLocker lock(m_lock);
     for (size_t i = 0; i < files.GetCount(); ++i) {
         files.Item(i).placed = false;
         files.Item(i).kept = false;
+        files.Item(i).notKept.clear();
     }
+    m_notRequested = NotRequested::None;
     m_placedPaths.Clear();
+}
+
+void CFileList::SetNotRequested(NotRequested why)
+{
+    wxMutexLocker lock(m_lock);
+    m_notRequested = why;
+}
+
+NotRequested CFileList::GetNotRequested() const
+{
+    wxMutexLocker lock(m_lock);
+    return m_notRequested;
 }
 
 void CFileList::TakePlacedPaths(wxArrayString& paths)

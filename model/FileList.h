@@ -24,6 +24,7 @@ struct FileInfo {
     wxUint32 size = 0;      // size in bytes from the server's header line
     bool placed = false;    // arrived whole and was placed at finalPath by a transfer of this list
     bool kept = false;      // arrived whole, was not placed, and waits in the temporary folder for the next transfer
+    wxString notKept;       // arrived whole and could be neither placed nor kept: why (a clause); empty otherwise
     bool interactive = false;
     float width = 0.0f;     // side of the area in degrees
     float lat = 0.0f;       // centre latitude, north positive
@@ -37,6 +38,19 @@ public:
     // Deletes `count` entries from `start` on and closes the gap; a start at or
     // past the end removes nothing, a range running past the end is cut there.
     void RemoveRange(size_t start, size_t count = 1);
+};
+
+// Why a transfer of a list ended before any of its files was requested of
+// the gateway.
+enum class NotRequested {
+    None,               // files were requested (or no transfer ran)
+    NoAccount,          // no user name is set: nothing was sent
+    LoginRefused,       // the gateway refused the user name or password
+    NoConnection,       // no connection to the gateway could be made
+    DialerFailed,       // the dialer service could not make the connection
+    ConnectionLost,     // the connection broke before the request was sent
+    ServiceError,       // the gateway answered the login with a failure of its own
+    ResumeUnanswered,   // the question whether to complete an interrupted download was not answered
 };
 
 class CFileList
@@ -80,8 +94,17 @@ public:
     // The worker marks an entry that arrived whole and could not be placed,
     // its received file kept in the temporary folder for the next transfer.
     void SetFileKept(size_t index);
-    // Forgets which entries were placed or kept (a new transfer of the list begins).
+    // The worker marks an entry that arrived whole and could be neither
+    // placed nor kept; `why` is a clause that says why ("the folder ... was
+    // removed ..."). Clears its kept mark.
+    void SetFileNotKept(size_t index, const wxString& why);
+    // Forgets which entries were placed, kept or not kept, and why nothing
+    // was requested (a new transfer of the list begins).
     void ClearPlaced();
+    // Why the last transfer of the list requested nothing; set by the
+    // worker, read once it has ended.
+    void SetNotRequested(NotRequested why);
+    NotRequested GetNotRequested() const;
     void SetFinalPath(size_t index, const wxString& finalPath);
     bool IsFilePlaced(size_t index, wxString* finalPath = nullptr) const;
     // The paths of the entries placed since the placed marks were last
@@ -103,6 +126,7 @@ private:
     double m_lat = 0.0;
     double m_lon = 0.0;
     int m_width = 0;
+    NotRequested m_notRequested = NotRequested::None;
     wxArrayString m_placedPaths;   // see TakePlacedPaths
     mutable wxMutex m_lock;
 };

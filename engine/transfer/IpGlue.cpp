@@ -199,6 +199,7 @@ void CIPGlue::DestroyDialer()
 
 bool CIPGlue::ConnectToServer()
 {
+    m_dialFailed = false;
     if (m_settings.IsAutoDialer()) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -209,6 +210,7 @@ bool CIPGlue::ConnectToServer()
         unsigned timeout = m_settings.m_connectionTimeout > 0 ? static_cast<unsigned>(m_settings.m_connectionTimeout) : 0;
         if (!m_dialer->Dialup(m_settings, timeout, m_resource)) {
             m_errorText = m_dialer->GetErrorText() + "\r\n";
+            m_dialFailed = true;
             DestroyDialer();
             return false;
         }

@@ -95,8 +95,10 @@ public:
     CIPGlue& operator=(const CIPGlue&) = delete;
 
     // Connects, through the dialer service when the default connection is a
-    // dialer; false with the error text set on failure.
+    // dialer; false with the error text set on failure (DialFailed tells
+    // whether the dial itself failed).
     bool ConnectToServer();
+    bool DialFailed() const { return m_dialFailed; }
     // Sends the login line and judges the answer: false with the error text
     // set when the server refused the login (the stored account is cleared),
     // false with an empty error text when no account is set; throws on a
@@ -223,6 +225,7 @@ protected:
     bool m_resumeAnswer = true;
     bool m_resumeCancelled = false;
     bool m_readmeChanged = false;
+    bool m_dialFailed = false;   // the last ConnectToServer failed in the dial
 
     // The dialer client of a dialled connection; ended with Destroy, never deleted.
     struct DestroyDialService {

@@ -28,6 +28,8 @@
 #include "platform/WireText.h"
 
 const char* const CXferSocketThread::kAbortText = "File receive aborted";
+const char* const CXferSocketThread::kArrivedKeptText =
+    "Received whole before the connection broke; the received file is kept for the next transfer";
 const char* const CXferSocketThread::kNoAccountText =
     "No account is set: the user name is empty, so no connection was made. Enter your user name and password "
     "under Connection Settings (the Settings button of this window) or on the Account Settings page of the "
@@ -168,6 +170,26 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Why `folder`, removed during the transfer, could not be made again: a
+// clause for the user, naming what stands in the way.
+wxString FolderNotMadeAgain(const std::string& folder)
+{
+    std::string missing = folder;
+    std::string up = DirName(missing);
+    while (up != missing && !Exists(up)) {
+        missing = up;
+        up = DirName(up);
+    }
+    wxString why;
+    if (Exists(up) && !IsFolder(up)) {
+        why = ShowPath(up) + " is a file, not a folder";
+    } else if (::mkdir(missing.c_str(), 0777) != 0) {
+        why = wxString::FromUTF8(std::strerror(errno));
+    }
+    return "the folder " + ShowPath(folder) + " was removed during the transfer and could not be made again"
+           + (why.empty() ? wxString() : " (" + why + ")");
+}
+
 // The descriptors the process has open now; `limit` when they cannot be
 // counted.
 size_t OpenDescriptors(size_t limit)
@@ -185,9 +207,10 @@ size_t OpenDescriptors(size_t limit)
     return count > 0 ? count - 1 : 0;   // less the listing's own
 }
 
-// How many received files a transfer may hold open, reckoned when its data
-// phase begins: half of what the process's own soft limit on open files
-// leaves free beyond a reserve of 64, and at most 256. The reserve and the
+// How many received files a transfer may hold open, reckoned once per data
+// phase, when it holds its first file (that file's own handle already
+// open): half of what the process's own soft limit on open files leaves
+// free beyond a reserve of 64, and at most 256. The reserve and the
 // other half stay for everything else the program opens meanwhile (the file
 // being received, decompression and copies, its databases, the display);
 // when the limit leaves no more than the reserve, nothing is held.
@@ -351,6 +374,8 @@ wxThread::ExitCode CXferSocketThread::Entry()
         // What counts as arrived is what this transfer places.
         if (m_list)
             m_list->ClearPlaced();
+        m_whole.clear();
+        m_requestSent = false;
         auto client = std::make_unique<CIPGlue>(this, *m_job);
         SetClient(client.get());
         bool brokeOff = true;
@@ -361,15 +386,22 @@ wxThread::ExitCode CXferSocketThread::Entry()
             // A sentence a user can act on first, then the technical line.
             Status(tw::SocketFailureSentence(e.GetErrorCode(), Stopped()) + "\n");
             Status(e.GetErrorText() + "\n");
+            if (!m_requestSent)
+                NotRequestedBecause(NotRequested::ConnectionLost);
         } catch (const std::string& text) {
             Status(FromWire(text));
+            if (!m_requestSent)
+                NotRequestedBecause(NotRequested::ServiceError);
         } catch (...) {
             Status("UNKNOWN EXCEPTION in Transfer Agent.\n");
         }
         SetClient(nullptr);
         if (brokeOff && m_list) {
-            // The transfer broke off before any file was placed: none of the
-            // entries may pass for received.
+            // The transfer broke off before any file was placed. The files
+            // that arrived whole wait in the temporary folder, where the
+            // next transfer completes them; none of the others may pass for
+            // received.
+            KeepArrived();
             MarkUnreceived(0);
         }
         client.reset();   // closes the file and the connection, hangs up a dialer
@@ -406,6 +438,7 @@ bool CXferSocketThread::WorkerAgent(CIPGlue& client)
     } else if (settings.m_gatewayInfo.username.empty()) {
         // The gateway would only refuse an empty name: nothing is sent.
         closing = wxString(kNoAccountText) + "Transfer aborted.\n";
+        m_list->SetNotRequested(NotRequested::NoAccount);
         MarkUnreceived(0);
     } else {
         Status("Opening connection to " + settings.m_gatewayInfo.gateway + "\n");
@@ -416,20 +449,26 @@ bool CXferSocketThread::WorkerAgent(CIPGlue& client)
         if (going && !client.ConnectToServer()) {
             if (!client.GetErrorText().empty())
                 closing = client.GetErrorText();
+            NotRequestedBecause(client.DialFailed() ? NotRequested::DialerFailed : NotRequested::NoConnection);
             going = false;
         }
         if (going && !Stopped()) {
             Status("Please wait one moment while the server processes your request...\n");
             if (!client.Login()) {
+                // An empty error text: no password is set, nothing was sent.
+                NotRequestedBecause(client.GetErrorText().empty() ? NotRequested::NoAccount
+                                                                  : NotRequested::LoginRefused);
                 if (!client.GetErrorText().empty())
                     closing = client.GetErrorText();
                 going = false;
             }
         }
         if (going && !Stopped()) {
+            m_requestSent = true;
             client.RequestFiles(*m_list, m_position, m_compressionDisabled);
             if (client.IsResumeCancelled()) {
                 closing = wxString(kResumeCancelledText) + "Transfer aborted.\n";
+                NotRequestedBecause(NotRequested::ResumeUnanswered);
                 going = false;
             }
         }
@@ -456,6 +495,23 @@ void CXferSocketThread::MarkUnreceived(size_t first)
     for (size_t i = first; i < m_list->GetCount(); ++i)
         if (m_list->GetFileError(i).empty())
             m_list->SetFileError(i, kAbortText);
+}
+
+void CXferSocketThread::KeepArrived()
+{
+    for (size_t k = 0; k < m_whole.size() && k < m_list->GetCount(); ++k) {
+        if (m_whole[k] && m_list->GetFileError(k).empty()) {
+            m_list->SetFileError(k, kArrivedKeptText);
+            m_list->SetFileKept(k);
+        }
+    }
+}
+
+void CXferSocketThread::NotRequestedBecause(NotRequested why)
+{
+    // A stop asked for by the user is no failure to tell of.
+    if (m_list && !Stopped())
+        m_list->SetNotRequested(why);
 }
 
 // ------------------------------------------------------------ receiving
@@ -565,6 +621,7 @@ bool CXferSocketThread::BeginDataPhase(CIPGlue& client, DataPhase& phase)
     phase.count = m_list->GetCount();
     ReleaseHeld();
     m_held.assign(phase.count, -1);
+    m_whole.assign(phase.count, 0);
     for (size_t i = 0; i < phase.count; ++i)
         phase.total += m_list->GetFileSize(i);
     const int totalBytes = m_list->GetDataSize();
@@ -605,6 +662,7 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
     m_ahead = 0;
     // The temporary folder may have been removed since the transfer began.
     MakeFolderAgain(DirName(tmpPath));
+    const bool nowhere = !IsFolder(DirName(tmpPath));
     client.InitRead(tmpPath, fileName, static_cast<int>(size));
     HoldReceived(i, tmpPath);
 
@@ -625,7 +683,7 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
         StopSeen(phase);
     else
         Progress(100, phase.total > 0 ? Percent(phase.received, phase.total) : 100, true);
-    EndFile(client, entry, complete);
+    EndFile(client, entry, complete, nowhere);
     return !phase.stopped;
 }
 
@@ -695,7 +753,7 @@ bool CXferSocketThread::TakeTick()
     return true;
 }
 
-void CXferSocketThread::EndFile(CIPGlue& client, const FileInfo& entry, bool complete)
+void CXferSocketThread::EndFile(CIPGlue& client, const FileInfo& entry, bool complete, bool nowhere)
 {
     client.DoneRead();
     bool ok = complete;
@@ -704,8 +762,13 @@ void CXferSocketThread::EndFile(CIPGlue& client, const FileInfo& entry, bool com
         // it holds and does not count as received.
         m_list->SetFileError(m_current, client.GetReceiveError());
         Status(client.GetReceiveError());
+        // Every byte came, and there was no folder to write it to.
+        if (complete && nowhere)
+            m_list->SetFileNotKept(m_current, FolderNotMadeAgain(DirName(FsPath(entry.tmpPath))));
         ok = false;
         m_localFailure = true;
+    } else if (ok && m_current < m_whole.size()) {
+        m_whole[m_current] = 1;
     }
     if (ITransferObserver* observer = Observer())
         observer->TransferFileDone(entry.serverPath, ok);
@@ -780,11 +843,19 @@ void CXferSocketThread::KeepVanishedFiles()
                    + " was removed during the transfer; it was written there again.\n");
             continue;
         }
-        const wxString text =
-            "Could not keep received file " + ShowPath(tmp) + ": " + wxString::FromUTF8(reason.c_str());
+        const wxString why = IsFolder(DirName(tmp))
+                                 ? "writing it back to " + ShowPath(DirName(tmp)) + " failed ("
+                                       + wxString::FromUTF8(reason.c_str()) + ")"
+                                 : FolderNotMadeAgain(DirName(tmp));
+        const wxString text = "Could not keep received file " + ShowPath(tmp) + ": " + why;
         Status(text + "\n");
-        if (m_list->GetFileError(k).empty())
+        if (k < m_whole.size() && m_whole[k]) {
+            // It arrived whole, and its bytes are lost now.
             m_list->SetFileError(k, text);
+            m_list->SetFileNotKept(k, why);
+        } else if (m_list->GetFileError(k).empty()) {
+            m_list->SetFileError(k, text);
+        }
         m_localFailure = true;
     }
 }
@@ -873,6 +944,8 @@ void CXferSocketThread::CopyFiles2DestDir()
             const wxString text = "Received file " + ShowPath(tmp) + " is missing; it was not placed";
             Status(text + ".\n");
             m_list->SetFileError(i, text);
+            m_list->SetFileNotKept(i, "what arrived was removed from " + ShowPath(DirName(tmp))
+                                          + " before it could be placed");
             m_localFailure = true;
             continue;
         }

@@ -23,11 +23,18 @@
 // placed. Received files are held open (read-only) until they are placed, so
 // a file whose folder was removed after or while it was written is written
 // back into the temporary folder from that handle; a received file that can
-// neither be kept nor placed is named in the log and gets an error text.
+// neither be kept nor placed is named in the log, gets an error text and is
+// marked not kept, with why, for the closing notice.
 // Holding is bounded by the process's own limit on open files (at most 256,
 // fewer under a low limit, none under a very low one): only the first files
 // of a transfer within that bound are guarded so; the files after them are
 // received and placed all the same, without the guard.
+//
+// A connection that breaks during the data phase leaves the files that
+// arrived whole in the temporary folder, marked kept for the next transfer,
+// which completes and places them. A transfer that ends before it requests
+// anything tells the list why (no account, the login refused, no
+// connection, a failed dial, ...), for the closing notice to say.
 //
 // A compressed file whose decompression fails is deleted only when its bytes
 // are no valid bzip2 data; when it could not be opened or read, or memory or
@@ -66,9 +73,8 @@
 #include "core/ThreadHelper.h"
 #include "engine/transfer/IpGlue.h"
 #include "engine/transfer/TransferObserver.h"
+#include "model/FileList.h"
 
-class CFileList;
-struct FileInfo;
 class wxWindow;
 
 class CXferSocketThread : public wxThread, public IThreadResource
@@ -76,6 +82,10 @@ class CXferSocketThread : public wxThread, public IThreadResource
 public:
     // The abort text of an entry that was not received whole.
     static const char* const kAbortText;   // "File receive aborted"
+    // The error text of an entry that arrived whole before the connection
+    // broke: it waits in the temporary folder, and the next transfer
+    // completes and places it.
+    static const char* const kArrivedKeptText;
     // Why a transfer without a user name ends before it connects, and where
     // the name is entered.
     static const char* const kNoAccountText;
@@ -156,8 +166,9 @@ private:
     long long ReceivePass(CIPGlue& client, long long want, bool& onTick);
     // Takes the tick flag when it is set.
     bool TakeTick();
-    // Closes the entry's file and reports its end (a write failure marks it).
-    void EndFile(CIPGlue& client, const FileInfo& entry, bool complete);
+    // Closes the entry's file and reports its end (a write failure marks it;
+    // `nowhere`: its temporary folder was gone and could not be made again).
+    void EndFile(CIPGlue& client, const FileInfo& entry, bool complete, bool nowhere);
     // Folded progress, the entries not received, the measured rate,
     // placement and the temporary files; the data phase's result.
     bool EndDataPhase(const DataPhase& phase);
@@ -168,12 +179,19 @@ private:
     wxTimeSpan Estimate(long long bytes) const;
     // Marks every entry from `first` on that has no error text as not received.
     void MarkUnreceived(size_t first);
+    // Marks every entry that arrived whole and has no error text as kept in
+    // the temporary folder for the next transfer (the connection broke
+    // before it was placed).
+    void KeepArrived();
+    // Tells the list why nothing was requested, unless the user stopped.
+    void NotRequestedBecause(NotRequested why);
     void CopyFiles2DestDir();
     // Keeps a handle on the received file of entry `index` until placement,
     // while the data phase's budget of held handles lasts.
     void HoldReceived(size_t index, const std::string& path);
     // Writes every held file whose name was removed (its folder with it) back
-    // to its temporary path; an entry whose file cannot be kept gets an error.
+    // to its temporary path; an entry whose file cannot be kept gets an
+    // error, and one that had arrived whole is marked not kept, with why.
     void KeepVanishedFiles();
     void ReleaseHeld();
     // Makes a folder that was removed (with its parents) again, with one log
@@ -208,6 +226,8 @@ private:
     // A file could not be written, decompressed, archived or placed.
     bool m_localFailure = false;
     size_t m_current = 0;            // the entry being received
+    std::vector<char> m_whole;       // per entry: every byte arrived and was written this data phase
+    bool m_requestSent = false;      // the request went out: files were asked for
     long long m_ahead = 0;           // bytes of that entry received but not yet counted in a pass
     std::vector<int> m_held;         // per entry: read-only handle on its received file, or -1
     size_t m_heldCount = 0;          // handles open in m_held

@@ -28,10 +28,13 @@ public:
     // The last Decompress failed because the destination could not be
     // written (the source may be fine).
     bool WriteFailed() const { return m_writeFailed; }
-    // The last Decompress failed because the source's bytes, read to their
-    // end, are no valid bzip2 data (damaged, truncated, trailing bytes, or
-    // none at all). Every other failure (the source could not be opened or
-    // read, no memory, the destination) says nothing about the source.
+    // The last Decompress failed because bytes it read from the source are
+    // no valid bzip2 data: damaged data (Decompress stops where it finds it,
+    // without reading the source to its end), bytes after a stream that
+    // start no stream, a source that ends inside a stream, or one with no
+    // stream at all.
+    // Every other failure (the source could not be opened or read, no
+    // memory, the destination) says nothing about the source.
     bool SourceCorrupt() const { return m_sourceCorrupt; }
 
 private:

@@ -374,6 +374,141 @@ TEST_F(TransferWorker, CutConnectionThenResume)
     EXPECT_TRUE(folder.TmpFiles().empty());
 }
 
+// The link breaks, or the gateway stops answering, after the first of three
+// files arrived whole: that file is marked as received and kept in the
+// temporary folder (not as one that did not arrive), the file under way and
+// the one never reached as not received; the next transfer completes and
+// places the kept file without fetching its bytes again.
+TEST_F(TransferWorker, FilesThatArrivedBeforeTheLinkBrokeAreKept)
+{
+    struct Case {
+        const char* name;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"connection cut", "cut-after=60000"},
+        {"gateway stops answering", "stall-after=60000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Configure("skipper", "s3cret", 1);
+        const std::string a = sim.Serve("a.grb", SampleBytes(40000, 81));
+        const std::string b = sim.Serve("b.grb", SampleBytes(90000, 82));
+        const std::string c3 = sim.Serve("c.grb", SampleBytes(5000, 83));
+        sim.SetFaults({c.fault});
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        auto makeList = [&](CFileList& list) {
+            folder.Add(list, "a.grb");
+            folder.Add(list, "b.grb");
+            folder.Add(list, "c.grb");
+        };
+        CFileList first;
+        makeList(first);
+        RecordingObserver& broken = Run(first);
+        ASSERT_TRUE(broken.Has("Status Network read operation error (")) << broken.All();
+
+        EXPECT_TRUE(first.Item(0).kept);
+        EXPECT_EQ(first.GetFileError(0), CXferSocketThread::kArrivedKeptText);
+        for (size_t i : {1u, 2u}) {
+            EXPECT_FALSE(first.Item(i).kept) << i;
+            EXPECT_EQ(first.GetFileError(i), CXferSocketThread::kAbortText) << i;
+        }
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_FALSE(first.Item(i).placed) << i;
+            EXPECT_TRUE(first.Item(i).notKept.empty()) << i;
+        }
+        EXPECT_EQ(first.GetNotRequested(), NotRequested::None) << "files were requested";
+        EXPECT_TRUE(ReadFile(folder.Tmp("a.grb")) == a);
+
+        sim.SetFaults({});
+        answers.push_back(wxYES);
+        CFileList second;
+        makeList(second);
+        const size_t linesBefore = sim.ReceivedLines().size();
+        RecordingObserver& resumed = Run(second);
+        EXPECT_TRUE(resumed.Has("Done ok Transfer done.\n")) << resumed.All();
+        const std::vector<std::string> lines = sim.ReceivedLines();
+        EXPECT_NE(std::find(lines.begin() + static_cast<long>(linesBefore), lines.end(), "get a.grb 40000 1.00/0  "),
+                  lines.end())
+            << "the kept file is asked for from its end";
+        EXPECT_TRUE(ReadFile(folder.Final("a.grb")) == a);
+        EXPECT_TRUE(ReadFile(folder.Final("b.grb")) == b);
+        EXPECT_TRUE(ReadFile(folder.Final("c.grb")) == c3);
+    }
+}
+
+// A transfer that ends before any file is requested hands its cause over in
+// the list, for the notice to tell: a refused login, no account, no
+// connection, a link lost or a gateway failure before the request, the
+// resume question left unanswered. A stop asked for by the user, or a
+// transfer that requested its files, leaves none.
+TEST_F(TransferWorker, WhyNothingWasRequestedIsHandedOver)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        const char* user;
+        const char* password;
+        bool noGateway;      // nothing listens on the gateway's port
+        bool partial;        // an interrupted download waits; its question is not answered
+        bool stopFirst;      // the user stops the transfer before it starts
+        NotRequested why;
+    };
+    const Case cases[] = {
+        {"login refused", {"refuse-login"}, "skipper", "s3cret", false, false, false, NotRequested::LoginRefused},
+        {"no user name", {}, "", "s3cret", false, false, false, NotRequested::NoAccount},
+        {"no password", {}, "skipper", "", false, false, false, NotRequested::NoAccount},
+        {"no gateway", {}, "skipper", "s3cret", true, false, false, NotRequested::NoConnection},
+        {"gateway silent at the login", {"stall=login"}, "skipper", "s3cret", false, false, false,
+         NotRequested::ConnectionLost},
+        {"gateway failure at the login", {"login-db-error"}, "skipper", "s3cret", false, false, false,
+         NotRequested::ServiceError},
+        {"resume question not answered", {}, "skipper", "s3cret", false, true, false, NotRequested::ResumeUnanswered},
+        {"stopped by the user", {}, "skipper", "s3cret", false, false, true, NotRequested::None},
+        {"files requested", {}, "skipper", "s3cret", false, false, false, NotRequested::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Configure(c.user, c.password, 1);
+        if (c.noGateway) {
+            CUserConfig config;
+            config.WriteInt("Gateway/port", tw::test::FreeLoopbackPort());
+        }
+        sim.SetFaults(c.faults);
+        const std::string a = sim.Serve("a.grb", SampleBytes(3000, 84));
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        if (c.partial)
+            WriteFile(folder.Tmp("a.grb"), a.substr(0, 1000));
+        CFileList list;
+        folder.Add(list, "a.grb");
+        folder.Add(list, "b.grb");
+        // A cause left from an earlier transfer of the list is not taken for this one's.
+        list.SetNotRequested(NotRequested::LoginRefused);
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        o.answers.push_back(wxCANCEL);
+        auto* worker = new CXferSocketThread(&o, false);
+        CXferLocation position;
+        worker->SetupFileDownload(&list, position, 100000, nullptr);
+        if (c.stopFirst)
+            worker->Terminate(false);
+        Launch(worker);
+        ASSERT_TRUE(o.WaitForExit()) << o.All();
+
+        EXPECT_EQ(list.GetNotRequested(), c.why) << o.All();
+        if (c.why != NotRequested::None || c.stopFirst) {
+            for (size_t i = 0; i < 2; ++i) {
+                EXPECT_FALSE(list.Item(i).placed) << i;
+                EXPECT_FALSE(list.Item(i).kept) << i;
+            }
+        } else {
+            EXPECT_TRUE(list.Item(0).placed) << o.All();
+        }
+    }
+}
+
 // The resume question answered neither Yes nor No (Escape, the box closed):
 // the transfer ends at once as a failure that says why, nothing is asked of
 // the server or placed, and every file keeps what it held, an older copy in
@@ -792,6 +927,16 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_FALSE(list.Item(i).placed) << i;
             EXPECT_TRUE(list.GetFileError(i).Contains(names[i])) << i << ": " << list.GetFileError(i);
+        }
+        // Each arrived whole (the first before the folder went, the second
+        // into its open file, the third with no folder to be written to):
+        // each is marked as received and not kept, not as one that did not
+        // arrive, with why.
+        const wxString why = "the folder " + folder.path + "/tmp was removed during the transfer and could not be "
+                             "made again (" + folder.path + " is a file, not a folder)";
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(list.Item(i).notKept, why) << i;
+            EXPECT_FALSE(list.Item(i).kept) << i;
         }
         EXPECT_EQ(ReadFile(folder.path), "not a folder");
     }

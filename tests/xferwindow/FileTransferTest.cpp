@@ -411,6 +411,100 @@ TEST_F(Scheduling, NoticeListsKeptFilesApartFromLostOnes)
     EXPECT_EQ(app.LastTransferOutcome().missing.size(), 25u);
 }
 
+// A file that arrived whole and could be kept neither in its folder nor in
+// the temporary folder is named as received and not kept, under why (one
+// list per reason), never as one that did not arrive.
+TEST_F(Scheduling, NoticeNamesFilesReceivedButNotKeptWithWhy)
+{
+    CActiveFileList files;
+    CFileList& list = app.transferList;
+    list.Clear();
+    wxMkdir(dir / "f");
+    const char* names[] = {"lost", "kept", "gone1", "gone2", "moved", "placed"};
+    for (int i = 0; i < 6; ++i) {
+        Active a;
+        a.id = names[i];
+        a.path = wxString("/gfs/") + names[i] + ".grb";
+        a.folder = dir / "f";
+        AddActive(files, a);
+        ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, a.path, a.folder, "", "1", false, 0, 0, 0));
+    }
+    const wxString folderGone = "the folder /x/tmp was removed during the transfer and could not be made again "
+                                "(/x is a file, not a folder)";
+    list.SetFileError(0, CXferSocketThread::kAbortText);
+    list.SetFileError(1, "File move failed: cannot move");
+    list.SetFileKept(1);
+    for (size_t i : {2u, 3u}) {
+        list.SetFileError(i, "Could not keep received file");
+        list.SetFileNotKept(i, folderGone);
+    }
+    list.SetFileError(4, "Received file is missing");
+    list.SetFileNotKept(4, "what arrived was removed from /y/tmp before it could be placed");
+    tw::test::WriteFile(dir / "f/placed.grb", "new");
+    list.SetFilePlaced(5, dir / "f/placed.grb");
+
+    app.FileTransferEpilogue(files, false, nullptr);
+    EXPECT_EQ(app.LastTransferOutcome().notice,
+              "The transfer did not fully succeed. This file did not arrive:\r\n    lost.grb\r\n"
+              "This file was received but not placed; it is kept for the next transfer:\r\n    kept.grb\r\n"
+              "These files were received but could not be kept: "
+                  + folderGone + ". They must be downloaded again:\r\n    gone1.grb\r\n    gone2.grb\r\n"
+              "This file was received but could not be kept: what arrived was removed from /y/tmp before it "
+              "could be placed. It must be downloaded again:\r\n    moved.grb\r\n"
+              "The other files that arrived have been placed in their folders.\r\n");
+    EXPECT_EQ(tw::test::Ui().boxes.size(), 1u);
+}
+
+// A transfer that could request nothing (the worker says why in the list):
+// the notice tells what happened and what to do in one sentence, and lists
+// no file as not arrived, whatever the entries' own errors say.
+TEST_F(Scheduling, NoticeOfATransferThatRequestedNothingSaysWhy)
+{
+    struct Case {
+        NotRequested why;
+        const char* says;   // what the sentence must name
+    };
+    const Case cases[] = {
+        {NotRequested::NoAccount, "no username or password is set"},
+        {NotRequested::LoginRefused, "username and password again under Connection Settings"},
+        {NotRequested::NoConnection, "check the network connection"},
+        {NotRequested::DialerFailed, "the dialer could not make the connection"},
+        {NotRequested::ConnectionLost, "the connection to the service was lost"},
+        {NotRequested::ServiceError, "try again later"},
+        {NotRequested::ResumeUnanswered, "the partial files are kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        tw::test::ResetUi();
+        CActiveFileList files;
+        CFileList& list = app.transferList;
+        list.Clear();
+        wxMkdir(dir / "f");
+        for (int i = 0; i < 24; ++i) {
+            Active a;
+            a.id = wxString::Format("I%d", i);
+            a.path = wxString::Format("/gfs/f%02d.grb", i);
+            a.folder = dir / "f";
+            AddActive(files, a);
+            ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, a.path, a.folder, "", "1", false, 0, 0, 0));
+            list.SetFileError(static_cast<size_t>(i), CXferSocketThread::kAbortText);
+        }
+        list.SetNotRequested(c.why);
+        app.FileTransferEpilogue(files, false, nullptr);
+        const wxString notice = app.LastTransferOutcome().notice;
+        EXPECT_TRUE(notice.StartsWith("Nothing was downloaded: ")) << notice;
+        EXPECT_TRUE(notice.Contains(c.says)) << notice;
+        EXPECT_TRUE(notice.EndsWith(".")) << notice;
+        EXPECT_EQ(notice.Freq('.'), 1) << "one sentence: " << notice;
+        EXPECT_FALSE(notice.Contains("\n")) << notice;
+        EXPECT_FALSE(notice.Contains(".grb")) << notice;
+        EXPECT_FALSE(notice.Contains("did not arrive")) << notice;
+        ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
+        EXPECT_EQ(tw::test::Ui().boxes[0].message, notice);
+        EXPECT_EQ(tw::test::Ui().boxes[0].caption, "Notice");
+    }
+}
+
 // The same item in two batches with their own folders: each batch's copy
 // gets the path of its own entry, or none when its own copy did not arrive
 // or was not scheduled; never the other batch's path.

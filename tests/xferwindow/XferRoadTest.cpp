@@ -202,6 +202,108 @@ TEST_F(XferTransfer, RefusedLoginIsAFailureInEveryMode)
     }
 }
 
+// A transfer that could request nothing (the login refused, no gateway to
+// connect to, a dial that failed) ends with a notice that says so and why in
+// one sentence, and names none of its files as not arrived.
+TEST_F(XferTransfer, NothingRequestedNoticeSaysWhy)
+{
+    enum class Fault { RefusedLogin, NoGateway, DialFails };
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"login refused", Fault::RefusedLogin,
+         "Nothing was downloaded: the service refused the login, so no files could be requested; enter your "
+         "username and password again under Connection Settings and start the transfer again."},
+        {"no gateway", Fault::NoGateway,
+         "Nothing was downloaded: no connection to the service could be made, so no files could be requested; "
+         "check the network connection, and the gateway and port under Connection Settings, then start the "
+         "transfer again."},
+        {"dial fails", Fault::DialFails,
+         "Nothing was downloaded: the dialer could not make the connection, so no files could be requested; check "
+         "that the dialer program is running and the satellite phone is connected, then start the transfer again."},
+    };
+    const CDialService::Waits saved = CDialService::GetWaits();
+    CDialService::Waits quickWaits;
+    quickWaits.tickMs = 100;
+    quickWaits.settleMs = 50;
+    CDialService::SetWaits(quickWaits);
+    ASSERT_TRUE(wxSocketBase::IsInitialized() || wxSocketBase::Initialize());
+    tw::test::DialerSim dialer({"--drop-on-dial"});
+    ASSERT_TRUE(dialer.Running());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Configure();
+        sim.SetFaults({});
+        rec.results.clear();
+        tw::test::ResetUi();
+        {
+            CUserConfig config;
+            switch (c.fault) {
+            case Fault::RefusedLogin:
+                sim.SetFaults({"refuse-login"});
+                break;
+            case Fault::NoGateway:
+                config.WriteInt("Gateway/port", tw::test::FreeLoopbackPort());
+                break;
+            case Fault::DialFails:
+                config.WriteText("Connection/connection", "Dezavuviv Odirir");
+                config.WriteText("Gateway/autodialhost", "127.0.0.1");
+                config.WriteInt("Gateway/autodialport", dialer.Port());
+                break;
+            }
+        }
+        CActiveFileList files;
+        for (int i = 0; i < 24; ++i) {
+            const wxString name = wxString::Format("f%02d.grb", i);
+            sim.Serve(name, "data");
+            AddActive(files, File(name, name));
+        }
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Go(w));
+        EXPECT_EQ(w->GetState(), 1) << w->m_log->GetValue();
+        EXPECT_EQ(Close(w), 0);
+
+        const TransferOutcome& outcome = wxGetApp().LastTransferOutcome();
+        EXPECT_EQ(outcome.notice, c.sentence);
+        EXPECT_TRUE(tw::test::BoxShown(c.sentence)) << outcome.notice;
+        EXPECT_EQ(tw::test::Ui().boxes.size(), 1u);
+        EXPECT_TRUE(outcome.arrived.empty());
+        for (size_t i = 0; i < files.GetCount(); ++i)
+            EXPECT_EQ(files.Item(i).LocalPath, "") << i;
+    }
+    CDialService::SetWaits(saved);
+}
+
+// The link breaks after the first of three files arrived whole: the notice
+// names that file as received and kept for the next transfer, and only the
+// other two as not arrived.
+TEST_F(XferTransfer, LinkBrokenNoticeKeepsWhatArrivedWhole)
+{
+    tw::test::ResetUi();
+    sim.Serve("a.grb", SampleBytes(40000, 91));
+    sim.Serve("b.grb", SampleBytes(90000, 92));
+    sim.Serve("c.grb", SampleBytes(5000, 93));
+    sim.SetFaults({"cut-after=60000"});
+    CActiveFileList files;
+    for (const char* name : {"a.grb", "b.grb", "c.grb"})
+        AddActive(files, File(name, name));
+    FileXfer* w = Start(files, 2);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Go(w));
+    EXPECT_TRUE(w->m_log->GetValue().Contains("Network read operation error (")) << w->m_log->GetValue();
+    EXPECT_EQ(Close(w), 0);
+    const TransferOutcome& outcome = wxGetApp().LastTransferOutcome();
+    EXPECT_EQ(outcome.notice, "The transfer did not fully succeed. These files did not arrive:\r\n    b.grb\r\n    "
+                              "c.grb\r\nThis file was received but not placed; it is kept for the next "
+                              "transfer:\r\n    a.grb\r\n");
+    EXPECT_EQ(ReadFile(folder + "/tmp/a.grb"), SampleBytes(40000, 91));
+    EXPECT_FALSE(wxFileExists(folder + "/a.grb"));
+}
+
 // Stopping while data flows: every way of closing ends the worker, reports
 // failure and places nothing.
 TEST_F(XferTransfer, ClosingDuringTheTransferStopsTheWorker)
@@ -733,7 +835,8 @@ TEST_F(XferTransfer, PartialTransferStoresItsMeasuredRate)
 // The download folder removed while its files arrive: what arrived is
 // written back and placed, and the transfer is done. When the folder cannot
 // be made again (a file took its place), the log does not end as if the
-// transfer was done, the caller hears 0 and the notice names every file.
+// transfer was done, the caller hears 0 and the notice names every file as
+// received and not kept, with why.
 TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
 {
     struct Case {
@@ -784,8 +887,12 @@ TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
             EXPECT_FALSE(log.Contains("Transfer done.")) << log;
             EXPECT_TRUE(log.EndsWith("Transfer ended with errors: some files were not received or placed.\n")) << log;
             EXPECT_EQ(Close(w), 0);
-            EXPECT_TRUE(tw::test::BoxShown("These files did not arrive:\r\n    wind.grb\r\n    rain.grb\r\n    "
-                                           "swell.grb\r\n"))
+            EXPECT_TRUE(tw::test::BoxShown("These files were received but could not be kept: the folder " + batch
+                                           + "/tmp was removed during the transfer and could not be made again ("
+                                           + batch + " is a file, not a folder). They must be downloaded again:\r\n"
+                                           "    wind.grb\r\n    rain.grb\r\n    swell.grb\r\n"))
+                << wxGetApp().LastTransferOutcome().notice;
+            EXPECT_FALSE(wxGetApp().LastTransferOutcome().notice.Contains("did not arrive"))
                 << wxGetApp().LastTransferOutcome().notice;
             EXPECT_EQ(ReadFile(batch), "not a folder");
         }
