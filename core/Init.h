@@ -2,6 +2,7 @@
 // adjust the settings.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -60,6 +61,14 @@ public:
     // least one database was replaced and no step failed.
     static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open);
     static bool InstallDatabaseUpdates(bool restoreArchive) { return InstallDatabaseUpdates(restoreArchive, {}); }
+    // An update is installed as a copy beside the installed file
+    // (<installed>.part), which gets the user's selections, is written to
+    // disk and takes the installed name with one rename once the installed
+    // file is kept as <installed>.old: the installed name always holds a
+    // whole database. Called with "<file name>: <step>" after each step;
+    // tests stop an installation there as a kill would. Unset in the program.
+    using InstallStepHook = std::function<void(const wxString& step)>;
+    static void SetInstallStepHook(InstallStepHook hook);
     // True when `path` opens read-only as a sound marine-zones database
     // whose Version is a table with a row (IsReadableMarineZones). The check
     // is bounded (kCheckSteps, kCheckMilliseconds): a file that would take
