@@ -85,7 +85,7 @@ bool CopyFileWhole(const wxString& src, const wxString& dst, bool overwrite)
             wxRemoveFile(tmp);
         return false;
     }
-    if (!wxRenameFile(tmp, dst, overwrite)) {
+    if ((!overwrite && wxFileExists(dst)) || !RenameInOneStep(tmp, dst)) {
         wxRemoveFile(tmp);
         return false;
     }
