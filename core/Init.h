@@ -56,9 +56,11 @@ public:
     // Installs pending database updates (before any database is open: a
     // pending update of a database that is open installs nothing). A
     // non-empty pending file is checked to be a database with a Version row
-    // first; a bad one is moved aside to <pending>.bad. restoreArchive: put
-    // the race archive back when no new catalogue is installed. True when at
-    // least one database was replaced and no step failed.
+    // first; a bad one is moved aside to <pending>.bad. What an installation
+    // that was cut short left (a missing installed file beside its .old, a
+    // .part copy, journals) is cleared first. restoreArchive: put the race
+    // archive back when no new catalogue is installed. True when at least
+    // one database was replaced and no step failed.
     static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open);
     static bool InstallDatabaseUpdates(bool restoreArchive) { return InstallDatabaseUpdates(restoreArchive, {}); }
     // An update is installed as a copy beside the installed file
