@@ -3,10 +3,13 @@
 // copy of the catalogue.
 #include "core/Init.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include <wx/filefn.h>
@@ -43,6 +46,30 @@ wxULongLong FileSize(const wxString& path)
     return wxULongLong(static_cast<wxULongLong_t>(st.st_size));
 }
 
+// Writes what the system holds of a file (or of a folder's list of names)
+// to the disk, so that a power cut after a rename finds the renamed file whole.
+bool SyncToDisk(const wxString& path, bool folder = false)
+{
+    const int fd = open(path.fn_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+wxString FolderOf(const wxString& path)
+{
+    return wxFileName(path).GetPath();
+}
+
+// Renames with rename(2), which replaces `to` in one step: never the
+// toolkit's rename, which falls back to copying over `to`.
+bool RenameInOneStep(const wxString& from, const wxString& to)
+{
+    return std::rename(from.fn_str(), to.fn_str()) == 0;
+}
+
 // Copies src to dst by way of a temporary file beside dst, so that dst is
 // either absent (or unchanged) or complete: a copy cut short never leaves a
 // half-written database under the real name.
@@ -53,16 +80,69 @@ bool CopyFileWhole(const wxString& src, const wxString& dst, bool overwrite)
     const wxString tmp = dst + wxS(".part");
     if (wxFileExists(tmp))
         wxRemoveFile(tmp);
-    if (!wxCopyFile(src, tmp, true)) {
+    if (!wxCopyFile(src, tmp, true) || !SyncToDisk(tmp)) {
         if (wxFileExists(tmp))
             wxRemoveFile(tmp);
         return false;
     }
-    if (!wxRenameFile(tmp, dst, overwrite)) {
+    if ((!overwrite && wxFileExists(dst)) || !RenameInOneStep(tmp, dst)) {
         wxRemoveFile(tmp);
         return false;
     }
+    SyncToDisk(FolderOf(dst), true);
     return true;
+}
+
+// The files SQLite keeps beside a database while it is written to.
+const wxString kJournalSuffixes[] = {wxS("-journal"), wxS("-wal"), wxS("-shm")};
+
+void RemoveJournals(const wxString& db)
+{
+    for (const wxString& suffix : kJournalSuffixes)
+        if (wxFileExists(db + suffix))
+            wxRemoveFile(db + suffix);
+}
+
+// Moves a database aside together with its journals: a journal left behind
+// would be played back into whatever file takes the name next.
+bool RenameWithJournals(const wxString& from, const wxString& to)
+{
+    if (!RenameInOneStep(from, to))
+        return false;
+    for (const wxString& suffix : kJournalSuffixes) {
+        if (wxFileExists(from + suffix))
+            RenameInOneStep(from + suffix, to + suffix);
+        else if (wxFileExists(to + suffix))
+            wxRemoveFile(to + suffix);
+    }
+    return true;
+}
+
+// Puts <installed>.old back when a start finds the installed database
+// missing beside it: an installation that was cut short by an older version
+// of the program left the user's database there.
+void PutBackMissingDatabase(const wxString& installed)
+{
+    const wxString old = installed + wxS(".old");
+    if (wxFileName::Exists(installed) || !wxFileExists(old))
+        return;
+    if (RenameInOneStep(old, installed))
+        wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
+    else
+        wxLogError("The database %s is missing and its previous version %s could not be put back.", installed,
+                   old);
+}
+
+CInit::InstallStepHook& StepHook()
+{
+    static CInit::InstallStepHook hook;
+    return hook;
+}
+
+void Step(const wxString& installed, const char* step)
+{
+    if (StepHook())
+        StepHook()(wxFileName(installed).GetFullName() + wxS(": ") + step);
 }
 
 // A pending update that cannot be installed is renamed aside so that it is
@@ -70,7 +150,7 @@ bool CopyFileWhole(const wxString& src, const wxString& dst, bool overwrite)
 void MoveAsideBadUpdate(const wxString& pending, const wxString& why)
 {
     const wxString bad = pending + wxS(".bad");
-    if (wxRenameFile(pending, bad, true))
+    if (RenameWithJournals(pending, bad))
         wxLogError("The downloaded database update %s cannot be installed (%s); it was moved to %s "
                    "and the installed database stays in use.",
                    pending, why, bad);
@@ -81,13 +161,13 @@ void MoveAsideBadUpdate(const wxString& pending, const wxString& why)
 }
 
 // Copies the selected flags of the installed marine-zones database into the
-// pending one, keyed by StationID and zcode. Throws wxSQLite3Exception.
-void CopySelections(wxSQLite3Database& pending, wxSQLite3Database& installed)
+// new one, keyed by StationID and zcode. Throws wxSQLite3Exception.
+void CopySelections(wxSQLite3Database& target, wxSQLite3Database& installed)
 {
-    pending.Begin();
-    pending.ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
+    target.Begin();
+    target.ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
     {
-        wxSQLite3Statement set = pending.PrepareStatement("UPDATE Buoys SET selected=1 WHERE StationID=?");
+        wxSQLite3Statement set = target.PrepareStatement("UPDATE Buoys SET selected=1 WHERE StationID=?");
         wxSQLite3ResultSet rows = installed.ExecuteQuery("SELECT StationID FROM Buoys WHERE selected=1");
         while (rows.NextRow()) {
             set.Bind(1, rows.GetAsString(0));
@@ -95,9 +175,9 @@ void CopySelections(wxSQLite3Database& pending, wxSQLite3Database& installed)
             set.Reset();
         }
     }
-    pending.ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
+    target.ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
     {
-        wxSQLite3Statement set = pending.PrepareStatement("UPDATE MZones SET selected=1 WHERE zcode=?");
+        wxSQLite3Statement set = target.PrepareStatement("UPDATE MZones SET selected=1 WHERE zcode=?");
         wxSQLite3ResultSet rows = installed.ExecuteQuery("SELECT zcode FROM MZones WHERE selected=1");
         while (rows.NextRow()) {
             set.Bind(1, rows.GetAsString(0));
@@ -105,18 +185,19 @@ void CopySelections(wxSQLite3Database& pending, wxSQLite3Database& installed)
             set.Reset();
         }
     }
-    pending.Commit();
+    Step(CInit::GetMarineZonesDBFileName(), "carrying");
+    target.Commit();
 }
 
 // Copies the selected flags of the installed marine-zones database into the
-// pending one, keyed by StationID and zcode, within the bounds of a store of
-// selections. Throws wxSQLite3Exception (the pending file is then left as it
-// was when the connection closes).
-void CarryOverSelections(wxSQLite3Database& pending, wxSQLite3Database& installed)
+// new one, keyed by StationID and zcode, within the bounds of a store of
+// selections. Throws wxSQLite3Exception (the new file is then left as it was
+// when the connection closes).
+void CarryOverSelections(wxSQLite3Database& target, wxSQLite3Database& installed)
 {
-    tw::QueryBudget budget(pending, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
+    tw::QueryBudget budget(target, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
     try {
-        CopySelections(pending, installed);
+        CopySelections(target, installed);
     } catch (const wxSQLite3Exception&) {
         if (budget.Exceeded())
             throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("copying the selections took too long"));
@@ -240,6 +321,8 @@ bool CInit::InitializeAppFolders()
     const wxString dbDir = GetUserDBDir();
     for (const wxString& name : {kUserDb, kProductDb, kMarineZonesDb}) {
         const wxString target = dbDir + wxS("/") + name;
+        // A database missing beside its previous version is put back, never seeded over.
+        PutBackMissingDatabase(target);
         if (wxFileName::Exists(target))
             continue;
         const wxString seed = resources + wxS("/") + name;
@@ -571,10 +654,10 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath)
     if (!wxFileExists(old))
         return false;
     const wxString bad = installedPath + wxS(".bad");
-    if (wxFileExists(installedPath) && !wxRenameFile(installedPath, bad, true))
+    if (wxFileExists(installedPath) && !RenameWithJournals(installedPath, bad))
         return false;
-    if (!wxRenameFile(old, installedPath, true)) {
-        wxRenameFile(bad, installedPath, true);
+    if (!RenameInOneStep(old, installedPath)) {
+        RenameWithJournals(bad, installedPath);
         return false;
     }
     wxLogWarning("The database %s could not be opened; the previous version was put back "
@@ -582,6 +665,118 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath)
                  installedPath, bad);
     return true;
 }
+
+void CInit::SetInstallStepHook(InstallStepHook hook)
+{
+    StepHook() = std::move(hook);
+}
+
+namespace {
+
+// Clears what an installation that was cut short left: the new copy beside
+// the installed database with its journals, and any journal beside the
+// pending file. Nothing writes the pending file: a journal there is left by
+// an older version of the program, and would make every check of the
+// download fail.
+void ClearInterruptedInstall(const wxString& pending, const wxString& installed)
+{
+    PutBackMissingDatabase(installed);
+    const wxString part = installed + wxS(".part");
+    if (wxFileExists(part))
+        wxRemoveFile(part);
+    RemoveJournals(part);
+    RemoveJournals(pending);
+}
+
+// Plays back the journal that the installed database was left with (the
+// program stopped while writing to it) before another file takes its name:
+// the journal would be played back into that file. Throws wxSQLite3Exception.
+void SettleJournal(const wxString& installed)
+{
+    bool journal = false;
+    for (const wxString& suffix : kJournalSuffixes)
+        journal = journal || wxFileExists(installed + suffix);
+    if (!journal)
+        return;
+    wxSQLite3Database db;
+    try {
+        db.Open(installed, wxString(), WXSQLITE_OPEN_READWRITE);
+        db.ExecuteScalar("SELECT count(*) FROM sqlite_master");
+        db.Close();
+    } catch (const wxSQLite3Exception&) {
+        CloseQuietly(db);
+        throw;
+    }
+}
+
+// Makes <installed>.old the installed database's previous version while the
+// installed name stays: a second name of the same file, or a copy where the
+// file system has no second names.
+bool KeepPrevious(const wxString& installed)
+{
+    const wxString old = installed + wxS(".old");
+    const wxString tmp = old + wxS(".part");
+    if (wxFileExists(tmp))
+        wxRemoveFile(tmp);
+    if (link(installed.fn_str(), tmp.fn_str()) != 0)
+        return CopyFileWhole(installed, old, true);
+    if (!RenameInOneStep(tmp, old)) {
+        wxRemoveFile(tmp);
+        return false;
+    }
+    return true;
+}
+
+// Installs `pending` as `installed`: a copy beside the installed file is
+// readied by `prepare` (false: it told why), written to disk, the installed
+// file is kept as .old, and the copy takes the installed name with one
+// rename. The pending file is removed only after that, and after `placed`.
+// When a step fails the installed database and the pending file stay as
+// they were, and false is returned.
+bool InstallUpdate(const wxString& pending, const wxString& installed, const wxString& backupFailed,
+                   const wxString& installFailed, const std::function<bool(const wxString&)>& prepare,
+                   const std::function<void()>& placed = {})
+{
+    const wxString part = installed + wxS(".part");
+    auto fail = [&](const wxString& message) {
+        if (!message.empty())
+            wxLogError("%s", message);
+        if (wxFileExists(part))
+            wxRemoveFile(part);
+        RemoveJournals(part);
+        return false;
+    };
+    try {
+        SettleJournal(installed);
+    } catch (const wxSQLite3Exception& e) {
+        wxLogError("%s: %s", installed, e.GetMessage());
+        return fail(installFailed);
+    }
+    // A disk too full for the copy fails here, before anything installed is touched.
+    if (!wxCopyFile(pending, part, true))
+        return fail(installFailed);
+    SetNormalFilePermissions(part);
+    Step(installed, "copied");
+    if (!prepare(part))
+        return fail(wxString());
+    if (!SyncToDisk(part))
+        return fail(installFailed);
+    Step(installed, "written");
+    if (!KeepPrevious(installed))
+        return fail(backupFailed);
+    Step(installed, "kept");
+    if (!RenameInOneStep(part, installed))
+        return fail(installFailed);
+    SyncToDisk(FolderOf(installed), true);
+    Step(installed, "placed");
+    if (placed)
+        placed();
+    wxRemoveFile(pending);
+    Step(installed, "removed");
+    return true;
+}
+
+} // namespace
 
 bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
 {
@@ -600,6 +795,11 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     if (mzIsPending && open.marineZones)
         return false;
 
+    if (!open.catalogue)
+        ClearInterruptedInstall(catPending, catInstalled);
+    if (!open.marineZones)
+        ClearInterruptedInstall(mzPending, mzInstalled);
+
     bool catDue = catIsPending && wxFileExists(catInstalled);
     bool mzDue = mzIsPending && wxFileExists(mzInstalled);
 
@@ -615,54 +815,45 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
 
     bool replaced = false;
     if (catDue) {
-        const wxString old = catInstalled + wxS(".old");
-        if (!wxRenameFile(catInstalled, old, true)) {
-            wxLogError("Backup of old product database failed prior to install of new version.");
+        if (!InstallUpdate(
+                catPending, catInstalled, "Backup of old product database failed prior to install of new version.",
+                "Failed to install new product database file - restoring previous version.",
+                [](const wxString&) { return true; }, [] { ArchiveProductDB(true); }))
             return false;
-        }
-        if (!CopyFileWhole(catPending, catInstalled, false)) {
-            wxLogError("Failed to install new product database file - restoring previous version.");
-            wxRenameFile(old, catInstalled, true);
-            return false;
-        }
-        SetNormalFilePermissions(catInstalled);
-        wxRemoveFile(catPending);
-        ArchiveProductDB(true);
         replaced = true;
     } else if (restoreArchive) {
         RestoreProductDB();
     }
 
     if (mzDue) {
-        wxSQLite3Database pending;
-        wxSQLite3Database installed;
-        try {
-            pending.Open(mzPending, wxString(), WXSQLITE_OPEN_READWRITE);
-            installed.Open(mzInstalled, wxString(), WXSQLITE_OPEN_READONLY);
-            CarryOverSelections(pending, installed);
-            pending.Close();
-            installed.Close();
-        } catch (const wxSQLite3Exception& e) {
-            tw::MessageBox("Failed to copy user values for MarineZones database (" + mzPending +
-                               ") - previous database will be used.",
-                           "Notice", wxOK | wxICON_ERROR);
-            wxLogError("%s", e.GetMessage());
-            CloseQuietly(pending);
-            CloseQuietly(installed);
+        // The user's selections go into the copy being installed; the
+        // download itself is never written.
+        auto carryOver = [&](const wxString& part) {
+            wxSQLite3Database fresh;
+            wxSQLite3Database installed;
+            try {
+                fresh.Open(part, wxString(), WXSQLITE_OPEN_READWRITE);
+                installed.Open(mzInstalled, wxString(), WXSQLITE_OPEN_READONLY);
+                CarryOverSelections(fresh, installed);
+                fresh.Close();
+                installed.Close();
+            } catch (const wxSQLite3Exception& e) {
+                tw::MessageBox("Failed to copy user values for MarineZones database (" + mzPending +
+                                   ") - previous database will be used.",
+                               "Notice", wxOK | wxICON_ERROR);
+                wxLogError("%s", e.GetMessage());
+                CloseQuietly(fresh);
+                CloseQuietly(installed);
+                return false;
+            }
+            Step(mzInstalled, "carried");
+            return true;
+        };
+        if (!InstallUpdate(mzPending, mzInstalled,
+                           "Backup of old marine zones database file failed prior to install of new version.",
+                           "Failed to install new marine zones database file - restoring previous version.",
+                           carryOver))
             return false;
-        }
-        const wxString old = mzInstalled + wxS(".old");
-        if (!wxRenameFile(mzInstalled, old, true)) {
-            wxLogError("Backup of old marine zones database file failed prior to install of new version.");
-            return false;
-        }
-        if (!CopyFileWhole(mzPending, mzInstalled, false)) {
-            wxLogError("Failed to install new marine zones database file - restoring previous version.");
-            wxRenameFile(old, mzInstalled, true);
-            return false;
-        }
-        SetNormalFilePermissions(mzInstalled);
-        wxRemoveFile(mzPending);
         replaced = true;
     }
     return replaced;

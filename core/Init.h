@@ -2,6 +2,7 @@
 // adjust the settings.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -55,11 +56,21 @@ public:
     // Installs pending database updates (before any database is open: a
     // pending update of a database that is open installs nothing). A
     // non-empty pending file is checked to be a database with a Version row
-    // first; a bad one is moved aside to <pending>.bad. restoreArchive: put
-    // the race archive back when no new catalogue is installed. True when at
-    // least one database was replaced and no step failed.
+    // first; a bad one is moved aside to <pending>.bad. What an installation
+    // that was cut short left (a missing installed file beside its .old, a
+    // .part copy, journals) is cleared first. restoreArchive: put the race
+    // archive back when no new catalogue is installed. True when at least
+    // one database was replaced and no step failed.
     static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open);
     static bool InstallDatabaseUpdates(bool restoreArchive) { return InstallDatabaseUpdates(restoreArchive, {}); }
+    // An update is installed as a copy beside the installed file
+    // (<installed>.part), which gets the user's selections, is written to
+    // disk and takes the installed name with one rename once the installed
+    // file is kept as <installed>.old: the installed name always holds a
+    // whole database. Called with "<file name>: <step>" after each step;
+    // tests stop an installation there as a kill would. Unset in the program.
+    using InstallStepHook = std::function<void(const wxString& step)>;
+    static void SetInstallStepHook(InstallStepHook hook);
     // True when `path` opens read-only as a sound marine-zones database
     // whose Version is a table with a row (IsReadableMarineZones). The check
     // is bounded (kCheckSteps, kCheckMilliseconds): a file that would take

@@ -239,6 +239,49 @@ TEST_F(LockedStoreTest, RestoreOnALockedStoreKeepsTheBatchesAndTheirRows)
     EXPECT_EQ(ListedState(false), listed);
 }
 
+// A paste the store fails part-way through stores nothing and lists
+// nothing: the user sees one box and can paste again. The store fails at
+// the first or at a later insert of the paste, as a full disk would.
+TEST_F(LockedStoreTest, APasteCutPartWayStoresNothing)
+{
+    for (const int failingInsert : {1, 2, 3}) {
+        SCOPED_TRACE(failingInsert);
+        ResetStore();
+        StoreBatches({{7, "Source", -1, 1, {{"G1", 1}, {"G2", 1}, {"W1", 0}}}});
+        Open();
+        ClickRow(window->m_batchesList, RowOfBatch(7));
+        for (const char* id : {"G1", "G2", "W1"})
+            window->m_itemsList->SetItemState(RowOfItem(id), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        Key(window->m_itemsList, 'C', true);
+        ASSERT_EQ(window->m_itemClipboard.GetCount(), 3u);
+        ClickRow(window->m_batchesList, RowOfBatch(5));
+        const wxString stored = StoredState();
+        const wxString listed = ListedState();
+        tw::test::ResetUi();
+
+        app.userDb->ExecuteUpdate(wxString::Format(
+            "CREATE TEMP TRIGGER full_disk BEFORE INSERT ON main.batch_items "
+            "WHEN (SELECT count(*) FROM main.batch_items WHERE batchID=5) >= %d "
+            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+            failingInsert - 1));
+        EXPECT_NO_THROW(Key(window->m_itemsList, 'V', true));
+        Pump(30);
+        app.userDb->ExecuteUpdate("DROP TRIGGER temp.full_disk");
+
+        EXPECT_EQ(ErrorBoxes(), 1);
+        EXPECT_EQ(StoredState(), stored);
+        EXPECT_EQ(ListedState(), listed);
+        EXPECT_EQ(window->m_itemsList->GetItemCount(), 0);
+
+        // Pasted again, all of it arrives.
+        Key(window->m_itemsList, 'V', true);
+        EXPECT_EQ(ErrorBoxes(), 1);
+        for (const char* id : {"G1", "G2", "W1"})
+            EXPECT_EQ(ItemRows(5, id), 1) << id;
+        EXPECT_EQ(window->m_itemsList->GetItemCount(), 3);
+    }
+}
+
 } // namespace
 } // namespace library_test
 

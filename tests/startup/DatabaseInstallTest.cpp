@@ -1,11 +1,16 @@
 // Installing downloaded database updates at start-up, putting back the
 // previous version of a database that no longer opens, the race edition's
 // archive copy, and the download folders given to batches without one.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 
 #include <wx/datetime.h>
+#include <wx/dir.h>
 
 #include "platform/Locations.h"
 #include "startup/StartupFixtures.h"
@@ -412,6 +417,239 @@ TEST_F(DatabaseInstallTest, UnloadableCatalogueGivesWayToThePreviousOne)
             EXPECT_EQ(Version(installed), 100);
         }
     }
+}
+
+namespace {
+
+// Thrown from the install's step hook: the installation stops there, as a
+// kill would stop it.
+struct Stopped {
+};
+
+// Replaces the folder `to` with a copy of `from`.
+void CopyFolder(const wxString& from, const wxString& to)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(std::string(to.fn_str()));
+    fs::remove_all(target);
+    fs::copy(fs::path(std::string(from.fn_str())), target, fs::copy_options::recursive);
+}
+
+// Leaves beside `path` the journal that a kill in the middle of a
+// transaction leaves: `sql` run in a transaction whose changed pages do not
+// fit the cache, so they are already written into the file.
+void LeaveHotJournal(const wxString& path, const wxString& sql)
+{
+    const wxString file = path + ".killed";
+    const wxString journal = path + "-journal.killed";
+    {
+        wxSQLite3Database db;
+        db.Open(path);
+        db.ExecuteUpdate("PRAGMA cache_size=1");
+        db.Begin();
+        db.ExecuteUpdate(sql);
+        ASSERT_TRUE(wxFileExists(path + "-journal"));
+        ASSERT_TRUE(wxCopyFile(path, file));
+        ASSERT_TRUE(wxCopyFile(path + "-journal", journal));
+        db.Rollback();
+        db.Close();
+    }
+    ASSERT_TRUE(wxRenameFile(file, path, true));
+    ASSERT_TRUE(wxRenameFile(journal, path + "-journal", true));
+}
+
+} // namespace
+
+// The user's stations and zones in the installed marine-zones database, and
+// a pending update of both databases that has none selected.
+class InstallStepsTest : public DatabaseInstallTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseInstallTest::SetUp();
+        installed = db + "/MarineZones.db";
+        Exec(installed, "UPDATE Buoys SET selected = rowid % 5 = 0; UPDATE MZones SET selected = rowid % 7 = 0");
+        buoys = Selected("Buoys", "StationID");
+        zones = Selected("MZones", "zcode");
+        ASSERT_GT(buoys.size(), 1u);
+        ASSERT_GT(zones.size(), 1u);
+        MakePending("zir.db", 101);
+        pending = MakePending("MarineZones.db", 201);
+        Exec(pending, "UPDATE Buoys SET selected=0; UPDATE MZones SET selected=0");
+    }
+
+    std::vector<wxString> Selected(const wxString& table, const wxString& key, const wxString& path = wxString())
+    {
+        return QueryTexts(path.empty() ? installed : path,
+                          "SELECT " + key + " FROM " + table + " WHERE selected=1 ORDER BY " + key);
+    }
+
+    // Both updates are installed, the user's selections are in the new
+    // marine-zones database, and nothing of the installation is left over.
+    void ExpectInstalledWithTheSelections()
+    {
+        EXPECT_EQ(Version(db + "/zir.db"), 101);
+        EXPECT_EQ(Version(installed), 201);
+        EXPECT_EQ(Selected("Buoys", "StationID"), buoys);
+        EXPECT_EQ(Selected("MZones", "zcode"), zones);
+        EXPECT_EQ(QueryTexts(installed, "PRAGMA quick_check"), std::vector<wxString>{"ok"});
+        // The previous version; or, when the installation was stopped after
+        // the new file was in place, the same one installed once more.
+        EXPECT_TRUE(Version(installed + ".old") == 200 || Version(installed + ".old") == 201);
+        EXPECT_EQ(Selected("Buoys", "StationID", installed + ".old"), buoys);
+        EXPECT_FALSE(tw::test::BoxShown("Failed to copy user values"));
+        wxArrayString left;
+        wxDir::GetAllFiles(updates, &left);
+        EXPECT_TRUE(left.empty()) << left[0];
+        for (const char* name : {"/zir.db", "/MarineZones.db"})
+            for (const char* suffix : {".part", ".part-journal", "-journal", ".bad"})
+                EXPECT_FALSE(wxFileExists(db + name + suffix)) << name << suffix;
+    }
+
+    wxString installed;
+    wxString pending;
+    std::vector<wxString> buoys;
+    std::vector<wxString> zones;
+};
+
+// An installation stopped after any of its steps, as by a kill, and the next
+// start: the user's selections are never lost, and that start installs what
+// was still pending.
+TEST_F(InstallStepsTest, AnInstallationStoppedAfterAnyStepLosesNothing)
+{
+    const wxString before = home.Path() + "/before";
+    const wxString killed = home.Path() + "/killed";
+    CopyFolder(db, before);
+
+    std::vector<wxString> steps;
+    CInit::SetInstallStepHook([&](const wxString& step) { steps.push_back(step); });
+    EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+    CInit::SetInstallStepHook({});
+    ExpectInstalledWithTheSelections();
+    for (const char* step : {"zir.db: placed", "MarineZones.db: carrying", "MarineZones.db: placed"})
+        EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
+
+    for (const wxString& stop : steps) {
+        SCOPED_TRACE(stop);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            if (step == stop) {
+                CopyFolder(db, killed);
+                throw Stopped();
+            }
+        });
+        EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
+        CInit::SetInstallStepHook({});
+        CopyFolder(killed, db);
+
+        // The next start.
+        ASSERT_TRUE(CInit::InitializeAppFolders());
+        CRegistry settings;
+        ASSERT_TRUE(app.InitDB(settings));
+        EXPECT_EQ(app.marineZonesDbVersion, 201);
+        EXPECT_EQ(app.productDbVersion, 101);
+        ResetApp();
+        ExpectInstalledWithTheSelections();
+    }
+}
+
+// What an older version of the program left when it was killed between
+// moving the installed database aside and copying the update into place:
+// the start puts the user's database back instead of seeding a new one, and
+// installs the update over it.
+TEST_F(InstallStepsTest, AMissingDatabaseGetsItsPreviousVersionBackBeforeAnything)
+{
+    ASSERT_TRUE(wxRenameFile(installed, installed + ".old", true));
+    ASSERT_TRUE(wxRenameFile(db + "/zir.db", db + "/zir.db.old", true));
+    ASSERT_TRUE(CInit::InitializeAppFolders());
+    EXPECT_EQ(Version(installed), 200);
+    EXPECT_EQ(Selected("Buoys", "StationID"), buoys);
+    EXPECT_TRUE(tw::test::LogContains("its previous version " + installed + ".old was put back"));
+    CRegistry settings;
+    ASSERT_TRUE(app.InitDB(settings));
+    ResetApp();
+    ExpectInstalledWithTheSelections();
+}
+
+// A journal that an older version of the program left beside the downloaded
+// file, killed while it wrote the selections into it, no longer makes every
+// marine-zones update be refused: the download is installed with the user's
+// selections, and so is the next one.
+TEST_F(InstallStepsTest, AJournalBesideThePendingFileHoldsNoUpdateUp)
+{
+    LeaveHotJournal(pending, "UPDATE Buoys SET selected=1; UPDATE MZones SET selected=1");
+    EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+    EXPECT_FALSE(tw::test::LogContains("cannot be installed"));
+    ExpectInstalledWithTheSelections();
+
+    MakePending("MarineZones.db", 202);
+    EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+    EXPECT_EQ(Version(installed), 202);
+    EXPECT_EQ(Selected("Buoys", "StationID"), buoys);
+}
+
+// A journal the installed database was left with (the program was stopped
+// while writing to it) is played back into that database, never into the
+// update that takes its name.
+TEST_F(InstallStepsTest, AJournalOfTheInstalledDatabaseStaysWithIt)
+{
+    const wxString catalogue = db + "/zir.db";
+    LeaveHotJournal(catalogue, "UPDATE products SET Title='half written'; UPDATE Version SET Version=999");
+    LeaveHotJournal(installed, "UPDATE Buoys SET selected=1; UPDATE Version SET Version=999");
+    EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+    for (const wxString& path : {catalogue, catalogue + ".old", installed, installed + ".old"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(QueryTexts(path, "PRAGMA quick_check"), std::vector<wxString>{"ok"});
+        EXPECT_NE(Version(path), 999);
+    }
+    EXPECT_EQ(QueryInt(catalogue, "SELECT count(*) FROM products WHERE Title='half written'"), 0);
+    ExpectInstalledWithTheSelections();
+}
+
+// A disk too full for the new copy: the installed databases and the
+// downloads stay as they were, the failure is logged, and the next start
+// with room installs them.
+TEST_F(InstallStepsTest, ADiskTooFullForTheCopyChangesNothing)
+{
+    const std::string catalogueBefore = tw::test::ReadFile(db + "/zir.db");
+    const std::string zonesBefore = tw::test::ReadFile(installed);
+    const std::string catPendingBefore = tw::test::ReadFile(updates + "/zir.db");
+    const std::string pendingBefore = tw::test::ReadFile(pending);
+    for (const char* name : {"zir.db", "MarineZones.db"}) {
+        SCOPED_TRACE(name);
+        tw::test::ClearLog();
+        // Room for half of the update.
+        const rlim_t room = wxFileName::GetSize(updates + "/" + name).GetValue() / 2;
+        rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = room;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool installedAny = CInit::InstallDatabaseUpdates(false);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(installedAny);
+        EXPECT_TRUE(tw::test::LogContains(std::string(name) == "zir.db"
+                                              ? "Failed to install new product database file"
+                                              : "Failed to install new marine zones database file"));
+        EXPECT_TRUE(tw::test::ReadFile(db + "/zir.db") == catalogueBefore);
+        EXPECT_TRUE(tw::test::ReadFile(installed) == zonesBefore);
+        EXPECT_TRUE(tw::test::ReadFile(pending) == pendingBefore) << "the download is never written";
+        if (std::string(name) == "zir.db")
+            EXPECT_TRUE(tw::test::ReadFile(updates + "/zir.db") == catPendingBefore);
+        EXPECT_FALSE(wxFileExists(db + "/" + name + ".part"));
+        // The catalogue is tried first; with it out of the way the zones are.
+        wxRenameFile(updates + "/zir.db", home.Path() + "/zir.db.pending", true);
+    }
+    wxRenameFile(home.Path() + "/zir.db.pending", updates + "/zir.db", true);
+    EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+    ExpectInstalledWithTheSelections();
 }
 
 TEST_F(DatabaseInstallTest, EmptyPendingFileStaysWhereItIs)

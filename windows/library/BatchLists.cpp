@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <wx/listctrl.h>
@@ -560,17 +561,22 @@ void BatchWindow::PasteClipboard()
     CBatchFolder* store = CBatchFolder::Instance();
     tw::Guarded(this, [&] {
         CBatch batch = store->GetBatchByIndex(m_currentBatchId);
+        // All the items are stored, or none; they are listed once stored.
+        // The rows refer to the catalogue's own items, which outlive the clipboard.
+        std::vector<std::pair<CFileInfo, CFileInfo*>> pasted;
+        wxSQLite3Transaction transaction(store->GetDatabase());
         for (const CFileInfo& copied : m_itemClipboard) {
             CFileInfo item;
-            // The row refers to the catalogue's own item, which outlives the clipboard.
             CFileInfo* own = app.FindFileInfo(item, copied.info.FileID);
             if (!own || store->ItemIsInBatch(m_currentBatchId, item.info.FileID))
                 continue;
             item.info.status = 1;
-            // Listed once stored.
             store->AddItemToBatch(m_currentBatchId, item.info.FileID, 1);
-            item.AppendToListCtrl(&batch, m_itemsList, own);
+            pasted.emplace_back(item, own);
         }
+        transaction.Commit();
+        for (auto& [item, own] : pasted)
+            item.AppendToListCtrl(&batch, m_itemsList, own);
     });
 }
 
