@@ -225,14 +225,16 @@ wxString CPostProcess::GetActualFile(const wxString& path)
 
 // ---------------------------------------------------------------- starting programs
 
-void CPostProcess::RunApp(const wxString& application, int args, const wxString& /*folder*/, const wxString& file)
+void CPostProcess::RunApp(const wxString& application, int args, const wxString& /*folder*/, const wxString& file,
+                          const StartFailed& failed)
 {
     if (application.empty())
         return;
     std::vector<wxString> argv {application};
     if (args != 1 && !file.empty())
         argv.push_back(file);
-    tw::Launch(argv);
+    if (tw::Launch(argv) == 0 && failed)
+        failed(application, wxS("could not be started"));
 }
 
 namespace {
@@ -265,7 +267,7 @@ private:
 
 } // namespace
 
-void CPostProcess::RunAssocApp(const wxString& /*folder*/, const wxString& file)
+void CPostProcess::RunAssocApp(const wxString& /*folder*/, const wxString& file, const StartFailed& failed)
 {
     const wxString actual = GetActualFile(file);
     if (actual.empty())
@@ -289,20 +291,32 @@ void CPostProcess::RunAssocApp(const wxString& /*folder*/, const wxString& file)
             wxLogError("%s", wxString("No viewer found for file '") + actual + "'.");
         return;
     }
-    if (tw::OpenWithDefault(actual) == 0)
-        wxLogError("%s", wxString("Failed to execute command '") + "xdg-open " + actual + "'.");
+    const wxString command = wxS("xdg-open ") + actual;
+    std::function<void(int)> ended;
+    if (failed) {
+        ended = [failed, command](int status) {
+            if (status != 0)
+                failed(command, wxString::Format("ended with exit status %d", status));
+        };
+    }
+    if (tw::OpenWithDefault(actual, ended) != 0)
+        return;
+    if (failed)
+        failed(command, wxS("could not be started"));
+    else
+        wxLogError("%s", wxString("Failed to execute command '") + command + "'.");
 }
 
 void CPostProcess::RunImageDisplayApp(const wxString& application, int args, const wxString& folder,
-                                      const wxString& file)
+                                      const wxString& file, const StartFailed& failed)
 {
     const wxString actual = GetActualFile(file);
     if (actual.empty())
         return;
     if (!isImage(actual))
-        RunAssocApp(folder, actual);
+        RunAssocApp(folder, actual, failed);
     else
-        RunApp(application, args, folder, actual);
+        RunApp(application, args, folder, actual, failed);
 }
 
 void CPostProcess::RunImvra(const wxString& folder, const wxString& file)
@@ -311,34 +325,35 @@ void CPostProcess::RunImvra(const wxString& folder, const wxString& file)
 }
 
 void CPostProcess::RunIt(const wxString& application, int runstat, int runwexpg, int args, const wxString& folder,
-                         const wxString& file)
+                         const wxString& file, const StartFailed& failed)
 {
     if (!Exists(file))
         return;
     if (runwexpg != 0 && isGrib(file)) {
-        RunApp(tw::GetIsobarionPath(), 0, folder, file);
+        RunApp(tw::GetIsobarionPath(), 0, folder, file, failed);
         return;
     }
     switch (runstat) {
     case 3:
-        RunApp(application, args, folder, file);
+        RunApp(application, args, folder, file, failed);
         break;
     case 4:
         if (isText(file))
-            RunApp(tw::GetWSPath(), 0, folder, file);
+            RunApp(tw::GetWSPath(), 0, folder, file, failed);
         else
-            RunImageDisplayApp(tw::GetWSPath(), args, folder, file);
+            RunImageDisplayApp(tw::GetWSPath(), args, folder, file, failed);
         break;
     default:
-        RunAssocApp(folder, file);
+        RunAssocApp(folder, file, failed);
         break;
     }
 }
 
-void CPostProcess::RunAndBroadcast(const CBatch& batch, const wxString& folder, const wxString& file)
+void CPostProcess::RunAndBroadcast(const CBatch& batch, const wxString& folder, const wxString& file,
+                                   const StartFailed& failed)
 {
     const CBatch::t_batch& b = batch.info;
-    RunIt(b.application, b.runstat, b.runwexpg, b.args, folder, file);
+    RunIt(b.application, b.runstat, b.runwexpg, b.args, folder, file, failed);
     CBroadcast().BroadcastFile(file);
 }
 

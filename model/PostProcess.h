@@ -44,22 +44,30 @@ public:
     // extension followed by "." and anything; empty when none.
     static wxString GetActualFile(const wxString& path);
 
+    // Told, when the user asked for a file to be opened, that the program
+    // meant to open it could not be started, or (the desktop's opener) ended
+    // without opening it: the program, and what the system said of it.
+    // Without one, an opener that cannot be started is logged.
+    using StartFailed = std::function<void(const wxString& program, const wxString& why)>;
+
     // Starts the application (nothing when its path is empty), with the file
     // as its one argument unless args is 1. The folder takes no part.
-    static void RunApp(const wxString& application, int args, const wxString& folder, const wxString& file);
+    static void RunApp(const wxString& application, int args, const wxString& folder, const wxString& file,
+                       const StartFailed& failed = {});
     // Opens the actual file in the desktop's default application for its
     // type; a type without a viewer is logged.
-    static void RunAssocApp(const wxString& folder, const wxString& file);
+    static void RunAssocApp(const wxString& folder, const wxString& file, const StartFailed& failed = {});
     // Images in the given application, anything else in the default one.
     static void RunImageDisplayApp(const wxString& application, int args, const wxString& folder,
-                                   const wxString& file);
+                                   const wxString& file, const StartFailed& failed = {});
     // RunImageDisplayApp with the image viewer.
     static void RunImvra(const wxString& folder, const wxString& file);
     // One file's action (nothing when the file does not exist).
     static void RunIt(const wxString& application, int runstat, int runwexpg, int args, const wxString& folder,
-                      const wxString& file);
+                      const wxString& file, const StartFailed& failed = {});
     // RunIt with the batch's settings, then the file's path on the clipboard.
-    static void RunAndBroadcast(const CBatch& batch, const wxString& folder, const wxString& file);
+    static void RunAndBroadcast(const CBatch& batch, const wxString& folder, const wxString& file,
+                                const StartFailed& failed = {});
 
     // Appends the active file's GRIB data to its batch's combined GRIB file;
     // false when the file is not a GRIB file, the batch names no combined

@@ -6,6 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/process.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
@@ -17,6 +18,22 @@ namespace {
 
 std::mutex g_launcherLock;
 Launcher g_launcher;
+
+// Tells a program's end to its request's onExit, then goes.
+class EndWatch : public wxProcess
+{
+public:
+    explicit EndWatch(std::function<void(int)> onExit) : m_onExit(std::move(onExit)) {}
+    void OnTerminate(int, int status) override
+    {
+        const std::function<void(int)> onExit = std::move(m_onExit);
+        delete this;
+        onExit(status);
+    }
+
+private:
+    std::function<void(int)> m_onExit;
+};
 
 bool IsExecutableFile(const wxString& path)
 {
@@ -59,8 +76,13 @@ long RealLaunch(const LaunchRequest& request)
     int flags = wxEXEC_ASYNC;
     if (request.detached)
         flags |= wxEXEC_MAKE_GROUP_LEADER;
-    const long pid = wxExecute(pointers.data(), flags, nullptr, &env);
-    return pid > 0 ? pid : 0;
+    EndWatch* watch = request.onExit ? new EndWatch(request.onExit) : nullptr;
+    const long pid = wxExecute(pointers.data(), flags, watch, &env);
+    if (pid <= 0) {
+        delete watch;
+        return 0;
+    }
+    return pid;
 }
 
 } // namespace
@@ -102,14 +124,17 @@ long Launch(const std::vector<wxString>& argv, const wxString& workingDir)
     return Launch(request);
 }
 
-long OpenWithDefault(const wxString& path)
+long OpenWithDefault(const wxString& path, std::function<void(int status)> onExit)
 {
     if (path.empty())
         return 0;
     // An absolute path can never be mistaken for one of the opener's options.
     wxFileName name(path);
     name.MakeAbsolute();
-    return Launch({"xdg-open", name.GetFullPath()});
+    LaunchRequest request;
+    request.argv = {"xdg-open", name.GetFullPath()};
+    request.onExit = std::move(onExit);
+    return Launch(request);
 }
 
 Launcher SetLauncher(Launcher launcher)

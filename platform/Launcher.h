@@ -16,6 +16,9 @@ struct LaunchRequest {
     std::vector<wxString> argv;   // argv[0] is the program: a path, or a name looked up in $PATH
     wxString workingDir;          // empty: the program inherits ours
     bool detached = false;        // own session, so it outlives this process quietly
+    // When set: called on the main thread once the program has ended, with
+    // its exit status. Never called for a program that could not be started.
+    std::function<void(int status)> onExit;
 };
 
 // Returns the process id (> 0) when the program was started, 0 when it could
@@ -29,7 +32,9 @@ long Launch(const std::vector<wxString>& argv, const wxString& workingDir = wxSt
 long Launch(const LaunchRequest& request);
 
 // Opens a file or folder with the desktop's default application ("xdg-open").
-long OpenWithDefault(const wxString& path);
+// `onExit`, when set, is told the opener's exit status: not 0 when it found
+// no application or the application failed to start.
+long OpenWithDefault(const wxString& path, std::function<void(int status)> onExit = {});
 
 // The path of an executable program: `program` itself when it holds a "/"
 // (and names an executable file), else the first match in $PATH; empty when

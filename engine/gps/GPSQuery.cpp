@@ -403,6 +403,11 @@ bool CGPSQuery::QueryGPSDevice()
         return false;
     }
 
+    if (query.port.empty()) {
+        query.error = "No GPS port is chosen: choose the port of your GPS receiver in the GPS settings.";
+        return false;
+    }
+
     {
         wxMutexLocker lock(m_deviceLock);
         m_serialPort = new (std::nothrow) wxSerialPort;

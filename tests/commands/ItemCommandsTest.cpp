@@ -6,6 +6,8 @@
 #include <wx/stdpaths.h>
 
 #include "CommandsFixtures.h"
+#include "model/PostProcess.h"
+#include "platform/Launcher.h"
 #include "support/EnvGuard.h"
 #include "xferwindow/XferFixtures.h"
 
@@ -206,6 +208,81 @@ TEST_F(LibraryApp, ViewOpensADownloadedItem)
     Command(ID_ITEMS_CTX_VIEW);
     EXPECT_TRUE(Ui().boxes.empty());
     EXPECT_TRUE(xfer_test::ClipboardText().Contains(local));
+}
+
+// View of an item whose viewer cannot be started (the desktop's opener does
+// not start, or ends without opening the file; a GRIB viewer that does not
+// start, tried twice) tells the user once, in plain words; what the system
+// said goes to the log only. An opener that succeeds tells nothing.
+TEST_F(LibraryApp, ViewTellsWhenTheViewerCannotBeStarted)
+{
+    const CPostProcess::FileTypeLookup previousLookup =
+        CPostProcess::SetFileTypeLookup([](const wxString&, const wxString&) {
+            CPostProcess::FileType type;
+            type.known = type.hasOpener = true;
+            return type;
+        });
+    tw::test::TempDir dir;
+    const wxString apps = dir / "Apps";
+    InstallApp(apps, "Isobarion");
+    tw::test::ScopedEnv installed("TIDEWRIGHT_APPS", apps);
+
+    struct Case {
+        const char* what;
+        const char* item;
+        const char* file;
+        int runwexpg;
+        long pid;          // what starting a program gives: 0 when it cannot start
+        int openerExit;    // the opener's exit status, told after the start
+        const char* logged;   // in the log; nullptr: no box and nothing logged
+        int starts;
+    } cases[] = {
+        {"the opener cannot be started", "TW-SFC1", "sfc1.png", 0, 0, 0, "could not be started", 1},
+        {"the opener ends without opening it", "TW-SFC1", "sfc1.png", 0, 4242, 3, "ended with exit status 3", 1},
+        {"the opener opens it", "TW-SFC1", "sfc1.png", 0, 4242, 0, nullptr, 1},
+        {"the GRIB viewer cannot be started", "TW-WIND", "wind.grb", 1, 0, 0, "could not be started", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<tw::LaunchRequest> starts;
+        tw::ScopedLauncher launcher([&](const tw::LaunchRequest& request) {
+            starts.push_back(request);
+            if (c.pid != 0 && request.onExit) {
+                const std::function<void(int)> onExit = request.onExit;
+                const int status = c.openerExit;
+                library->CallAfter([onExit, status] { onExit(status); });
+            }
+            return c.pid;
+        });
+        app.GetUserDb()->ExecuteUpdate(wxString::Format("UPDATE batches SET runstat=2, runwexpg=%d WHERE ID=3",
+                                                        c.runwexpg));
+        const wxString local = Folder("Passage") + "/" + c.file;
+        ASSERT_TRUE(tw::test::WriteFile(local, "data"));
+        Select(3);
+        SelectItem(c.item);
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        Command(ID_ITEMS_CTX_VIEW);
+        tw::test::RunLoopUntilIdle();
+        Pump(50);
+        EXPECT_EQ(static_cast<int>(starts.size()), c.starts);
+        if (!c.logged) {
+            EXPECT_TRUE(Ui().boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        const auto& box = Ui().boxes[0];
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_TRUE(box.style & wxICON_ERROR);
+        EXPECT_TRUE(box.message.StartsWith(wxString("Tidewright could not open ") + c.file + ":")) << box.message;
+        EXPECT_TRUE(box.message.Contains("View With > Choose Program...")) << box.message;
+        EXPECT_TRUE(box.message.Contains(Folder("Passage"))) << box.message;
+        for (const char* systemText : {"xdg-open", "status", "isobarion"})
+            EXPECT_FALSE(box.message.Contains(systemText)) << box.message;
+        EXPECT_TRUE(tw::test::LogContains(c.logged));
+        EXPECT_TRUE(tw::test::LogContains(local));
+    }
+    CPostProcess::SetFileTypeLookup(previousLookup);
 }
 
 // Select All and Un-Select All set every stored item of the batch; Delete

@@ -374,7 +374,8 @@ TEST_F(GpsReaderTest, ImpossibleSettingsFailWithTheirText)
         {"parity 9", [](DLPrefs& p) { p.GPS_Parity = 9; }, open + PortUpper(), true},
         {"rate 1234", [](DLPrefs& p) { p.GPS_Baud = 1234; }, open + PortUpper(), true},
         {"no such port", [](DLPrefs& p) { p.GPS_Port = "/dev/tw-no-gps"; }, open + "/DEV/TW-NO-GPS", true},
-        {"no port chosen", [](DLPrefs& p) { p.GPS_Port.clear(); }, open, true},
+        {"no port chosen", [](DLPrefs& p) { p.GPS_Port.clear(); },
+         "No GPS port is chosen: choose the port of your GPS receiver in the GPS settings.", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

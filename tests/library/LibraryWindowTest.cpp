@@ -7,6 +7,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include "support/AboutBox.h"
 #include "support/EnvGuard.h"
 
 #include "LibraryFixtures.h"
@@ -335,6 +336,28 @@ TEST_F(LibraryTest, Screenshot)
     wxImage shot(path, wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(shot.GetSize(), window->GetSize());
+}
+
+// Help > About shows the program's name and its emblem at the About box's
+// size, not the desktop's missing-image sign.
+TEST_F(LibraryTest, AboutBoxShowsTheProgramsEmblem)
+{
+    Open();
+    tw::test::CloseAboutBoxes();
+    wxCommandEvent about(wxEVT_MENU, ID_BATCH_ABOUT);
+    about.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(about);
+    ASSERT_TRUE(WaitFor([] { return tw::test::SeenAboutBox().shown; }, 5000));
+    Pump(100);
+    const tw::test::AboutBoxSeen seen = tw::test::SeenAboutBox();
+    const char* folder = std::getenv("TW_SCREENSHOTS");
+    tw::test::ScreenshotAboutBox((folder ? wxString::FromUTF8(folder) : wxFileName::GetTempDir()) +
+                                 "/library_about_box.png");
+    tw::test::CloseAboutBoxes();
+    EXPECT_EQ(seen.name, "TALVO Tidewright");
+    EXPECT_EQ(seen.logoWidth, BatchWindow::kAboutEmblemSize);
+    EXPECT_EQ(seen.logoHeight, BatchWindow::kAboutEmblemSize);
+    EXPECT_FALSE(tw::test::SeenAboutBox().shown);
 }
 
 namespace {

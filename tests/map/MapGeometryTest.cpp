@@ -276,6 +276,32 @@ TEST(MapGeometry, BoxWiderThanTheWorldIsTheWholeWorld)
     EXPECT_GE(far.m_scrollX, 0);
 }
 
+// A width below the smallest box is no area: the picker shows the whole
+// world then, at the smallest zoom its bounds allow, without a box, on the
+// world map it shows.
+TEST(MapGeometry, NoAreaShowsTheWholeWorld)
+{
+    for (double width : {0.0, -5.0, 0.5, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(PickerHasArea(width)) << width;
+    for (double width : {1.0, 12.7, 360.0, 999.0})
+        EXPECT_TRUE(PickerHasArea(width)) << width;
+
+    for (double offset : {180.0, 0.0}) {
+        SCOPED_TRACE(offset);
+        CMapView v = Greenwich();
+        v.m_lonOffset = offset;
+        v.SetBox(0.0f, 0.0f, 0.0f, 0, 0, -1, 600, 300);   // a box of no size: the closest zoom
+        ASSERT_GT(v.m_zoom, 1.0);
+        v.ShowWholeWorld();
+        EXPECT_DOUBLE_EQ(v.m_zoom, kWorldMinZoom);
+        EXPECT_EQ(v.m_scrollX, 0);
+        EXPECT_EQ(v.m_scrollY, 0);
+        EXPECT_EQ(v.m_highlightBox.width, 0);
+        EXPECT_DOUBLE_EQ(v.m_lonOffset, offset);
+        EXPECT_FALSE(v.ZoomOutBy(600, 300)) << "nothing further out";
+    }
+}
+
 // The picker takes 1 to 360 degrees; a width field shows any width as its
 // whole degrees, truncated toward zero, however large.
 TEST(MapGeometry, WidthRangeAndWidthFieldText)

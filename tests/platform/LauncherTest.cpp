@@ -7,6 +7,7 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/thread.h>
 #include <wx/tokenzr.h>
 
 #include "platform/Help.h"
@@ -160,6 +161,38 @@ TEST(Launcher, ReportsWhatCannotBeStarted)
     }
     Pump(100);
     EXPECT_FALSE(wxFileExists(dir / "never.txt"));
+}
+
+// A program started with onExit is told its end and its exit status, on
+// the main thread; one that cannot be started is never told.
+TEST(Launcher, TellsTheEndOfAProgramWithItsStatus)
+{
+    TempDir dir;
+    const wxString program = dir / "ends";
+    ASSERT_TRUE(WriteFile(program, "#!/bin/sh\nexit \"$1\"\n"));
+    chmod(program.fn_str(), 0755);
+    for (int status : {0, 3, 4}) {
+        SCOPED_TRACE(status);
+        int told = -1;
+        bool onMain = false;
+        tw::LaunchRequest request;
+        request.argv = {program, wxString::Format("%d", status)};
+        request.onExit = [&](int s) {
+            told = s;
+            onMain = wxThread::IsMain();
+        };
+        EXPECT_GT(tw::Launch(request), 0);
+        ASSERT_TRUE(WaitFor([&] { return told != -1; }, 10000));
+        EXPECT_EQ(told, status);
+        EXPECT_TRUE(onMain);
+    }
+    bool told = false;
+    tw::LaunchRequest missing;
+    missing.argv = {dir / "nowhere"};
+    missing.onExit = [&](int) { told = true; };
+    EXPECT_EQ(tw::Launch(missing), 0);
+    Pump(200);
+    EXPECT_FALSE(told);
 }
 
 TEST(Launcher, RecordingLauncherSeesRequestsAndIsRemovedAfterwards)

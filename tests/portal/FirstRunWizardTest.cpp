@@ -9,6 +9,7 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include "PortalFixtures.h"
@@ -149,6 +150,51 @@ TEST_F(FirstRunWizard, EveryPageShowsItsWholeTextHoweverItIsReached)
             PressWizardButton(wizard, wxID_BACKWARD);
             look("back", place);
         }
+    });
+}
+
+// The Home Location page reached with Next in the first run: the home the
+// first run put in use (47.40 N, 122.32 W) is what the chosen source shows,
+// and leaving the page keeps it.
+TEST_F(FirstRunWizard, HomeLocationPageShowsTheHomeInUse)
+{
+    RunFirstRun([&](ContentWizard* wizard) {
+        const double lat = app.homePosition.lat, lon = app.homePosition.lon;
+        EXPECT_NEAR(lat, 47.40, 0.005);
+        EXPECT_NEAR(lon, -122.32, 0.005);
+        int place = 0;
+        while (place + 1 < tw::wizard::kChainLength && tw::wizard::PageNumberAtPlace(place) != 8) {
+            PressWizardButton(wizard, wxID_FORWARD);
+            ++place;
+        }
+        WizardPage8* page = wizard->m_homePage;
+        ASSERT_EQ(wizard->GetCurrentPage(), page);
+        tw::test::Pump(150);
+        tw::test::Screenshot(wizard, PictureDir() + "/home-location-first-run.png");
+
+        // The chosen source holds the home: a city of the list at that
+        // place, or the position itself typed in.
+        if (page->GetRadio(WizardPage8::ID_SOURCE_CITY)->GetValue()) {
+            ASSERT_NE(page->GetCityChoice()->GetSelection(), wxNOT_FOUND) << "City List chosen with no city";
+            const CityPosition& city = wizard->m_tdwrPositions[page->GetCityChoice()->GetSelection()];
+            EXPECT_NEAR(city.m_lat, lat, 0.005);
+            EXPECT_NEAR(city.m_lon, lon, 0.005);
+        } else {
+            ASSERT_TRUE(page->GetRadio(WizardPage8::ID_SOURCE_MANUAL)->GetValue());
+            EXPECT_EQ(page->GetLatitudeText()->GetValue(), "47.40");
+            EXPECT_TRUE(page->GetRadio(WizardPage8::ID_NORTH)->GetValue());
+            EXPECT_EQ(page->GetLongitudeText()->GetValue(), "122.32");
+            EXPECT_TRUE(page->GetRadio(WizardPage8::ID_WEST)->GetValue());
+            EXPECT_TRUE(page->GetLatitudeText()->IsEnabled());
+        }
+
+        // Leaving as shown keeps the home where it is.
+        PressWizardButton(wizard, wxID_FORWARD);
+        const DLPrefs& prefs = app.dlPrefs;
+        ASSERT_TRUE(prefs.HomeLocation_Source == 1 || prefs.HomeLocation_Source == 2);
+        const bool city = prefs.HomeLocation_Source == 1;
+        EXPECT_NEAR(city ? prefs.HomeLocation_CityLat : prefs.HomeLocation_ManualLat, lat, 0.005);
+        EXPECT_NEAR(city ? prefs.HomeLocation_CityLon : prefs.HomeLocation_ManualLon, lon, 0.005);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/combobox.h>
+#include <wx/filename.h>
 #include <wx/socket.h>
 #include <wx/stattext.h>
 
@@ -191,45 +192,96 @@ TEST_F(HomePageTest, SourceRadiosGreyTheOtherSourcesAndGiveTheSource)
     });
 }
 
-TEST_F(HomePageTest, CityIndexOutsideTheListLeavesTheStoredCity)
+// The chosen source shows the home in use, and leaving the page keeps that
+// home. A stored city index outside the list shows the first city when it
+// lies where the stored city home is, else the stored city position as a
+// manual entry; a city chosen from the list is stored with its position.
+TEST_F(HomePageTest, TheChosenSourceShowsTheHomeInUse)
 {
+    // The city list's positions, in the list's order.
+    std::vector<std::pair<double, double>> tdwr;
+    wxSQLite3ResultSet rows = Zones().ExecuteQuery(
+        "SELECT Latitude, Longitude FROM RadarCities WHERE RadarType = 'TDWR' ORDER BY City");
+    while (rows.NextRow())
+        tdwr.emplace_back(rows.GetDouble(0), rows.GetDouble(1));
+    rows.Finalize();
+    ASSERT_GT(tdwr.size(), 9u);
+
     struct Case {
         const char* what;
         int stored;
+        double cityLat, cityLon;
         int choose;   // -1: leave the choice
         bool emptyList;
-        bool moves;
+        int shownSource;   // radio id
+        int shownCity;     // the choice's selection
+        const char* lat;   // the manual fields, when they show the home
+        const char* lon;
     } cases[] = {
-        {"a city of the list", 4, -1, false, true},
-        {"another chosen", 4, 9, false, true},
-        {"the wizard defaults' 766", 766, -1, false, false},
-        {"a negative index", -3, -1, false, false},
-        {"no TDWR list", 0, -1, true, false},
+        {"a city of the list", 4, tdwr[4].first, tdwr[4].second, -1, false, WizardPage8::ID_SOURCE_CITY, 4, nullptr,
+         nullptr},
+        {"another chosen", 4, tdwr[4].first, tdwr[4].second, 9, false, WizardPage8::ID_SOURCE_CITY, 4, nullptr,
+         nullptr},
+        {"the first run's 766, far from the first city", 766, 47.4019, -122.323, -1, false,
+         WizardPage8::ID_SOURCE_MANUAL, 0, "47.40", "122.32"},
+        {"766 at the first city's place", 766, tdwr[0].first + 0.001, tdwr[0].second, -1, false,
+         WizardPage8::ID_SOURCE_CITY, 0, nullptr, nullptr},
+        {"a negative index", -3, -33.5, 151.25, -1, false, WizardPage8::ID_SOURCE_MANUAL, 0, "33.50", "151.25"},
+        {"no TDWR list", 0, 1.5, 2.5, -1, true, WizardPage8::ID_SOURCE_MANUAL, wxNOT_FOUND, "1.50", "2.50"},
+    };
+    // The home the stored answers put in use.
+    auto homeInUse = [](const DLPrefs& p) {
+        return p.HomeLocation_Source == 1 ? std::make_pair(p.HomeLocation_CityLat, p.HomeLocation_CityLon)
+                                          : std::make_pair(p.HomeLocation_ManualLat, p.HomeLocation_ManualLon);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.emptyList)
             Zones().ExecuteUpdate("DELETE FROM RadarCities WHERE RadarType = 'TDWR'");
         app.dlPrefs = DLPrefs();
+        app.dlPrefs.HomeLocation_Source = 1;
         app.dlPrefs.HomeLocation_CityIdx = c.stored;
-        app.dlPrefs.HomeLocation_CityLat = 1.5;
-        app.dlPrefs.HomeLocation_CityLon = 2.5;
+        app.dlPrefs.HomeLocation_CityLat = c.cityLat;
+        app.dlPrefs.HomeLocation_CityLon = c.cityLon;
+        app.dlPrefs.HomeLocation_ManualLat = 5.0;
+        app.dlPrefs.HomeLocation_ManualLon = 6.0;
+        const auto before = homeInUse(app.dlPrefs);
         OnPage([&](ContentWizard& w, WizardPage8& page) {
             EXPECT_EQ(page.GetCityChoice()->GetCount(), w.m_tdwrNames.size());
-            EXPECT_EQ(page.GetCityChoice()->GetSelection(), c.moves ? c.stored : wxNOT_FOUND);
+            EXPECT_TRUE(page.GetRadio(c.shownSource)->GetValue());
+            EXPECT_EQ(page.GetCityChoice()->GetSelection(), c.shownCity);
+            if (c.shownSource == WizardPage8::ID_SOURCE_CITY) {
+                EXPECT_TRUE(page.GetCityChoice()->IsEnabled());
+                EXPECT_FALSE(page.GetCityChoice()->GetStringSelection().empty()) << "a city is shown";
+            } else {
+                EXPECT_EQ(page.GetLatitudeText()->GetValue(), c.lat);
+                EXPECT_EQ(page.GetLongitudeText()->GetValue(), c.lon);
+                EXPECT_EQ(page.GetRadio(WizardPage8::ID_NORTH)->GetValue(), c.cityLat >= 0);
+                EXPECT_EQ(page.GetRadio(WizardPage8::ID_EAST)->GetValue(), c.cityLon >= 0);
+                EXPECT_TRUE(page.GetLatitudeText()->IsEnabled());
+            }
             if (c.choose >= 0)
                 page.GetCityChoice()->SetSelection(c.choose);
             Next(w);
             const DLPrefs& prefs = app.dlPrefs;
-            if (c.moves) {
-                const int index = c.choose >= 0 ? c.choose : c.stored;
-                EXPECT_EQ(prefs.HomeLocation_CityIdx, index);
-                EXPECT_DOUBLE_EQ(prefs.HomeLocation_CityLat, w.m_tdwrPositions[index].m_lat);
-                EXPECT_DOUBLE_EQ(prefs.HomeLocation_CityLon, w.m_tdwrPositions[index].m_lon);
-            } else {
+            if (c.choose >= 0) {
+                EXPECT_EQ(prefs.HomeLocation_Source, 1);
+                EXPECT_EQ(prefs.HomeLocation_CityIdx, c.choose);
+                EXPECT_DOUBLE_EQ(prefs.HomeLocation_CityLat, w.m_tdwrPositions[c.choose].m_lat);
+                EXPECT_DOUBLE_EQ(prefs.HomeLocation_CityLon, w.m_tdwrPositions[c.choose].m_lon);
+                return;
+            }
+            // Left as shown: the home stays where it was (to the two
+            // decimals the page shows), and the city index is one of the list.
+            const auto after = homeInUse(prefs);
+            EXPECT_NEAR(after.first, before.first, 0.005);
+            EXPECT_NEAR(after.second, before.second, 0.005);
+            if (c.emptyList) {
                 EXPECT_EQ(prefs.HomeLocation_CityIdx, c.stored);
-                EXPECT_DOUBLE_EQ(prefs.HomeLocation_CityLat, 1.5);
-                EXPECT_DOUBLE_EQ(prefs.HomeLocation_CityLon, 2.5);
+            } else {
+                EXPECT_EQ(prefs.HomeLocation_CityIdx, c.shownCity);
+                EXPECT_DOUBLE_EQ(prefs.HomeLocation_CityLat, w.m_tdwrPositions[c.shownCity].m_lat);
+                EXPECT_DOUBLE_EQ(prefs.HomeLocation_CityLon, w.m_tdwrPositions[c.shownCity].m_lon);
             }
         });
     }
@@ -359,16 +411,54 @@ TEST_F(GpsPageTest, ChoicesShowTheStoredIndexesAndAreCopiedAtOnce)
     });
 }
 
-TEST_F(GpsPageTest, AStoredPortThatIsNotPluggedInIsKept)
+// A stored port the system does not list (a receiver not plugged in) is the
+// one shown and kept; its index is where the list now has it.
+TEST_F(GpsPageTest, AStoredPortThatIsNotPluggedInIsShownAndKept)
 {
     tw::SetExtraSerialPorts(wxArrayString());
+    tw::SetSerialPortLister([] { return wxArrayString(1, "/dev/ttyS0"); });
     app.dlPrefs.GPS_Port = "/dev/ttyUSB7";
     app.dlPrefs.GPS_PortIdx = 3;
     OnPage([&](ContentWizard& w, WizardPage9& page) {
-        EXPECT_EQ(page.GetChoice(WizardPage9::ID_GPS_PORT)->GetCount(), 0u);
+        wxChoice* ports = page.GetChoice(WizardPage9::ID_GPS_PORT);
+        ASSERT_EQ(ports->GetCount(), 2u);
+        EXPECT_EQ(ports->GetString(0), "/dev/ttyS0");
+        EXPECT_EQ(ports->GetStringSelection(), "/dev/ttyUSB7");
         Next(w);
         EXPECT_EQ(app.dlPrefs.GPS_Port, "/dev/ttyUSB7");
-        EXPECT_EQ(app.dlPrefs.GPS_PortIdx, 3);
+        EXPECT_EQ(app.dlPrefs.GPS_PortIdx, 1);
+    });
+}
+
+// A receiver on a pseudo-terminal, which no port list offers: the page shows
+// its port, and Test GPS reads the position from it.
+TEST_F(GpsPageTest, AStoredPseudoTerminalIsShownAndTested)
+{
+    tw::SetExtraSerialPorts(wxArrayString());
+    tw::SetSerialPortLister([] { return wxArrayString(1, "/dev/ttyS0"); });
+    receiver.Send({WithChecksum("$GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A")}, 10);
+    app.dlPrefs.GPS_GLL = false;
+    OnPage([&](ContentWizard& w, WizardPage9& page) {
+        EXPECT_EQ(page.GetChoice(WizardPage9::ID_GPS_PORT)->GetStringSelection(), port);
+        tw::test::Screenshot(&w, wxFileName::GetTempDir() + "/tw-gps-page-stored-port.png");
+        EXPECT_TRUE(Test(page).StartsWith("Most Recent GPS Position: 48.12 N - 11.52 E\r\n"));
+        Next(w);
+        EXPECT_EQ(app.dlPrefs.GPS_Port, port);
+    });
+}
+
+// With no port at all, Test GPS says so in one sentence.
+TEST_F(GpsPageTest, TestWithoutAPortSaysThatNoneIsChosen)
+{
+    tw::SetExtraSerialPorts(wxArrayString());
+    app.dlPrefs.GPS_Port.clear();
+    OnPage([&](ContentWizard&, WizardPage9& page) {
+        EXPECT_EQ(page.GetChoice(WizardPage9::ID_GPS_PORT)->GetCount(), 0u);
+        const wxString report = Test(page);
+        EXPECT_TRUE(report.StartsWith(
+            "No GPS port is chosen: choose the port of your GPS receiver in the GPS settings.\r\n"))
+            << report;
+        EXPECT_FALSE(report.Contains("Failed to open GPS device on"));
     });
 }
 

@@ -1,9 +1,11 @@
 // The wizard's rules that need no window: the chain and its page numbers,
 // where a run starts, the strip's buttons, the GPS settings behind each
-// choice, the content box and the typed position, the zone regions.
+// choice and the port list, what the home page opens on, the content box and
+// the typed position, the zone regions.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "windows/wizard/WizardRules.h"
 
@@ -93,6 +95,69 @@ TEST(WizardGpsSettings, EachChoiceGivesItsValue)
         EXPECT_EQ(DataBitsForIndex(c.index), c.dataBits);
         EXPECT_EQ(StopBitsForIndex(c.index), c.stopBits);
         EXPECT_EQ(ParityForIndex(c.index), c.parity);
+    }
+}
+
+// The port in use is always among the entries and chosen: one the system
+// does not list (not plugged in, a pseudo-terminal) comes after its ports.
+TEST(WizardGpsSettings, PortEntriesHoldTheStoredPort)
+{
+    wxArrayString system;
+    system.Add("/dev/ttyS0");
+    system.Add("/dev/ttyUSB0");
+    struct Case {
+        const char* what;
+        wxArrayString listed;
+        const char* stored;
+        std::vector<wxString> entries;
+        int selected;
+    } cases[] = {
+        {"listed", system, "/dev/ttyUSB0", {"/dev/ttyS0", "/dev/ttyUSB0"}, 1},
+        {"not plugged in", system, "/dev/ttyUSB7", {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB7"}, 2},
+        {"a pseudo-terminal, no system ports", wxArrayString(), "/dev/pts/3", {"/dev/pts/3"}, 0},
+        {"another case is another device", system, "/dev/TTYS0", {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/TTYS0"}, 2},
+        {"none stored", system, "", {"/dev/ttyS0", "/dev/ttyUSB0"}, -1},
+        {"none at all", wxArrayString(), "", {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int selected = 99;
+        const wxArrayString entries = GpsPortEntries(c.listed, c.stored, selected);
+        EXPECT_EQ(std::vector<wxString>(entries.begin(), entries.end()), c.entries);
+        EXPECT_EQ(selected, c.selected);
+    }
+}
+
+// What the home page opens on: the chosen source always shows the home in
+// use. A city index outside the list shows the first city, unless that city
+// lies elsewhere than the stored city home: then the stored position shows
+// as a manual entry.
+TEST(WizardHome, TheChosenSourceShowsTheHomeInUse)
+{
+    const std::vector<CityPlace> cities = {{33.65, -84.26}, {39.09, -76.63}, {42.16, -70.93}};
+    struct Case {
+        const char* what;
+        int source, index;
+        double cityLat, cityLon;
+        std::vector<CityPlace> list;
+        int shownSource, shownIndex;
+        bool manual;
+    } cases[] = {
+        {"a city of the list", 1, 2, 42.16, -70.93, cities, 1, 2, false},
+        {"first run: 766 and a home far from the first city", 1, 766, 47.4019, -122.323, cities, 2, 0, true},
+        {"an index beyond the list at the first city's place", 1, 5, 33.6512, -84.2573, cities, 1, 0, false},
+        {"a negative index", 1, -3, 10.0, 20.0, cities, 2, 0, true},
+        {"no city list", 1, 0, 47.4, -122.3, {}, 2, -1, true},
+        {"GPS in use, an index beyond the list", 0, 766, 47.4, -122.3, cities, 0, 0, false},
+        {"manual in use, no city list", 2, 766, 47.4, -122.3, {}, 2, -1, false},
+        {"an unknown source is manual entry", 7, 1, 0.0, 0.0, cities, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HomeView view = HomeViewOf(c.source, c.index, c.cityLat, c.cityLon, c.list);
+        EXPECT_EQ(view.source, c.shownSource);
+        EXPECT_EQ(view.cityIndex, c.shownIndex);
+        EXPECT_EQ(view.storedCityAsManual, c.manual);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <wx/file.h>
 #include <wx/filedlg.h>
 #include <wx/icon.h>
+#include <wx/iconbndl.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
@@ -965,6 +966,17 @@ wxAboutDialogInfo BatchWindow::AboutInformation()
     info.SetVersion(wxS("3.05"));
     info.SetDescription(wxS("Easy, reliable access to thousands of weather and ocean data spanning the globe") +
                         wxString(wxS(' '), 9));
+    // The program's emblem, at the largest size its icon file holds; without
+    // one the desktop shows a missing-image sign in its place.
+    const wxString iconFile = tw::ResourcesDir() + wxS("/Icons/rivol.ico");
+    if (wxFileExists(iconFile)) {
+        wxLogNull quiet;
+        const wxIconBundle icons(iconFile, wxBITMAP_TYPE_ICO);
+        const wxIcon emblem = icons.GetIcon(wxSize(kAboutEmblemSize, kAboutEmblemSize),
+                                            wxIconBundle::FALLBACK_NEAREST_LARGER);
+        if (emblem.IsOk())
+            info.SetIcon(emblem);
+    }
     info.SetCopyright(wxS("(C) TALVO Marine Data. All rights reserved."));
     info.SetWebSite(wxS("https://www.talvo.example/tidewright"), wxString());
     info.AddDeveloper(wxS("The Tidewright team"));

@@ -281,8 +281,9 @@ public:
     // The context menus as they are popped up (the caller owns them).
     wxMenu* BuildBatchesContextMenu() const;
     wxMenu* BuildItemsContextMenu() const;
-    // What the About box shows.
+    // What the About box shows, the program's emblem with it.
     static wxAboutDialogInfo AboutInformation();
+    static constexpr int kAboutEmblemSize = 48;
     // The folder the sample batch files are installed in.
     static wxString SampleBatchFolder();
 

@@ -230,6 +230,14 @@ void CMapView::SetWorld()
     m_mapHeight = kWorldMapHeight;
 }
 
+void CMapView::ShowWholeWorld()
+{
+    m_highlightBox = MapRect();
+    m_zoom = kWorldMinZoom;
+    m_scrollX = m_scrollY = 0;
+    LimitZoom();
+}
+
 void CMapView::SetSubMap(double zoom, double topLat, double leftLon, double pixelsPerDegree, int width, int height)
 {
     m_zoom = zoom;
@@ -362,6 +370,11 @@ EnlargedPart EnlargedPartOf(const CMapView& view, int clientWidth, int clientHei
 bool BoxWidthInRange(double width)
 {
     return tw::AreaWidthInRange(width);
+}
+
+bool PickerHasArea(double width)
+{
+    return width >= kMinBoxWidth;   // false for a NaN too
 }
 
 std::string BoxWidthRefusal()

@@ -133,6 +133,9 @@ public:
     void SwitchWorld(double zoom);
     // Whole-world state: Greenwich-centred, 4096 x 2048, no scroll.
     void SetWorld();
+    // The whole world map in view: the smallest zoom the bounds allow, no
+    // scroll and no box; the orientation is kept.
+    void ShowWholeWorld();
     // Sub-map state: zoom, corner, scale and size, no scroll.
     void SetSubMap(double zoom, double topLat, double leftLon, double pixelsPerDegree, int width, int height);
 
@@ -179,6 +182,10 @@ std::string FormatFixed(double value, int decimals);
 inline constexpr double kMinBoxWidth = tw::kMinAreaWidth;
 inline constexpr double kMaxBoxWidth = tw::kMaxAreaWidth;
 bool BoxWidthInRange(double width);
+// Whether the picker has an area to show as its box: a width of at least the
+// smallest box. A batch without an area yet has width 0, which the picker
+// shows as the whole world instead of a box of no size.
+bool PickerHasArea(double width);
 // The message that refuses a width outside the range.
 std::string BoxWidthRefusal();
 // A width as the width fields show it: "%d" of the width truncated toward

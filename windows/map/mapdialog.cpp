@@ -151,10 +151,16 @@ void MapDialog::InitializePosition(double lat, double lon, double width)
     m_nsChoice->SetStringSelection(nsLetter);
     m_ewChoice->SetStringSelection(ewLetter);
     TransferDataToWindow();
-    if (m_mapPanel)
-        m_mapPanel->SetZoom0Rect(static_cast<float>(std::fabs(lat)), static_cast<float>(std::fabs(lon)),
-                                 static_cast<float>(width), m_ewChoice->GetSelection(),
-                                 m_nsChoice->GetSelection(), -1);
+    if (!m_mapPanel)
+        return;
+    // No area yet: the whole world, to find the area on.
+    if (!mapgeo::PickerHasArea(width)) {
+        m_mapPanel->ShowWholeWorld();
+        m_mapPanel->Refresh();
+        return;
+    }
+    m_mapPanel->SetZoom0Rect(static_cast<float>(std::fabs(lat)), static_cast<float>(std::fabs(lon)),
+                             static_cast<float>(width), m_ewChoice->GetSelection(), m_nsChoice->GetSelection(), -1);
 }
 
 void MapDialog::RetrievePosition(double& lat, double& lon, double& width) const

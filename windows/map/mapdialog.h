@@ -45,6 +45,8 @@ public:
     void CreateControls();
 
     // Shows the signed centre and the width in the fields and on the map.
+    // Without an area yet (a width below the smallest box) the map shows the
+    // whole world.
     void InitializePosition(double lat, double lon, double width);
     // Reads the fields back as signed degrees and the width. A field that
     // does not begin with a number leaves its value as the caller had it

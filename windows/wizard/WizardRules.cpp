@@ -139,7 +139,50 @@ int ParityForIndex(int index)
     return index >= 1 && index <= 4 ? index : 0;
 }
 
+wxArrayString GpsPortEntries(const wxArrayString& listed, const wxString& stored, int& selected)
+{
+    wxArrayString entries = listed;
+    selected = -1;
+    if (stored.empty())
+        return entries;
+    selected = entries.Index(stored, true);   // exact case, as device names are
+    if (selected == wxNOT_FOUND) {
+        entries.Add(stored);
+        selected = static_cast<int>(entries.size()) - 1;
+    }
+    return entries;
+}
+
 // ---------------------------------------------------------------- home location
+
+namespace {
+
+// The same place as the page shows positions: to two decimals.
+bool SamePlace(double lat1, double lon1, double lat2, double lon2)
+{
+    constexpr double kShown = 0.005;
+    return std::fabs(lat1 - lat2) < kShown && std::fabs(lon1 - lon2) < kShown;
+}
+
+} // namespace
+
+HomeView HomeViewOf(int source, int cityIndex, double cityLat, double cityLon, const std::vector<CityPlace>& cities)
+{
+    HomeView view;
+    view.source = source == 0 || source == 1 ? source : 2;
+    const int count = static_cast<int>(cities.size());
+    if (cityIndex >= 0 && cityIndex < count) {
+        view.cityIndex = cityIndex;
+        return view;
+    }
+    view.cityIndex = count > 0 ? 0 : -1;
+    if (view.source == 1
+        && (count == 0 || !SamePlace(cities[0].lat, cities[0].lon, cityLat, cityLon))) {
+        view.source = 2;
+        view.storedCityAsManual = true;
+    }
+    return view;
+}
 
 int ContentBoxFromText(const wxString& text, int previous)
 {

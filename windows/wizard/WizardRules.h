@@ -4,6 +4,8 @@
 // and the forecast-zone regions of the text forecasts page.
 #pragma once
 
+#include <vector>
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -63,6 +65,13 @@ int DataBitsForIndex(int index);         // 0 -> 7, else 8
 int StopBitsForIndex(int index);         // 0 -> 0, 2 -> 2, else 1
 int ParityForIndex(int index);           // 1..4 -> 1..4, else 0
 
+// The entries of the port choice: the ports the system lists, in its order,
+// and after them the stored port when the system does not list it (a
+// receiver not plugged in now, a pseudo-terminal), so that the port the
+// reader uses is the one shown. `selected` is the stored port's entry, or -1
+// when no port is stored.
+wxArrayString GpsPortEntries(const wxArrayString& listed, const wxString& stored, int& selected);
+
 // ---------------------------------------------------------------- home location
 
 constexpr int kMinContentBox = 1;
@@ -88,6 +97,27 @@ struct ManualPosition {
 ManualPosition ReadManualPosition(const wxString& latText, const wxString& lonText, bool north, bool east);
 // The message that refuses a position out of range; empty when it is in range.
 wxString ManualPositionProblem(const ManualPosition& position);
+
+// A position of the radar city list.
+struct CityPlace {
+    double lat = 0.0;
+    double lon = 0.0;
+};
+
+// What the home location page shows of the stored home when it opens, so
+// that the chosen source always shows the home in use.
+struct HomeView {
+    int source = 1;                    // 0 GPS, 1 city, 2 manual entry
+    int cityIndex = -1;                // the city chosen in the list; -1 when the list is empty
+    bool storedCityAsManual = false;   // the manual fields show the stored city position
+};
+// From the stored source, city index and city position and the positions of
+// the city list: a source other than GPS and city is manual entry; a city
+// index outside the list becomes the first city. When the city is the source
+// and the first city would move the home (it lies elsewhere than the stored
+// city position, or the list is empty), the page shows the stored position
+// as a manual entry instead: the home stays where it is.
+HomeView HomeViewOf(int source, int cityIndex, double cityLat, double cityLon, const std::vector<CityPlace>& cities);
 
 // ---------------------------------------------------------------- forecast zones
 

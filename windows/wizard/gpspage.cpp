@@ -157,12 +157,9 @@ void WizardPage9::CreateControls()
     const DLPrefs& prefs = Prefs();
     wxChoice* port = GetChoice(ID_GPS_PORT);
     port->Clear();
-    const wxArrayString ports = tw::ListSerialPorts();
-    for (size_t i = 0; i < ports.size(); ++i) {
-        port->Append(ports[i]);
-        if (ports[i] == prefs.GPS_Port)
-            port->SetSelection(static_cast<int>(i));
-    }
+    int storedPort = -1;
+    port->Append(tw::wizard::GpsPortEntries(tw::ListSerialPorts(), prefs.GPS_Port, storedPort));
+    SelectIndex(port, storedPort);
     SelectIndex(GetChoice(ID_GPS_STOPBITS), prefs.GPS_StopBitsIdx);
     SelectIndex(GetChoice(ID_GPS_DATABITS), prefs.GPS_DataBitsIdx);
     SelectIndex(GetChoice(ID_GPS_PARITY), prefs.GPS_ParityIdx);
@@ -188,8 +185,8 @@ wxCheckBox* WizardPage9::GetSentenceBox(int id) const
 void WizardPage9::CopyToPrefs()
 {
     DLPrefs& prefs = Prefs();
-    // No port chosen (the stored one is not plugged in now): the stored port
-    // stays, to be found again when it is back.
+    // The list holds the stored port too; with no port at all nothing is
+    // chosen and nothing changes.
     wxChoice* port = GetChoice(ID_GPS_PORT);
     const int portIndex = port->GetSelection();
     if (portIndex != wxNOT_FOUND) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -216,16 +217,26 @@ void WizardPage8::CreateControls()
     const DLPrefs& prefs = Prefs();
     ContentWizard* wizard = GetContentWizard();
     m_city->Clear();
-    if (wizard)
+    std::vector<tw::wizard::CityPlace> cities;
+    if (wizard) {
         m_city->Append(wizard->m_tdwrNames);
+        for (size_t i = 0; i < wizard->m_tdwrPositions.GetCount(); ++i)
+            cities.push_back({wizard->m_tdwrPositions[i].m_lat, wizard->m_tdwrPositions[i].m_lon});
+    }
     m_useLastGps = prefs.HomeLocation_UseLastGPS;
-    // A stored city that is not in the list shows none chosen; it stays
-    // stored until the user chooses one.
-    m_cityIndex = prefs.HomeLocation_CityIdx;
-    m_source = prefs.HomeLocation_Source;
+    // The chosen source shows the home in use: a stored city that is not in
+    // the list shows the first city, or, when that would move the home, the
+    // stored city position as a manual entry.
+    const tw::wizard::HomeView view = tw::wizard::HomeViewOf(
+        prefs.HomeLocation_Source, prefs.HomeLocation_CityIdx, prefs.HomeLocation_CityLat,
+        prefs.HomeLocation_CityLon, cities);
+    m_cityIndex = view.cityIndex;
+    m_source = view.source;
 
+    const double manualLat = view.storedCityAsManual ? prefs.HomeLocation_CityLat : prefs.HomeLocation_ManualLat;
+    const double manualLon = view.storedCityAsManual ? prefs.HomeLocation_CityLon : prefs.HomeLocation_ManualLon;
     wxString lonText, ew, latText, ns;
-    tw::FormatPosition(prefs.HomeLocation_ManualLon, prefs.HomeLocation_ManualLat, lonText, ew, latText, ns);
+    tw::FormatPosition(manualLon, manualLat, lonText, ew, latText, ns);
     m_manualLat = latText;
     m_manualLon = lonText;
     GetRadio(ns == "S" ? ID_SOUTH : ID_NORTH)->SetValue(true);
@@ -233,7 +244,7 @@ void WizardPage8::CreateControls()
 
     m_gpsLabel->SetLabel(GpsPositionText(prefs.HomeLocation_GPSLat, prefs.HomeLocation_GPSLon, wxS(" - ")));
 
-    SelectSource(m_source == 0 || m_source == 1 ? m_source : 2);
+    SelectSource(m_source);
 
     m_contentBox = prefs.HomeLocation_ContentBox;
     m_iconIndex = prefs.HomeLocation_IconIdx;
