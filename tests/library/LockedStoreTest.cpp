@@ -246,7 +246,7 @@ namespace library_test {
 namespace {
 
 // What the user is told of a store another program holds.
-constexpr const char* kHeldText = "The batch store is in use by another program";
+constexpr const char* kHeldText = "The batch store (zir_user.db) is in use by another program";
 
 // Every failed command is one box, in words the user can act on; the
 // database's own text is in the log only, and no box of the log's own comes.

@@ -1,0 +1,35 @@
+// What a user is told when one of the program's databases refuses a
+// statement. The database's own text, with the wrapper's code before it
+// ("database is locked[5]: ...", "WXSQLITE_ERROR[1000]: ..."), is for the
+// log (wxSQLite3Exception::GetMessage); a box shows these words.
+#pragma once
+
+#include <wx/string.h>
+
+class wxSQLite3Exception;
+
+namespace tw {
+
+// The program's databases, as a failure names them.
+enum class Database {
+    BatchStore,    // zir_user.db: the batches and their items
+    Catalogue,     // zir.db: the products
+    MarineZones,   // MarineZones.db: forecast zones and buoys
+    Unknown,       // one of them, not known which
+};
+
+// Whether a database failed because another connection holds it: busy or
+// locked, whatever extended code the database adds.
+bool HeldElsewhere(const wxSQLite3Exception& e);
+
+// The message of a failure without the code the wrapper puts before it:
+// "storing them took too long..." for "WXSQLITE_ERROR[1000]: storing them
+// took too long...".
+wxString FailureReason(const wxSQLite3Exception& e);
+
+// What a user is told of a failure of `db`: when another program holds it,
+// plain words naming it and its file and asking to try again; otherwise the
+// failure's reason (FailureReason).
+wxString DatabaseFailureText(const wxSQLite3Exception& e, Database db);
+
+} // namespace tw
