@@ -290,7 +290,9 @@ TEST(MetZonesDialog, ARefusedStoreKeepsTheDialogOpenForAnotherTry)
         PressButton(dialog, ID_METZONES_OK);
         ASSERT_EQ(Ui().boxes.size(), 1u);
         EXPECT_EQ(Ui().boxes[0].caption, "Error");
-        EXPECT_TRUE(Ui().boxes[0].message.Contains("locked")) << Ui().boxes[0].message;
+        EXPECT_EQ(Ui().boxes[0].message, "The marine-zones database (MarineZones.db) is in use by another program, "
+                                          "so this could not be done. Please try again in a moment.");
+        EXPECT_TRUE(tw::test::LogContains("database is locked")) << "the database's text is for the log";
         EXPECT_EQ(Ui().boxes[0].parent, &dialog);
         EXPECT_TRUE(dialog.IsModal()) << "the dialog stays open";
         EXPECT_TRUE(dialog.GetAreas()[0].changed);

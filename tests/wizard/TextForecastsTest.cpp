@@ -280,6 +280,57 @@ TEST_F(TextForecastsTest, AStoreThatFailsIsToldAndLeavesNoTransaction)
     EXPECT_TRUE(Zones().GetAutoCommit());
 }
 
+// Unselect All and a zone map's OK on a marine-zones database whose store
+// runs too long, or that another program holds: one box says what could not
+// be done and why, in a sentence without the database's code; nothing is
+// stored and no box is ticked or cleared.
+TEST_F(TextForecastsTest, AZoneStoreThatRunsLongOrIsHeldIsToldInItsOwnWords)
+{
+    Zones().ExecuteUpdate("UPDATE MZones SET selected = 1 WHERE rowid % 3 = 0");
+    const int selectedBefore = SelectedCount(Zones());
+    for (const std::string how : {"slow", "held"}) {
+        for (const bool clear : {true, false}) {
+            SCOPED_TRACE(how + (clear ? ", Unselect All" : ", zone map's OK"));
+            tw::test::ResetUi();
+            tw::test::ClearLog();
+            std::function<void()> undo;
+            ZoneMapSeen seen;
+            DialogScript script;
+            // The map reads its zones first; the store then fails.
+            script.Then<WeatherZoneDialog>([&](WeatherZoneDialog* d) {
+                undo = FailZoneStores(how, "MZones");
+                ZoneMap(seen, wxID_OK, true)(d);
+            });
+            OnPage([&](ContentWizard&, WizardPage3& page) {
+                page.GetCheckBox(WizardPage3::ID_HIGHSEAS)->SetValue(clear);
+                if (clear) {
+                    AnswerBox(wxYES);
+                    undo = FailZoneStores(how, "MZones");
+                    Click(Button(page, WizardPage3::ID_UNSELECT_ZONES));
+                } else {
+                    Click(Button(page, WizardPage3::ID_HIGHSEAS_MAP));
+                    EXPECT_TRUE(script.Done());
+                }
+                if (undo)
+                    undo();
+                EXPECT_EQ(page.GetCheckBox(WizardPage3::ID_HIGHSEAS)->GetValue(), clear)
+                    << "the box shows what is stored";
+            });
+            std::vector<wxString> errors;
+            for (const auto& box : Ui().boxes)
+                if (box.caption == "Error")
+                    errors.push_back(box.message);
+            const wxString what = clear ? "The zone selections could not be cleared." :
+                                          "The zone selections could not be stored.";
+            EXPECT_EQ(errors, std::vector<wxString>{what + "\n" + ZoneStoreFailureText(how)});
+            EXPECT_TRUE(tw::test::LogContains(how == "slow" ? "WXSQLITE_ERROR" : "database is locked"))
+                << "the database's message is logged";
+            EXPECT_EQ(SelectedCount(Zones()), selectedBefore) << "nothing stored";
+            EXPECT_TRUE(Zones().GetAutoCommit());
+        }
+    }
+}
+
 // A zone map accepted with OK whose selection the store refuses ticks no box:
 // the boxes show what is stored.
 TEST_F(TextForecastsTest, AZoneSelectionThatIsNotStoredTicksNothing)

@@ -908,7 +908,7 @@ void BatchWindow::OnMenuSetDefaultsClick(wxCommandEvent&)
             zones->ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
         });
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, tw::Database::MarineZones, this);
     }
 }
 

@@ -201,7 +201,7 @@ bool MetZonesDialog::StoreChangedAreas()
     } catch (const wxSQLite3Exception& e) {
         // Nothing was stored; every change keeps its flag, so OK tries them
         // again.
-        tw::MessageBox(e.GetMessage(), wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
+        tw::ShowError(e, tw::Database::MarineZones, this);
         return false;
     }
     for (MetArea& area : m_areas)

@@ -360,8 +360,7 @@ void ContentWizard::StoreBuoys()
         // One transaction; on an error it is rolled back and nothing is stored.
         StoreBuoySelections(*db, buoys);
     } catch (wxSQLite3Exception& e) {
-        tw::MessageBox(wxString::Format(_("The buoy selections could not be stored: %s"), e.GetMessage()),
-                       wxS("Error"), wxOK | wxICON_ERROR | wxCENTRE, tw::BoxParent(this));
+        tw::ShowError(e, tw::Database::MarineZones, this, _("The buoy selections could not be stored: "));
     }
 }
 
