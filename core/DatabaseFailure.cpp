@@ -1,7 +1,5 @@
 #include "core/DatabaseFailure.h"
 
-#include <wx/wxsqlite3.h>
-
 #include <sqlite3.h>
 
 namespace tw {
@@ -25,6 +23,8 @@ wxString DatabaseFailureText(const wxSQLite3Exception& e, Database db)
 {
     if (!HeldElsewhere(e))
         return FailureReason(e);
+    if (const auto* named = dynamic_cast<const NamedDatabaseFailure*>(&e))
+        db = named->Which();
     wxString held;
     switch (db) {
     case Database::BatchStore: held = wxS("The batch store (zir_user.db)"); break;

@@ -5,8 +5,7 @@
 #pragma once
 
 #include <wx/string.h>
-
-class wxSQLite3Exception;
+#include <wx/wxsqlite3.h>
 
 namespace tw {
 
@@ -27,9 +26,37 @@ bool HeldElsewhere(const wxSQLite3Exception& e);
 // took too long...".
 wxString FailureReason(const wxSQLite3Exception& e);
 
-// What a user is told of a failure of `db`: when another program holds it,
-// plain words naming it and its file and asking to try again; otherwise the
-// failure's reason (FailureReason).
+// A failure that says which database it came from, for a reader that a
+// command calls beside statements on another database: the words told of it
+// name that database, whatever database the command's handler names.
+class NamedDatabaseFailure : public wxSQLite3Exception
+{
+public:
+    NamedDatabaseFailure(const wxSQLite3Exception& e, Database db) : wxSQLite3Exception(e), m_db(db) {}
+    Database Which() const { return m_db; }
+
+private:
+    Database m_db;
+};
+
+// Runs `statements`, which go to database `db`, and returns what they
+// return; a wxSQLite3Exception they throw leaves as a NamedDatabaseFailure.
+template <class Statements>
+decltype(auto) OnDatabase(Database db, Statements&& statements)
+{
+    try {
+        return statements();
+    } catch (const NamedDatabaseFailure&) {
+        throw;
+    } catch (const wxSQLite3Exception& e) {
+        throw NamedDatabaseFailure(e, db);
+    }
+}
+
+// What a user is told of a failure of `db` (of the database a
+// NamedDatabaseFailure names): when another program holds it, plain words
+// naming it and its file and asking to try again; otherwise the failure's
+// reason (FailureReason).
 wxString DatabaseFailureText(const wxSQLite3Exception& e, Database db);
 
 } // namespace tw

@@ -69,6 +69,26 @@ TEST(DatabaseFailure, AHeldDatabaseIsNamedWithItsFile)
             EXPECT_EQ(tw::DatabaseFailureText(e, d.db), wxString(d.named) + kTryAgain);
         }
     }
+    // A failure that names its database is told by that name, whatever
+    // database its handler names.
+    const wxSQLite3Exception held = HeldFailure(dir / "held.db", statements[0].statement);
+    try {
+        tw::OnDatabase(tw::Database::Catalogue, [&] { throw held; });
+        ADD_FAILURE() << "not thrown";
+    } catch (const wxSQLite3Exception& e) {
+        EXPECT_EQ(e.GetMessage(), held.GetMessage());
+        EXPECT_EQ(tw::DatabaseFailureText(e, tw::Database::BatchStore),
+                  wxString("The product database (zir.db)") + kTryAgain);
+        // Named once: an outer reader does not rename it.
+        try {
+            tw::OnDatabase(tw::Database::MarineZones, [&] { throw; });
+        } catch (const wxSQLite3Exception& again) {
+            EXPECT_EQ(tw::DatabaseFailureText(again, tw::Database::Unknown),
+                      wxString("The product database (zir.db)") + kTryAgain);
+        }
+    }
+    EXPECT_EQ(tw::OnDatabase(tw::Database::Catalogue, [] { return 7; }), 7);
+
     // Locked rather than busy, and either with an extended code.
     for (const int code : {6, 262, 517}) {
         const wxSQLite3Exception e(code, "held");
