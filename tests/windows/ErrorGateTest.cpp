@@ -194,6 +194,20 @@ TEST_F(ErrorGateTest, ShowErrorNamesTheDatabaseThatFailed)
         EXPECT_EQ(ErrorLines(c.logged), 1);
         EXPECT_EQ(ErrorLines(c.e.GetMessage()), 1) << "the log keeps the database's message";
     }
+
+    // A failure that carries the name of its database is told by that name,
+    // from a handler's catch block and from the application's net alike.
+    const tw::NamedDatabaseFailure named(wxSQLite3Exception(5, "database is locked"), tw::Database::Catalogue);
+    const wxString catalogueHeld = "The product database (zir.db) is in use by another program, so this could not "
+                                   "be done. Please try again in a moment.";
+    tw::test::ResetUi();
+    tw::ShowError(named, frame);
+    frame->Bind(wxEVT_MENU, [&named](wxCommandEvent&) { throw named; }, 3);
+    wxCommandEvent escaping(wxEVT_MENU, 3);
+    EXPECT_NO_THROW(frame->HandleWindowEvent(escaping));
+    ASSERT_TRUE(tw::test::WaitFor([] { return Ui().boxes.size() == 2; }, 3000));
+    EXPECT_EQ(Ui().boxes[0].message, catalogueHeld);
+    EXPECT_EQ(Ui().boxes[1].message, catalogueHeld);
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include "core/DatabaseFailure.h"
 
 class wxLog;
-class wxSQLite3Exception;
 class wxWindow;
 
 namespace tw {
@@ -49,10 +48,11 @@ void ShowErrorLater(const wxString& message);
 // How Guarded reports what it caught.
 enum class ErrorTiming { Now, AfterEvent };
 
-// Runs `work`, whose statements go to the batch store. A database error (or
-// any other exception) it throws is reported (ShowError, or ShowErrorLater
-// with ErrorTiming::AfterEvent) and false is returned; true when `work` ran
-// to its end.
+// Runs `work`, whose statements go to the batch store (a failure that names
+// another database is told by that name). A database error (or any other
+// exception) it throws is reported (ShowError, or ShowErrorLater with
+// ErrorTiming::AfterEvent) and false is returned; true when `work` ran to
+// its end.
 bool Guarded(wxWindow* near, const std::function<void()>& work, ErrorTiming timing = ErrorTiming::Now);
 
 // While one lives, what is logged at error or warning level goes to the log
@@ -82,9 +82,9 @@ wxLog* NewLogTarget();
 wxString CurrentExceptionMessage();
 
 // The application's net for an exception that left an event handler: logs
-// it and shows it once the handler is over (a database held elsewhere as
-// one of the program's databases: which one is not known here); the loop
-// runs on.
+// it and shows it once the handler is over (a database held elsewhere by
+// the name its failure carries, else as one of the program's databases:
+// which one is not known here); the loop runs on.
 void ReportEscapedException();
 
 } // namespace tw
