@@ -259,6 +259,37 @@ TEST_F(TextForecastsTest, ADatabaseFailureIsToldAndTheLoopGoesOn)
     EXPECT_TRUE(Zones().GetAutoCommit());
 }
 
+// The zone pickers on a marine-zones database another program holds: each
+// box says what could not be read and names the database and its file; the
+// database's text is in the log only, and the loop goes on.
+TEST_F(TextForecastsTest, AHeldDatabaseUnderThePickersIsToldInWords)
+{
+    ZoneMapSeen seen;
+    DialogScript script;
+    script.End<USZonesDialog>(3)
+        .Then<WeatherZoneDialog>(ZoneMap(seen, wxID_OK, false))
+        .End<USZonesDialog>(wxID_CANCEL);
+    tw::test::ClearLog();
+    OnPage([&](ContentWizard&, WizardPage3& page) {
+        const std::function<void()> undo = FailZoneStores("held", "MZones");
+        Click(Button(page, WizardPage3::ID_COASTAL_MAP));
+        EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
+        undo();
+    });
+    std::vector<wxString> errors;
+    for (const auto& box : Ui().boxes)
+        if (box.caption == "Error")
+            errors.push_back(box.message);
+    ASSERT_FALSE(errors.empty());
+    for (const wxString& error : errors) {
+        EXPECT_TRUE(error.EndsWith(ZoneStoreFailureText("held"))) << error;
+        EXPECT_FALSE(error.Contains("locked")) << error;
+    }
+    EXPECT_TRUE(errors[0].StartsWith("The forecast zones of GREAT_LAKES could not be read.")) << errors[0];
+    EXPECT_TRUE(tw::test::LogContains("database is locked"));
+    EXPECT_TRUE(seen.codes.empty()) << "a map without zones";
+}
+
 TEST_F(TextForecastsTest, AStoreThatFailsIsToldAndLeavesNoTransaction)
 {
     Zones().ExecuteUpdate("CREATE TRIGGER refuse BEFORE UPDATE ON MZones BEGIN SELECT RAISE(ABORT, 'refused'); END");

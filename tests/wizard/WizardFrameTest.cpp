@@ -220,6 +220,25 @@ TEST_F(WizardFrameTest, GoToPageReadsThePageBackAndMovesOnlyToAnotherPage)
     });
 }
 
+// The marine-zones database held by another program while the wizard is
+// made: the one box names the database and its file for each part that
+// could not be read; the database's text is in the log only.
+TEST_F(WizardFrameTest, AHeldMarineZonesDatabaseIsToldInWordsWhenTheWizardIsMade)
+{
+    const std::function<void()> undo = FailZoneStores("held", "MZones");
+    tw::test::ClearLog();
+    ContentWizard* w = MakeWizard();
+    undo();
+    ASSERT_EQ(Ui().boxes.size(), 1u);
+    EXPECT_EQ(Ui().boxes[0].caption, "Error");
+    const wxString held = ZoneStoreFailureText("held");
+    EXPECT_EQ(Ui().boxes[0].message, "Part of the content wizard's data could not be read:\nRadar cities: " + held +
+                                         "\nBuoys: " + held);
+    EXPECT_TRUE(tw::test::LogContains("Radar cities: "));
+    EXPECT_TRUE(tw::test::LogContains("database is locked"));
+    EXPECT_EQ(w->m_buoysPage->GetMapPanel()->m_buoys.GetCount(), 0u);
+}
+
 TEST_F(WizardFrameTest, FinishOnTheLastPageCommitsOnce)
 {
     ContentWizard* w = MakeWizard();

@@ -84,7 +84,7 @@ void MetZonesDialog::LoadAreas(wxSQLite3Database* zonesDb, wxWindow* parent)
         }
     } catch (const wxSQLite3Exception& e) {
         // The picker still opens, without areas.
-        tw::MessageBox(e.GetMessage(), wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(parent));
+        tw::ShowError(e, tw::Database::MarineZones, parent);
         return;
     }
     m_areas.swap(areas);

@@ -174,7 +174,7 @@ void ContentWizard::LoadRadarCities()
         m_nexradPositions.Clear();
         m_tdwrNames.clear();
         m_tdwrPositions.Clear();
-        AddLoadError(wxString::Format(_("Radar cities: %s"), e.GetMessage()));
+        AddLoadError(_("Radar cities: "), e);
     }
 }
 
@@ -236,9 +236,13 @@ ContentWizardPage* ContentWizard::GetPage(int pageNumber) const
     return place > 0 ? static_cast<ContentWizardPage*>(GetChainPage(place)) : nullptr;
 }
 
-void ContentWizard::AddLoadError(const wxString& text)
+void ContentWizard::AddLoadError(const wxString& what, const wxSQLite3Exception& e)
 {
-    m_loadErrors.Add(text);
+    {
+        const tw::LogWithoutBox boxFollows;
+        wxLogError("%s%s", what, e.GetMessage());
+    }
+    m_loadErrors.Add(what + tw::DatabaseFailureText(e, tw::Database::MarineZones));
 }
 
 bool ContentWizard::Run()
