@@ -10,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/wxsqlite3.h>
 
+#include "core/DatabaseFailure.h"
 #include "core/Init.h"
 #include "core/QueryBudget.h"
 #include "core/Registry.h"
@@ -49,14 +50,6 @@ std::unique_ptr<wxSQLite3Database> OpenDatabase(const wxString& path, int* versi
     return db;
 }
 
-// What went wrong, without the code the wrapper puts before its messages.
-wxString Reason(const wxSQLite3Exception& e)
-{
-    const wxString message = e.GetMessage();
-    const int colon = message.Find(wxS("]: "));
-    return colon == wxNOT_FOUND ? message : message.Mid(static_cast<size_t>(colon) + 3);
-}
-
 // A catalogue (or marine-zones database) the program cannot read safely is
 // refused as a database that fails to open: with the reason as the
 // exception's message and in `why`.
@@ -88,7 +81,7 @@ std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path,
         if (!CInit::RestorePreviousDatabase(path))
             throw;
         if (putBack)
-            *putBack = why.empty() ? Reason(e) : why;
+            *putBack = why.empty() ? tw::FailureReason(e) : why;
     }
     return open(why);
 }
@@ -225,7 +218,8 @@ bool TidewrightApp::InitDB(CRegistry& settings)
                 userDb->Rollback();
         } catch (const wxSQLite3Exception&) {
         }
-        Notice("Error updating zir_user.db: " + e.GetMessage());
+        wxLogError("%s", e.GetMessage());
+        Notice("Error updating zir_user.db: " + tw::DatabaseFailureText(e, tw::Database::BatchStore));
         CloseDatabases();
         return false;
     }
@@ -241,8 +235,9 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             try {
                 productDb->ExecuteUpdate("UPDATE products SET FileID='' WHERE RaceDisable = 1");
             } catch (const wxSQLite3Exception& e) {
+                wxLogError("%s", e.GetMessage());
                 Notice(budget.Exceeded() ? wxString(wxS("Withholding the items barred from the race took too long."))
-                                         : e.GetMessage());
+                                         : tw::DatabaseFailureText(e, tw::Database::Catalogue));
                 blankInMemory = true;
             }
         } else {
@@ -262,7 +257,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             LoadCatalogue(*productDb, raceBlank);
             return true;
         } catch (const wxSQLite3Exception& e) {
-            why = budget.Exceeded() ? wxString(wxS("reading it took too long")) : Reason(e);
+            why = budget.Exceeded() ? wxString(wxS("reading it took too long")) : tw::FailureReason(e);
             wxLogError("Reading the catalogue failed: %s", why);
         }
         catalogue.Empty();

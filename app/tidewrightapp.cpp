@@ -263,8 +263,11 @@ void TidewrightApp::SignalCloseStep()
             if (window->IsShown() || dynamic_cast<FileXfer*>(window))
                 open.push_back(window);
         }
-        // A box or chooser that was ended is waited for until its caller
-        // has returned: the window it ran on is not destroyed under it.
+        // While a box or chooser that was ended is still in its own modal
+        // loop (tw::BoxesUp), the main window waits as it waits for the
+        // other windows, at most kSignalCloseTicks ticks: the window a box
+        // runs on is not closed while the box runs. Its caller is not waited
+        // for once the box has returned to it.
         if ((!open.empty() || tw::BoxesUp()) && m_signalCloseTicks < kSignalCloseTicks) {
             for (wxWindow* window : open) {
                 if (std::find(m_signalClosed.begin(), m_signalClosed.end(), window) != m_signalClosed.end())

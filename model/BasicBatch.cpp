@@ -4,6 +4,8 @@
 
 #include <wx/wxsqlite3.h>
 
+#include "core/DatabaseFailure.h"
+
 namespace tw::basic {
 
 bool AreaInRange(double lat, double lon, double width)
@@ -126,12 +128,15 @@ std::vector<ButtonRow> ReadPersonalityButtons(wxSQLite3Database* catalogue, cons
     std::vector<ButtonRow> rows;
     if (!catalogue)
         return rows;
-    wxSQLite3Statement query =
-        catalogue->PrepareStatement("SELECT * FROM buttons WHERE Region = ? ORDER BY disp_ord LIMIT 20");
-    query.Bind(1, region);
-    wxSQLite3ResultSet set = query.ExecuteQuery();
-    while (set.NextRow())
-        rows.push_back({set.GetAsString("ButtonText"), set.GetAsString("recid"), set.GetInt("RaceDisable", 0) != 0});
+    tw::OnDatabase(tw::Database::Catalogue, [&] {
+        wxSQLite3Statement query =
+            catalogue->PrepareStatement("SELECT * FROM buttons WHERE Region = ? ORDER BY disp_ord LIMIT 20");
+        query.Bind(1, region);
+        wxSQLite3ResultSet set = query.ExecuteQuery();
+        while (set.NextRow())
+            rows.push_back(
+                {set.GetAsString("ButtonText"), set.GetAsString("recid"), set.GetInt("RaceDisable", 0) != 0});
+    });
     return rows;
 }
 
@@ -139,8 +144,10 @@ int ReadPersonalityCount(wxSQLite3Database* catalogue)
 {
     if (!catalogue)
         return 0;
-    wxSQLite3ResultSet count = catalogue->ExecuteQuery("SELECT COUNT(DISTINCT Region) FROM buttons");
-    return count.NextRow() ? count.GetInt(0, 0) : 0;
+    return tw::OnDatabase(tw::Database::Catalogue, [&] {
+        wxSQLite3ResultSet count = catalogue->ExecuteQuery("SELECT COUNT(DISTINCT Region) FROM buttons");
+        return count.NextRow() ? count.GetInt(0, 0) : 0;
+    });
 }
 
 std::vector<PictureRow> ReadPictureRows(wxSQLite3Database* catalogue)
@@ -148,9 +155,12 @@ std::vector<PictureRow> ReadPictureRows(wxSQLite3Database* catalogue)
     std::vector<PictureRow> pictureRows;
     if (!catalogue)
         return pictureRows;
-    wxSQLite3ResultSet rows = catalogue->ExecuteQuery("SELECT * FROM buttons WHERE graphic <> '' ORDER BY disp_ord");
-    while (rows.NextRow())
-        pictureRows.push_back({rows.GetAsString("Region"), rows.GetAsString("graphic")});
+    tw::OnDatabase(tw::Database::Catalogue, [&] {
+        wxSQLite3ResultSet rows =
+            catalogue->ExecuteQuery("SELECT * FROM buttons WHERE graphic <> '' ORDER BY disp_ord");
+        while (rows.NextRow())
+            pictureRows.push_back({rows.GetAsString("Region"), rows.GetAsString("graphic")});
+    });
     return pictureRows;
 }
 

@@ -82,6 +82,8 @@ struct PictureRow {
     wxString graphic;
 };
 
+// Readers of the catalogue's buttons table; a failure throws a
+// tw::NamedDatabaseFailure naming the catalogue (core/DatabaseFailure.h).
 // The first twenty rows of `region` in display order.
 std::vector<ButtonRow> ReadPersonalityButtons(wxSQLite3Database* catalogue, const wxString& region);
 // How many regions the table names.

@@ -3,26 +3,15 @@
 #include <wx/log.h>
 #include <wx/wxsqlite3.h>
 
-#include <sqlite3.h>
-
+#include "core/DatabaseFailure.h"
 #include "core/Numbers.h"
 #include "model/CatalogueIndex.h"
 
 // ------------------------------------------------------------ failures
 
-bool StoreHeldElsewhere(const wxSQLite3Exception& e)
-{
-    // The primary code is the low byte of an extended one.
-    const int code = e.GetExtendedErrorCode() & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
-
 wxString StoreFailureText(const wxSQLite3Exception& e)
 {
-    if (StoreHeldElsewhere(e))
-        return wxS("The batch store is in use by another program, so this could not be done. Please try again in a "
-                   "moment.");
-    return e.GetMessage();
+    return tw::DatabaseFailureText(e, tw::Database::BatchStore);
 }
 
 // ------------------------------------------------------------ statement pieces

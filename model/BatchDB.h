@@ -100,12 +100,9 @@ private:
     wxString m_lastAddError;
 };
 
-// Whether a database failed because another connection holds it: busy or
-// locked, whatever extended code the database adds.
-bool StoreHeldElsewhere(const wxSQLite3Exception& e);
-// What a user is told of a failure of the batch store: for a store another
-// program holds, plain words saying so and to try again (the database's own
-// text is for the log); otherwise the database's own message.
+// What a user is told of a failure of the batch store (core/DatabaseFailure.h):
+// for a store another program holds, plain words saying so and to try again
+// (the database's own text is for the log); otherwise the failure's reason.
 wxString StoreFailureText(const wxSQLite3Exception& e);
 
 // Text and number pieces of the store's statements: a text with every

@@ -96,6 +96,27 @@ bool WriteTextFile(const wxString& path, const wxString& text)
     return true;
 }
 
+// The batch store's database, open; throws wxSQLite3Exception when it is not.
+wxSQLite3Database& StoreDatabase()
+{
+    wxSQLite3Database* db = CBatchFolder::Instance()->GetDatabase();
+    if (!db || !db->IsOpen())
+        throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("The user database is not open."));
+    return *db;
+}
+
+// A folder that could not be made, and why in words: the file that stands
+// where it or a folder above it belongs, when there is one.
+wxString UnmadeFolderText(const wxString& folder)
+{
+    for (wxFileName dir = wxFileName::DirName(folder); dir.GetDirCount() > 0; dir.RemoveLastDir()) {
+        const wxString path = dir.GetPath();
+        if (wxFileExists(path))
+            return folder + wxS(" (the file ") + path + wxS(" is in the way)");
+    }
+    return folder + wxS(" (it could not be created)");
+}
+
 // The ids of the items of a batch as stored, with their statuses, in row
 // order (ids missing from the catalogue included).
 std::vector<std::pair<wxString, int>> StoredItems(wxSQLite3Database& db, int batchId)
@@ -377,20 +398,15 @@ bool CBatchFile::ExportBatch(const wxString& path, int id, bool* declined)
     }
 
     wxString text;
-    try {
+    {
         CBatchFolder* store = CBatchFolder::Instance();
-        wxSQLite3Database* db = store->GetDatabase();
-        if (!db || !db->IsOpen())
-            throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("The user database is not open."));
-        wxSQLite3ResultSet rs = db->ExecuteQuery("SELECT * FROM batches WHERE ID = " + SqlInt(id));
+        wxSQLite3Database& db = StoreDatabase();
+        wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT * FROM batches WHERE ID = " + SqlInt(id));
         if (!rs.NextRow()) {
             wxLogError("Could not export batch %d: there is no such batch.", id);
             return false;
         }
         Export(store->ResultSetToBatch(rs, id), text);
-    } catch (const wxSQLite3Exception& e) {
-        wxLogError("SQL query error '%s'.", e.GetMessage());
-        return false;
     }
     return WriteTextFile(path, text);
 }
@@ -398,24 +414,19 @@ bool CBatchFile::ExportBatch(const wxString& path, int id, bool* declined)
 bool CBatchFile::BackupBatches(const wxString& path)
 {
     wxString text;
-    try {
+    {
         CBatchFolder* store = CBatchFolder::Instance();
-        wxSQLite3Database* db = store->GetDatabase();
-        if (!db || !db->IsOpen())
-            throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("The user database is not open."));
+        wxSQLite3Database& db = StoreDatabase();
         text << kGlobalLine << '\n';
         {
-            wxSQLite3ResultSet rs = db->ExecuteQuery("SELECT * FROM batches WHERE ID=1");
+            wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT * FROM batches WHERE ID=1");
             while (rs.NextRow())
                 Export(store->ResultSetToBatch(rs, rs.GetInt("ID", 0)), text);
         }
         text << kGlobalLine << '\n';
-        wxSQLite3ResultSet rs = db->ExecuteQuery("SELECT * FROM batches WHERE ID<>1 ORDER BY ID");
+        wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT * FROM batches WHERE ID<>1 ORDER BY ID");
         while (rs.NextRow())
             Export(store->ResultSetToBatch(rs, rs.GetInt("ID", 0)), text);
-    } catch (const wxSQLite3Exception& e) {
-        wxLogError("SQL query error '%s'.", e.GetMessage());
-        return false;
     }
     return WriteTextFile(path, text);
 }
@@ -446,15 +457,12 @@ public:
     // Records stored without the area width they wrote (the reason is the
     // width), since it lies outside the widths an area takes.
     const std::vector<Failure>& RefusedWidths() const { return m_refusedWidths; }
+    // New batches stored whose download folder could not be made (the
+    // reason names the folder and why).
+    const std::vector<Failure>& UnmadeFolders() const { return m_unmadeFolders; }
 
 private:
-    wxSQLite3Database& Db()
-    {
-        wxSQLite3Database* db = m_store.GetDatabase();
-        if (!db || !db->IsOpen())
-            throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("The user database is not open."));
-        return *db;
-    }
+    static wxSQLite3Database& Db() { return StoreDatabase(); }
     void ShowBusy() { m_busy = std::make_unique<wxBusyInfo>("Please wait, importing batches..."); }
     // Keeps the record's after-download program only when the user agrees.
     void CheckProgram(CBatch& record);
@@ -479,6 +487,7 @@ private:
     int m_record = 0;                              // the record being read, counted from 1
     std::vector<Failure> m_failures;
     std::vector<Failure> m_refusedWidths;
+    std::vector<Failure> m_unmadeFolders;
     wxString m_refusedWidth;                       // of the record being read
 };
 
@@ -554,6 +563,11 @@ bool BatchImport::StoreAsNew(CBatch& record, const wxString& rawGrib)
         Db().ExecuteUpdate("UPDATE batches SET folder='" + SqlEscape(record.info.folder) + "',gribfile='" +
                            SqlEscape(record.info.gribfile) + "' WHERE ID = " + SqlInt(id));
     }
+    // The folder was made when the record was read (or just now); what
+    // failed there was only logged, and the log shows no box during an
+    // import.
+    if (!wxDirExists(record.info.folder))
+        m_unmadeFolders.push_back({m_record, record.info.title, UnmadeFolderText(record.info.folder)});
     if (!m_replace && m_added)
         m_added(record);
     return true;
@@ -640,39 +654,50 @@ BatchImport::Result BatchImport::Run(bool hasGlobal)
     }
 }
 
+// `heading` and a line per record of `records` (the first ten), its reason
+// after `before`.
+wxString ListedRecords(const wxString& heading, const std::vector<BatchImport::Failure>& records,
+                       const wxString& before = wxString())
+{
+    constexpr size_t kListed = 10;
+    wxString text = heading + wxS("\n\n");
+    for (size_t n = 0; n < records.size() && n < kListed; ++n) {
+        const BatchImport::Failure& f = records[n];
+        text += wxString::Format("Batch '%s' (record %d of the file): %s%s\n", f.name, f.record, before, f.reason);
+    }
+    if (records.size() > kListed)
+        text += wxString::Format("... and %zu more.\n", records.size() - kListed);
+    text.Trim();
+    return text;
+}
+
 // The message that names the records which could not be stored.
 wxString StoreFailureMessage(const wxString& path, const std::vector<BatchImport::Failure>& failures, bool restore)
 {
-    constexpr size_t kListed = 10;
-    wxString text = restore ? wxString::Format("The batches in the file '%s' could not be restored; your batches "
-                                               "were left as they were.\n\n",
-                                               path)
-                            : wxString::Format("Some batches in the file '%s' could not be imported:\n\n", path);
-    for (size_t n = 0; n < failures.size() && n < kListed; ++n) {
-        const BatchImport::Failure& f = failures[n];
-        text += wxString::Format("Batch '%s' (record %d of the file): %s\n", f.name, f.record, f.reason);
-    }
-    if (failures.size() > kListed)
-        text += wxString::Format("... and %zu more.\n", failures.size() - kListed);
-    text.Trim();
-    return text;
+    return ListedRecords(restore ? wxString::Format("The batches in the file '%s' could not be restored; your batches "
+                                                    "were left as they were.",
+                                                    path)
+                                 : wxString::Format("Some batches in the file '%s' could not be imported:", path),
+                         failures);
 }
 
 // The notice that names the records stored without the width they wrote.
 wxString RefusedWidthMessage(const wxString& path, const std::vector<BatchImport::Failure>& refused)
 {
-    constexpr size_t kListed = 10;
-    wxString text = wxString::Format("The area width must be a number of degrees %s. These batches in the file "
-                                     "'%s' were imported without an area width:\n\n",
-                                     tw::AreaWidthRangeText(), path);
-    for (size_t n = 0; n < refused.size() && n < kListed; ++n) {
-        const BatchImport::Failure& f = refused[n];
-        text += wxString::Format("Batch '%s' (record %d of the file): width %s\n", f.name, f.record, f.reason);
-    }
-    if (refused.size() > kListed)
-        text += wxString::Format("... and %zu more.\n", refused.size() - kListed);
-    text.Trim();
-    return text;
+    return ListedRecords(wxString::Format("The area width must be a number of degrees %s. These batches in the file "
+                                          "'%s' were imported without an area width:",
+                                          tw::AreaWidthRangeText(), path),
+                         refused, wxS("width "));
+}
+
+// The notice that names the new batches whose download folder could not be made.
+wxString UnmadeFolderMessage(const wxString& path, const std::vector<BatchImport::Failure>& unmade)
+{
+    return ListedRecords(wxString::Format("These batches in the file '%s' were imported, but their download folders "
+                                          "could not be made; their downloads cannot be placed until the folder can "
+                                          "be made:",
+                                          path),
+                         unmade);
 }
 
 // Runs statements as one unit when asked to: undone unless committed.
@@ -792,13 +817,15 @@ bool CBatchFile::ImportBatchesFromFile(const wxString& path, bool replace, bool 
         } catch (const wxSQLite3Exception& e) {
             import.HideBusy();
             wxLogError("SQL update error '%s'.", e.GetMessage());
-            failureText = wxString::Format("The batches in the file '%s' could not be imported: %s", path,
-                                           StoreFailureText(e));
+            failureText = wxString::Format("The batches in the file '%s' could not be %s: %s", path,
+                                           replace ? "restored" : "imported", StoreFailureText(e));
         }
         if (!failureText.empty())
             tw::MessageBox(failureText, "Notice", wxOK | wxICON_ERROR);
         if (kept && !import.RefusedWidths().empty())
             tw::MessageBox(RefusedWidthMessage(path, import.RefusedWidths()), "Notice", wxOK | wxICON_WARNING);
+        if (kept && !import.UnmadeFolders().empty())
+            tw::MessageBox(UnmadeFolderMessage(path, import.UnmadeFolders()), "Notice", wxOK | wxICON_WARNING);
         if (corrupt)
             tw::MessageBox(wxString::Format("Exported batch file '%s' is corrupted. Some batches may not have "
                                             "been imported.",

@@ -75,10 +75,13 @@ public:
 
     // --- whole files, on the batch store's database
     // Writes the record of batch `id` to `path`, asking before an existing
-    // file is replaced. Failures are logged; false when nothing was written.
-    // `declined`, when given, tells whether that was the user's answer.
+    // file is replaced. A failure of the batch store throws
+    // wxSQLite3Exception before the file is touched; other failures (no such
+    // batch, a file that cannot be written) are logged and give false.
+    // `declined`, when given, tells whether the user's answer kept the file.
     static bool ExportBatch(const wxString& path, int id, bool* declined = nullptr);
-    // Writes a backup of every batch to `path` (replacing a file there).
+    // Writes a backup of every batch to `path` (replacing a file there);
+    // failures as for ExportBatch.
     static bool BackupBatches(const wxString& path);
     // Told of each new batch an ordinary import stored (the Library window
     // adds it to its batches list).
@@ -93,7 +96,8 @@ public:
     // A record that cannot be stored is named to the user with the reason in
     // one message box; an ordinary import goes on with the other records, a
     // restore stops and is undone. The records stored without the width they
-    // wrote are named in a notice. True when every record was stored and the
+    // wrote are named in a notice, and so are the new batches whose download
+    // folder could not be made. True when every record was stored and the
     // file ended right after a record's closing line.
     static bool ImportBatchesFromFile(const wxString& path, bool replace, bool hasGlobal,
                                       const AddedBatch& added = {});

@@ -6,6 +6,7 @@
 
 #include <wx/wxsqlite3.h>
 
+#include "core/DatabaseFailure.h"
 #include "core/Numbers.h"
 #include "core/QueryBudget.h"
 #include "model/BatchDB.h"
@@ -36,17 +37,30 @@ constexpr long long kStatementStepsPerRow = 5000;
 // stopped after this long.
 constexpr long kStatementMilliseconds = 30000;
 
-// Runs `statement` on db within `steps` and kStatementMilliseconds; false, with the database's message
-// (or why the statement was stopped) in `error`, when it fails.
+// A statement that failed: what the user is told and what the log keeps.
+struct StepFailure {
+    wxString told;
+    wxString logged;   // the database's message, or why the statement was stopped
+};
+
+StepFailure FailureOf(const wxSQLite3Exception& e, tw::Database which, bool stopped)
+{
+    if (stopped)
+        return {kTooLongText, kTooLongText};
+    return {tw::DatabaseFailureText(e, which), e.GetMessage()};
+}
+
+// Runs `statement` on db (database `which`) within `steps` and
+// kStatementMilliseconds; false, with the failure in `failure`, when it fails.
 template <class Statement>
-bool Bounded(wxSQLite3Database& db, long long steps, wxString& error, Statement&& statement)
+bool Bounded(wxSQLite3Database& db, tw::Database which, long long steps, StepFailure& failure, Statement&& statement)
 {
     tw::QueryBudget budget(db, steps, kStatementMilliseconds);
     try {
         statement();
         return true;
     } catch (const wxSQLite3Exception& e) {
-        error = budget.Exceeded() ? kTooLongText : e.GetMessage();
+        failure = FailureOf(e, which, budget.Exceeded());
     }
     return false;
 }
@@ -75,12 +89,12 @@ bool CSuggestionRun::DeleteKeyDown() const
     return m_sinks.deleteKeyDown && m_sinks.deleteKeyDown();
 }
 
-// A database step failed: the box with the database's message, then the
-// step's label and the message in the log.
-void CSuggestionRun::Failed(const wxString& label, const wxString& message) const
+// A database step failed: the box with what the user is told, then the
+// step's label and the database's message in the log.
+void CSuggestionRun::Failed(const wxString& label, const wxString& told, const wxString& logged) const
 {
-    Box(message);
-    Log(label + message + wxS("\n"));
+    Box(told);
+    Log(label + logged + wxS("\n"));
 }
 
 SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& home, bool race,
@@ -103,19 +117,21 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
     q.transLonUpdate = builder.TransLonUpdate();
     Clock::time_point start = Clock::now();
     long long steps = kMinStatementSteps;
+    StepFailure failure;
     const bool rewritten =
-        Bounded(catalogue, kMinStatementSteps, out.error,
+        Bounded(catalogue, tw::Database::Catalogue, kMinStatementSteps, failure,
                 [&] {
                     wxSQLite3ResultSet rows = catalogue.ExecuteQuery("SELECT count(*) FROM products");
                     if (rows.NextRow())
                         steps = std::max(steps, rows.GetInt64(0).GetValue() * kStatementStepsPerRow);
                 }) &&
-        Bounded(catalogue, steps, out.error, [&] {
+        Bounded(catalogue, tw::Database::Catalogue, steps, failure, [&] {
             catalogue.ExecuteUpdate(m_rewrite == TransLonRewrite::AllRows ? q.transLonUpdate
                                                                           : builder.TransLonUpdateChanged());
         });
     if (!rewritten) {
-        Failed(wxS("\nSQL (TransLon) Error:\n"), out.error);
+        out.error = failure.logged;
+        Failed(wxS("\nSQL (TransLon) Error:\n"), failure.told, failure.logged);
         return out;
     }
     out.transLonSeconds = SecondsSince(start);
@@ -148,12 +164,13 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
     std::vector<SuggestionZone> zones;
     q.zoneQuery = builder.ZoneQuery();
     if (!q.zoneQuery.empty() && m_dbs.marineZones &&
-        !Bounded(*m_dbs.marineZones, kMinStatementSteps, out.error, [&] {
+        !Bounded(*m_dbs.marineZones, tw::Database::MarineZones, kMinStatementSteps, failure, [&] {
             wxSQLite3ResultSet rs = m_dbs.marineZones->ExecuteQuery(q.zoneQuery);
             while (rs.NextRow())
                 zones.push_back({rs.GetAsString(wxS("zcode")), rs.GetAsString(wxS("Map"))});
         })) {
-        Failed(wxS("\nSQL (Zones) Error:\n"), out.error);
+        out.error = failure.logged;
+        Failed(wxS("\nSQL (Zones) Error:\n"), failure.told, failure.logged);
         return out;
     }
     q.text = builder.Text(zones);
@@ -168,8 +185,7 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
     q.metHighSeasQuery = CSuggestionQuery::MetHighSeasQuery(q.highSeasZones);
     if (!q.metHighSeasQuery.empty()) {
         Log(wxS("MetAndHighSeasQuery:..\n") + q.metHighSeasQuery + wxS("\n"));
-        wxString error;
-        if (!Bounded(catalogue, steps, error, [&] {
+        if (!Bounded(catalogue, tw::Database::Catalogue, steps, failure, [&] {
                 wxSQLite3ResultSet rs = catalogue.ExecuteQuery(q.metHighSeasQuery);
                 while (rs.NextRow()) {
                     const wxString id = rs.GetAsString(wxS("FileID"));
@@ -177,7 +193,7 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
                     Log(id + wxS("\n"));
                 }
             }))
-            Failed(wxS("\nSQL Error (MetAndHighSeas):\n"), error);
+            Failed(wxS("\nSQL Error (MetAndHighSeas):\n"), failure.told, failure.logged);
     }
     Log(wxS("Process satellite Imagery...\n"));
 
@@ -188,15 +204,14 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
     wxString city;
     q.radarCityQuery = builder.RadarCityQuery();
     if (!q.radarCityQuery.empty() && m_dbs.marineZones) {
-        wxString error;
-        if (!Bounded(*m_dbs.marineZones, kMinStatementSteps, error, [&] {
+        if (!Bounded(*m_dbs.marineZones, tw::Database::MarineZones, kMinStatementSteps, failure, [&] {
                 wxSQLite3ResultSet rs = m_dbs.marineZones->ExecuteQuery(q.radarCityQuery);
                 if (rs.NextRow()) {
                     city = rs.GetAsString(wxS("City"));
                     cityFound = true;
                 }
             }))
-            Failed(wxS("\nSQL (City) Error:\n"), error);
+            Failed(wxS("\nSQL (City) Error:\n"), failure.told, failure.logged);
     }
     q.radar = builder.Radar(cityFound, city);
     Log(wxS("RadarCityQuery:..\n") + q.radar.text + wxS("\n"));
@@ -204,13 +219,12 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
     std::vector<wxString> stations;
     q.buoyQuery = CSuggestionQuery::BuoyQuery();
     if (m_dbs.marineZones) {
-        wxString error;
-        if (!Bounded(*m_dbs.marineZones, kMinStatementSteps, error, [&] {
+        if (!Bounded(*m_dbs.marineZones, tw::Database::MarineZones, kMinStatementSteps, failure, [&] {
                 wxSQLite3ResultSet rs = m_dbs.marineZones->ExecuteQuery(q.buoyQuery);
                 while (rs.NextRow())
                     stations.push_back(rs.GetAsString(wxS("StationID")));
             }))
-            Failed(wxS("\nSQL (Buoys) Error:\n"), error);
+            Failed(wxS("\nSQL (Buoys) Error:\n"), failure.told, failure.logged);
     }
     q.buoys = builder.Buoys(stations);
     Log(wxS("BuoysQuery:..\n") + q.buoys.text + wxS("\n"));
@@ -232,6 +246,7 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
     std::unordered_set<wxString> inBatch;
     const wxString* label = nullptr;
     bool scanStopped = false;
+    bool scanFailed = false;   // the catalogue failed, not the batch store
     static const wxString kLabel1 = wxS("\nSQL Error 1:\n");
     static const wxString kLabel2 = wxS("\nSQL Error 2:\n");
     try {
@@ -276,6 +291,7 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
                     while (rs.NextRow())
                         found.push_back(rs.GetAsString(0));
                 } catch (const wxSQLite3Exception&) {
+                    scanFailed = true;
                     scanStopped = budget.Exceeded();
                     throw;
                 }
@@ -313,9 +329,10 @@ SuggestionOutcome CSuggestionRun::Run(const DLPrefs& prefs, const HomePosition& 
                 // The connection rolls back by itself when it cannot go on.
             }
         }
-        out.error = scanStopped ? kTooLongText : e.GetMessage();
+        failure = FailureOf(e, scanFailed ? tw::Database::Catalogue : tw::Database::BatchStore, scanStopped);
+        out.error = failure.logged;
         out.added = 0;
-        Failed(*label, out.error);
+        Failed(*label, failure.told, failure.logged);
         return out;
     } catch (...) {
         if (!user.GetAutoCommit()) {

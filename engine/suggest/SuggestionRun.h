@@ -10,8 +10,9 @@
 //
 // The batch is rewritten in one transaction, from reading the unchecked
 // items to the commit: on any database error the transaction is rolled
-// back, one box shows the database's message and the batch stays exactly
-// as it was. A failure to rewrite the longitudes or to read the zones stops
+// back, one box tells the failure in words (a database held by another
+// program by its name and file; the database's message goes to the log)
+// and the batch stays exactly as it was. A failure to rewrite the longitudes or to read the zones stops
 // the run before the batch is touched. The lookups of the high-seas files,
 // the radar city and the buoys show their error and go on without what
 // they could not read. No item is added twice.
@@ -53,7 +54,7 @@ struct SuggestionOutcome {
     bool committed = false;   // batch 2 was replaced
     bool aborted = false;     // the Delete key ended the additions early
     int added = 0;            // items in the new batch
-    wxString error;           // the database's message when the run stopped or was rolled back
+    wxString error;           // the database's message when the run stopped or was rolled back (for the log)
     SuggestionQueries queries;
     // Time spent, in seconds (for measurements).
     double transLonSeconds = 0, lookupSeconds = 0, finalQuerySeconds = 0, insertSeconds = 0;
@@ -77,7 +78,7 @@ private:
     void Log(const wxString& text) const;
     void Box(const wxString& text) const;
     bool DeleteKeyDown() const;
-    void Failed(const wxString& label, const wxString& message) const;
+    void Failed(const wxString& label, const wxString& told, const wxString& logged) const;
 
     SuggestionDatabases m_dbs;
     SuggestionSinks m_sinks;

@@ -81,6 +81,40 @@ TEST_F(BasicStoreTest, TogglesOnALockedStoreChangeNothing)
     EXPECT_EQ(Items(), std::vector<wxString>({"bmpnw02"}));
 }
 
+// A personality chosen from the menu while another program holds the
+// catalogue, or the batch store: the one box names the database that is
+// held (the catalogue is not the batch store), and the database's text is
+// in the log only.
+TEST_F(BasicStoreTest, APersonalityChosenOnAHeldDatabaseNamesThatDatabase)
+{
+    const struct {
+        const char* file;
+        const char* named;
+    } cases[] = {
+        {"zir.db", "The product database (zir.db)"},
+        {"zir_user.db", "The batch store (zir_user.db)"},
+    };
+    BasicWindow* w = Open();
+    ASSERT_FALSE(w->m_personalities.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        wxSQLite3Database holder;
+        holder.Open(dir / c.file);
+        holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+        wxCommandEvent choose(wxEVT_MENU, w->m_personalities[0].menuId);
+        w->GetEventHandler()->ProcessEvent(choose);
+        holder.ExecuteUpdate("ROLLBACK");
+        holder.Close();
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_EQ(Ui().boxes[0].message, wxString(c.named) + " is in use by another program, so this could not be "
+                                                              "done. Please try again in a moment.");
+        EXPECT_TRUE(tw::test::LogContains("database is locked"));
+    }
+}
+
 // The personalities cannot be read at start (the buttons query fails): the
 // stored area is still the window's, and a Download would send it.
 TEST_F(BasicStoreTest, AreaIsTheStoredOneWhenThePersonalityCannotBeRead)

@@ -234,6 +234,59 @@ TEST_F(LibraryApp, ResetContentWizardDefaults)
     EXPECT_TRUE(Ui().boxes.empty());
 }
 
+// Reset Content Wizard Defaults on a marine-zones database whose store runs
+// too long, or that another program holds: one box with the sentence alone
+// (no code of the database's), and every selection as it was.
+TEST_F(LibraryApp, ResetContentWizardDefaultsOnAFailingZoneStoreIsToldInWords)
+{
+    wxSQLite3Database* zones = app.GetMarineZonesDb();
+    ASSERT_NE(zones, nullptr);
+    zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+    zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+    zones->SetBusyTimeout(20);
+    const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const struct {
+        const char* name;
+        const char* setUp;     // on the program's own connection, or nullptr: held by another
+        const char* shown;
+        const char* logged;
+    } cases[] = {
+        {"a store that runs too long",
+         "CREATE TEMP VIEW spin AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000) "
+         "SELECT count(*) FROM n; CREATE TEMP TRIGGER slow AFTER UPDATE ON main.Buoys BEGIN SELECT * FROM spin; END",
+         "storing them took too long and was stopped; nothing was changed", "WXSQLITE_ERROR"},
+        {"held by another program", nullptr,
+         "The marine-zones database (MarineZones.db) is in use by another program, so this could not be done. Please "
+         "try again in a moment.",
+         "database is locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        wxSQLite3Database holder;
+        if (c.setUp) {
+            zones->ExecuteUpdate(c.setUp);
+        } else {
+            holder.Open(path);
+            holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+        }
+        Command(ID_BATCH_WIZARD_DEFAULTS);
+        if (c.setUp) {
+            zones->ExecuteUpdate("DROP TRIGGER temp.slow; DROP VIEW temp.spin");
+        } else {
+            holder.ExecuteUpdate("ROLLBACK");
+            holder.Close();
+        }
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_EQ(Ui().boxes[0].message, c.shown);
+        EXPECT_TRUE(tw::test::LogContains(c.logged)) << "the database's message is logged";
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected=0"), 0);
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected=0"), 0);
+    }
+}
+
 // The archive switch: toggled twice the stored value is back; the tick
 // always shows the stored value, also after the file changed elsewhere.
 TEST_F(LibraryApp, ArchiveSwitchFollowsTheStoredSetting)

@@ -64,6 +64,34 @@ TEST_F(LibraryApp, ExportThenImportAppends)
     EXPECT_TRUE(Ui().boxes.empty());
 }
 
+// Import Batch of a batch whose download folder cannot be made (a file
+// stands where it belongs): the batch is imported and listed, and the
+// import's own notice names it, the folder and what is in the way.
+TEST_F(LibraryApp, ImportNamesABatchFolderThatCannotBeMade)
+{
+    tw::test::TempDir dir;
+    const wxString path = dir / "passage.rvl";
+    Select(3);
+    AnswerChooser(path);
+    Command(ID_BATCH_EXPORT_BATCH);
+    ASSERT_TRUE(wxFileExists(path));
+    std::string text = tw::test::ReadFile(path);
+    text.replace(text.find("name=Passage"), 12, "name=Blocked");
+    ASSERT_TRUE(tw::test::WriteFile(path, text));
+    ASSERT_TRUE(tw::test::WriteFile(Folder("Blocked"), "a file, not a folder"));
+
+    tw::test::ResetUi();
+    AnswerChooser(path);
+    Command(ID_BATCH_IMPORT_BATCH);
+    EXPECT_EQ(Titles().back(), "Blocked") << "imported and listed";
+    ASSERT_EQ(Ui().boxes.size(), 1u);
+    EXPECT_EQ(Ui().boxes[0].caption, "Notice");
+    EXPECT_TRUE(Ui().boxes[0].message.Contains("could not be made")) << Ui().boxes[0].message;
+    EXPECT_TRUE(Ui().boxes[0].message.EndsWith("Batch 'Blocked' (record 1 of the file): " + Folder("Blocked") +
+                                               " (the file " + Folder("Blocked") + " is in the way)"))
+        << Ui().boxes[0].message;
+}
+
 // Export of "New Batch" is refused with its own message; a file that
 // cannot be written is named; declining the overwrite question is not a
 // failure; a cancelled chooser does nothing.

@@ -2,6 +2,8 @@
 // the product search dialog: its choices, the statement it runs on the
 // products table, the rows it lists, its messages, and a drag from its
 // results.
+#include <functional>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -256,6 +258,59 @@ TEST_F(ItemDialogsTest, FindReportsADatabaseError)
     EXPECT_TRUE(BoxShown("The search could not be run: "));
     EXPECT_TRUE(tw::test::LogContains("Product search failed: "));
     EXPECT_EQ(find->m_results->GetItemCount(), 0);
+    OpenProducts();
+    Search("wind", tw::kSearchAll, tw::kSearchAll, tw::kSearchAll);
+    EXPECT_EQ(ResultIds(), std::vector<wxString>({"G1"}));
+}
+
+// The search on a catalogue another program holds, and on one without its
+// table: one box in words that name the catalogue (never the batch store),
+// without the database's code; the log keeps the database's message, and a
+// search once the catalogue is free again finds.
+TEST_F(ItemDialogsTest, FindTellsAFailedCatalogueInWords)
+{
+    const struct {
+        const char* name;
+        std::function<void(ItemDialogsTest&, wxSQLite3Database&)> fail;
+        const char* shown;
+        const char* logged;
+    } cases[] = {
+        {"held by another program",
+         [](ItemDialogsTest& t, wxSQLite3Database& other) {
+             other.Open(t.dir / "zir.db");
+             other.ExecuteUpdate("BEGIN EXCLUSIVE");
+         },
+         "The search could not be run: The product database (zir.db) is in use by another program, so this could "
+         "not be done. Please try again in a moment.",
+         "database is locked"},
+        {"without its table",
+         [](ItemDialogsTest& t, wxSQLite3Database&) { t.app.productDb->ExecuteUpdate("DROP TABLE products"); },
+         "The search could not be run: no such table: products", "no such table: products"},
+    };
+    NewFind();
+    app.productDb->SetBusyTimeout(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxSQLite3Database other;
+        c.fail(*this, other);
+        tw::test::ClearLog();
+        {
+            SeenBoxes seen;
+            Search("wind", tw::kSearchAll, tw::kSearchAll, tw::kSearchAll);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(seen.All().size(), 1u) << SeenBoxes::Listed(seen.All());
+        }
+        if (other.IsOpen()) {
+            other.ExecuteUpdate("ROLLBACK");
+            other.Close();
+        }
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_EQ(Ui().boxes[0].message, c.shown);
+        EXPECT_TRUE(tw::test::LogContains("Product search failed: "));
+        EXPECT_TRUE(tw::test::LogContains(c.logged));
+        EXPECT_EQ(find->m_results->GetItemCount(), 0);
+    }
     OpenProducts();
     Search("wind", tw::kSearchAll, tw::kSearchAll, tw::kSearchAll);
     EXPECT_EQ(ResultIds(), std::vector<wxString>({"G1"}));

@@ -234,7 +234,8 @@ TEST_F(LockedStoreTest, RestoreOnALockedStoreKeepsTheBatchesAndTheirRows)
     Pump(30);
     Unlock();
 
-    EXPECT_TRUE(tw::test::BoxShown("could not be imported"));
+    EXPECT_TRUE(tw::test::BoxShown("could not be restored: The batch store (zir_user.db) is in use"));
+    EXPECT_FALSE(tw::test::BoxShown("imported"));
     EXPECT_EQ(StoredState(), stored);
     EXPECT_EQ(ListedState(false), listed);
 }
@@ -289,7 +290,7 @@ namespace library_test {
 namespace {
 
 // What the user is told of a store another program holds.
-constexpr const char* kHeldText = "The batch store is in use by another program";
+constexpr const char* kHeldText = "The batch store (zir_user.db) is in use by another program";
 
 // Every failed command is one box, in words the user can act on; the
 // database's own text is in the log only, and no box of the log's own comes.
@@ -357,6 +358,33 @@ TEST_F(LockedStoreTest, AFailedCommandIsOneBoxAndOneLogLine)
              t.window->GetEventHandler()->ProcessEvent(e);
          },
          "Notice"},
+        // The file is not touched: the store failed before anything was written.
+        {"Batch > Export Batch",
+         [](LockedStoreTest& t) {
+             tw::test::AnswerChooser(t.dir / "exported.rvl");
+             wxCommandEvent e(wxEVT_MENU, ID_BATCH_EXPORT_BATCH);
+             t.window->GetEventHandler()->ProcessEvent(e);
+             EXPECT_FALSE(wxFileExists(t.dir / "exported.rvl"));
+         },
+         "Error"},
+        {"Batch > Export Batch over a file answered Yes",
+         [](LockedStoreTest& t) {
+             ASSERT_TRUE(tw::test::WriteFile(t.dir / "kept.rvl", "keep me"));
+             tw::test::AnswerChooser(t.dir / "kept.rvl");
+             tw::test::AnswerBox(wxYES);
+             wxCommandEvent e(wxEVT_MENU, ID_BATCH_EXPORT_BATCH);
+             t.window->GetEventHandler()->ProcessEvent(e);
+             EXPECT_EQ(tw::test::ReadFile(t.dir / "kept.rvl"), "keep me");
+         },
+         "Error"},
+        {"Batch > Backup Batches",
+         [](LockedStoreTest& t) {
+             tw::test::AnswerChooser(t.dir / "backed-up.rvl");
+             wxCommandEvent e(wxEVT_MENU, ID_BATCH_BACKUP_BATCHES);
+             t.window->GetEventHandler()->ProcessEvent(e);
+             EXPECT_FALSE(wxFileExists(t.dir / "backed-up.rvl"));
+         },
+         "Error"},
     };
     ASSERT_TRUE(CBatchFile::ExportBatch(dir / "alpha.rvl", 3));
     ASSERT_TRUE(CBatchFile::BackupBatches(dir / "backup.rvl"));

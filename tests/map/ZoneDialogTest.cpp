@@ -435,7 +435,9 @@ TEST_F(ZoneDialogTest, DatabaseFailuresLeaveAUsableMapWithoutZones)
              other->Open(dir / "MarineZones.db");
              other->ExecuteUpdate("BEGIN EXCLUSIVE");
          },
-         "locked", "Error"},
+         "The marine-zones database (MarineZones.db) is in use by another program, so this could not be done. "
+         "Please try again in a moment.",
+         "Error"},
         {"no database",
          [&] {
              other->ExecuteUpdate("ROLLBACK");
@@ -452,6 +454,8 @@ TEST_F(ZoneDialogTest, DatabaseFailuresLeaveAUsableMapWithoutZones)
         ASSERT_EQ(tw::test::Ui().boxes.size(), 1u) << "one box, not one per zone";
         EXPECT_EQ(tw::test::Ui().boxes[0].caption, c.caption);
         EXPECT_TRUE(tw::test::Ui().boxes[0].message.Contains(c.message)) << tw::test::Ui().boxes[0].message;
+        EXPECT_FALSE(tw::test::Ui().boxes[0].message.Contains("]: ")) << "the database's code is for the log";
+        EXPECT_FALSE(tw::test::Ui().boxes[0].message.Contains("database is locked")) << "and so is its text";
         EXPECT_EQ(map->m_zones.GetCount(), 0u);
         // Still a map: it zooms, pans, paints and takes clicks.
         ClickButton(dialog, ID_WZ_ZOOM_IN);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "core/DatabaseFailure.h"
 #include "core/Init.h"
 #include "model/BatchFile.h"
 #include "platform/Locations.h"
@@ -721,13 +723,91 @@ TEST_F(BatchFileTest, ExportFailuresAreReported)
         chmod(locked.fn_str(), 0700);
     }
 
-    // Without a database.
+    // Without a database: the store's failure reaches the caller (the
+    // window tells it), and no file is written.
     store->SetDatabase(nullptr);
-    ClearLog();
-    EXPECT_FALSE(CBatchFile::BackupBatches(dir / "c.rvl"));
-    EXPECT_TRUE(LogContains("SQL query error"));
+    EXPECT_THROW(CBatchFile::BackupBatches(dir / "c.rvl"), wxSQLite3Exception);
+    EXPECT_THROW(CBatchFile::ExportBatch(dir / "c.rvl", id), wxSQLite3Exception);
+    EXPECT_FALSE(wxFileExists(dir / "c.rvl"));
     EXPECT_FALSE(CBatchFile::ImportBatchesFromFile(WriteRvl(Record("X")), false, false));
     store->SetDatabase(&db.Db());
+}
+
+// An export or backup while a second connection holds the store: the
+// failure reaches the caller with the database's code, and the file the user
+// chose is not touched.
+TEST_F(BatchFileTest, ExportOfAHeldStoreTouchesNoFile)
+{
+    CBatch b = FullBatch("Alpha");
+    const int id = store->AddBatch(&b, -1);
+    ASSERT_GT(id, 2);
+    const wxString existing = dir / "existing.rvl";
+    WriteFile(existing, "keep me");
+    wxSQLite3Database holder;
+    holder.Open(db.Path());
+    holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+    db.Db().SetBusyTimeout(10);
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+        wxString path;
+    } cases[] = {
+        {"export", [&] { return CBatchFile::ExportBatch(dir / "new.rvl", id); }, dir / "new.rvl"},
+        {"export over a file, answered Yes",
+         [&] {
+             AnswerBox(wxYES);
+             return CBatchFile::ExportBatch(existing, id);
+         },
+         existing},
+        {"backup", [&] { return CBatchFile::BackupBatches(dir / "backup.rvl"); }, dir / "backup.rvl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        try {
+            c.write();
+            ADD_FAILURE() << "written from a held store";
+        } catch (const wxSQLite3Exception& e) {
+            EXPECT_TRUE(tw::HeldElsewhere(e)) << e.GetMessage();
+        }
+        EXPECT_FALSE(LogContains("locked")) << "the caller tells it, once";
+        if (c.path == existing) {
+            EXPECT_EQ(ReadFile(existing), "keep me");
+        } else {
+            EXPECT_FALSE(wxFileExists(c.path));
+        }
+    }
+    holder.ExecuteUpdate("ROLLBACK");
+}
+
+// A batch whose download folder cannot be made (a file stands where it
+// belongs) is imported all the same, and the import's own notice names it
+// with the folder and what is in the way: the log's boxes are held back
+// while the Library window imports, so the notice is the only place the
+// user learns of it. An import and a restore alike.
+TEST_F(BatchFileTest, ABatchFolderThatCannotBeMadeIsNamedInTheImportsNotice)
+{
+    const wxString blocked = root + "/" + CInit::SafeFolderComponent("Blocked", 0);
+    ASSERT_TRUE(WriteFile(blocked, "a file, not a folder"));
+    const std::string file = Record("Free") + Record("Blocked");
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restore" : "import");
+        db.Db().ExecuteUpdate("DELETE FROM batches WHERE ID > 2");
+        ResetUi();
+        ASSERT_TRUE(CBatchFile::ImportBatchesFromFile(WriteRvl(file), restore, restore));
+        EXPECT_GT(IdOf("Blocked"), 2) << "the batch is stored";
+        EXPECT_GT(IdOf("Free"), 2);
+        EXPECT_TRUE(wxDirExists(root + "/" + CInit::SafeFolderComponent("Free", 0)));
+        ASSERT_EQ(Ui().boxes.size(), 1u) << "one notice for the whole file";
+        const wxString notice = Ui().boxes[0].message;
+        EXPECT_EQ(Ui().boxes[0].caption, "Notice");
+        EXPECT_TRUE(notice.Contains("were imported, but their download folders could not be made")) << notice;
+        EXPECT_TRUE(notice.EndsWith("Batch 'Blocked' (record 2 of the file): " + blocked + " (the file " + blocked +
+                                    " is in the way)"))
+            << notice;
+        EXPECT_FALSE(notice.Contains("'Free'")) << notice;
+    }
+    wxRemoveFile(blocked);
 }
 
 // New batches of an ordinary import are handed over as stored (the Library

@@ -216,7 +216,9 @@ TEST(MetZonesDialog, AFailingQueryIsReportedOnceAndTheDialogStillWorks)
         const char* message;
     } cases[] = {
         {"missing table", false, false, "no such table: MZones"},
-        {"locked database", true, true, "locked"},
+        {"locked database", true, true,
+         "The marine-zones database (MarineZones.db) is in use by another program, so this could not be done. Please "
+         "try again in a moment."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,7 +233,7 @@ TEST(MetZonesDialog, AFailingQueryIsReportedOnceAndTheDialogStillWorks)
             MetZonesDialog dialog(frame, &zones.db);
             ASSERT_EQ(Ui().boxes.size(), 1u);
             EXPECT_EQ(Ui().boxes[0].caption, "Error");
-            EXPECT_TRUE(Ui().boxes[0].message.Contains(c.message)) << Ui().boxes[0].message;
+            EXPECT_EQ(Ui().boxes[0].message, c.message);
             EXPECT_NE(Ui().boxes[0].parent, nullptr);
             EXPECT_TRUE(dialog.GetAreas().empty());
             const int result = RunModal(dialog, [&] {
@@ -290,7 +292,9 @@ TEST(MetZonesDialog, ARefusedStoreKeepsTheDialogOpenForAnotherTry)
         PressButton(dialog, ID_METZONES_OK);
         ASSERT_EQ(Ui().boxes.size(), 1u);
         EXPECT_EQ(Ui().boxes[0].caption, "Error");
-        EXPECT_TRUE(Ui().boxes[0].message.Contains("locked")) << Ui().boxes[0].message;
+        EXPECT_EQ(Ui().boxes[0].message, "The marine-zones database (MarineZones.db) is in use by another program, "
+                                          "so this could not be done. Please try again in a moment.");
+        EXPECT_TRUE(tw::test::LogContains("database is locked")) << "the database's text is for the log";
         EXPECT_EQ(Ui().boxes[0].parent, &dialog);
         EXPECT_TRUE(dialog.IsModal()) << "the dialog stays open";
         EXPECT_TRUE(dialog.GetAreas()[0].changed);

@@ -327,8 +327,8 @@ TEST_F(CheckTree, AStoreHeldByAnotherProgramIsToldInPlainWords)
     EXPECT_EQ(tree->IsChecked(Item("TW-UPA")), marked);
     ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
     const wxString& shown = tw::test::Ui().boxes[0].message;
-    EXPECT_TRUE(shown.StartsWith("The download selection could not be stored: The batch store is in use by another "
-                                 "program"))
+    EXPECT_TRUE(shown.StartsWith("The download selection could not be stored: The batch store (zir_user.db) is in "
+                                 "use by another program"))
         << shown;
     EXPECT_TRUE(shown.Contains("try again")) << shown;
     EXPECT_TRUE(shown.EndsWith("The check marks show what is stored.")) << shown;

@@ -284,6 +284,66 @@ TEST_F(Portal, FinishingTheWizardRecomputesAndRebuilds)
     }
 }
 
+// Refresh List and a finished wizard while another program holds the
+// catalogue or the batch store: each box names the database that is held,
+// by what it is and by its file, and asks to try again; the database's own
+// text is in the engine's log and the program's log only. With the batch
+// store held the suggested content cannot be read back either, and says so.
+TEST_F(Portal, AHeldDatabaseIsToldByItsNameAtRefreshAndFinish)
+{
+    constexpr const char* kTryAgain =
+        " is in use by another program, so this could not be done. Please try again in a moment.";
+    const wxString catalogueHeld = wxString("The product database (zir.db)") + kTryAgain;
+    const wxString storeHeld = wxString("The batch store (zir_user.db)") + kTryAgain;
+    const struct {
+        const char* name;
+        const char* file;
+        std::vector<wxString> boxes;
+    } holds[] = {
+        {"catalogue held", "zir.db", {catalogueHeld}},
+        {"batch store held", "zir_user.db",
+         {storeHeld, "The suggested content could not be read: " + storeHeld}},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } ways[] = {
+        {"Refresh List", [this] { Click(portal, tw::portal::kRefreshListButton); }},
+        {"Finish of the wizard",
+         [this] {
+             onWizard = [](int) { return true; };
+             Click(portal, 10356);
+             onWizard = nullptr;
+         }},
+    };
+    app.GetProductDb()->SetBusyTimeout(20);
+    app.GetUserDb()->SetBusyTimeout(20);
+    for (const auto& hold : holds) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(hold.name) + ", " + way.name);
+            tw::test::ResetUi();
+            tw::test::ClearLog();
+            wxSQLite3Database holder;
+            holder.Open(tw::UserDataDir() + "/DB/" + hold.file);
+            holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+            way.act();
+            holder.ExecuteUpdate("ROLLBACK");
+            holder.Close();
+            std::vector<wxString> shown;
+            for (const auto& box : tw::test::Ui().boxes)
+                shown.push_back(box.message);
+            EXPECT_EQ(shown, hold.boxes);
+            ProcessWizardSettings* log = portal->GetSuggestionLog();
+            ASSERT_NE(log, nullptr);
+            EXPECT_TRUE(log->m_logText->GetValue().Contains("database is locked")) << log->m_logText->GetValue();
+            EXPECT_EQ(StoredStatus("TW-SFC1"), 1) << "the Wizard batch is as it was";
+            if (hold.boxes.size() > 1) {
+                EXPECT_TRUE(tw::test::LogContains("database is locked")) << "the tree's failure is logged";
+            }
+        }
+    }
+}
+
 TEST_F(Portal, EngineLogFrameIsOneAndShownOnlyWithControlHeld)
 {
     Click(portal, tw::portal::kRefreshListButton);

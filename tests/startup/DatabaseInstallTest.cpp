@@ -881,6 +881,35 @@ TEST_F(RaceEditionTest, WithoutAnArchiveTheStoredIdsStayAndOnlyTheLoadedCatalogu
     EXPECT_EQ(app.FindFileInfo(out, "G2"), nullptr);
 }
 
+// A catalogue that another program holds when the barred items would lose
+// their ids: the start goes on with them withheld in memory, and the notice
+// names the catalogue in words; the database's text is in the log only.
+TEST_F(RaceEditionTest, AHeldCatalogueIsToldInWordsAndTheBarredItemsAreWithheldInMemory)
+{
+    FakeResources res(2002, "Fastnet Race");
+    Install(res);
+    wxSQLite3Database holder;
+    holder.Open(catalogue);
+    holder.ExecuteUpdate("BEGIN IMMEDIATE");
+    tw::test::ResetUi();
+    tw::test::ClearLog();
+    CRegistry settings;
+    const bool opened = app.InitDB(settings);
+    holder.ExecuteUpdate("ROLLBACK");
+    holder.Close();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
+    EXPECT_EQ(tw::test::Ui().boxes[0].caption, "Notice");
+    EXPECT_EQ(tw::test::Ui().boxes[0].message, "The product database (zir.db) is in use by another program, so this "
+                                               "could not be done. Please try again in a moment.");
+    EXPECT_TRUE(tw::test::LogContains("database is locked"));
+    EXPECT_EQ(QueryTexts(catalogue, "SELECT FileID FROM products ORDER BY FileID"),
+              (std::vector<wxString>{"G1", "G2"}));
+    EXPECT_EQ(FileIdOf("Barred"), "");
+    CFileInfo out;
+    EXPECT_EQ(app.FindFileInfo(out, "G2"), nullptr);
+}
+
 TEST_F(RaceEditionTest, LeavingTheRaceEditionPutsTheArchiveBack)
 {
     {

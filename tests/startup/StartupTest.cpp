@@ -602,7 +602,8 @@ TEST_F(StartupTest, StartAfterAnUnusableCatalogueUpdateRunsOnThePreviousOne)
 
 // A database that another program holds locked ends the start-up with its
 // notice after a short wait for the lock, not after a minute of a frozen
-// splash screen.
+// splash screen. The notice tells it in words; the database's text is in the
+// log only.
 TEST_F(StartupTest, LockedDatabaseEndsTheStartAfterAShortWait)
 {
     const struct {
@@ -612,7 +613,9 @@ TEST_F(StartupTest, LockedDatabaseEndsTheStartAfterAShortWait)
     } cases[] = {
         {"MarineZones.db", "BEGIN EXCLUSIVE", "Cannot open MarineZones.db ("},
         {"zir.db", "BEGIN EXCLUSIVE", "Cannot open zir.db ("},
-        {"zir_user.db", "BEGIN IMMEDIATE", "Error updating zir_user.db: "},
+        {"zir_user.db", "BEGIN IMMEDIATE",
+         "Error updating zir_user.db: The batch store (zir_user.db) is in use by another program, so this could not "
+         "be done. Please try again in a moment."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -629,6 +632,8 @@ TEST_F(StartupTest, LockedDatabaseEndsTheStartAfterAShortWait)
         EXPECT_FALSE(app.Startup());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_TRUE(tw::test::BoxShown(c.box));
+        EXPECT_FALSE(tw::test::BoxShown("locked"));
+        EXPECT_FALSE(tw::test::BoxShown("]: ")) << "the database's code is for the log";
         EXPECT_GE(seconds, 1.5) << "the lock was waited for";
         EXPECT_LT(seconds, 20.0) << "but not for long";
         EXPECT_EQ(app.productDb, nullptr);

@@ -231,7 +231,12 @@ TEST(SuggestionRun, FailedLookupsShowTheirErrorAndGoOn)
         EXPECT_TRUE(out.committed);
         ASSERT_EQ(rec.boxes.size(), 1u);
         EXPECT_TRUE(rec.boxes[0].Contains(c.table)) << rec.boxes[0];
-        EXPECT_TRUE(rec.log.Contains(c.label + rec.boxes[0] + "\n"));
+        EXPECT_FALSE(rec.boxes[0].Contains("]: ")) << "the wrapper's code is for the log";
+        // The log has the label and the database's message, code and all.
+        const int at = rec.log.Find(c.label);
+        ASSERT_NE(at, wxNOT_FOUND) << rec.log;
+        const wxString logged = rec.log.Mid(static_cast<size_t>(at) + wxStrlen(c.label)).BeforeFirst('\n');
+        EXPECT_TRUE(logged.EndsWith("]: " + rec.boxes[0])) << logged;
         const std::set<wxString> ids = IdSet(ReadBatch(dbs.user));
         EXPECT_EQ(ids.count(c.lost), 0u);
         EXPECT_EQ(ids.count("czpzz135"), 1u) << "the rest is still found";
@@ -240,59 +245,66 @@ TEST(SuggestionRun, FailedLookupsShowTheirErrorAndGoOn)
 }
 
 // Failures that must leave the Wizard batch byte for byte as it was, with
-// one box holding the database's message.
+// one box that tells the failure: a database held by another program by its
+// name and file, any other failure by the database's sentence; the log has
+// the database's message.
 TEST(SuggestionRun, FailuresLeaveTheBatchAsItWas)
 {
     struct Case {
         const char* what;
         std::function<void(SeedCopies&, wxSQLite3Database& other)> breakIt;
         const char* label;
-        const char* message;   // part of the database's message
+        const char* message;   // part of what the box says
+        const char* logged;    // part of the database's message, in the log; nullptr: the same
     };
+    constexpr const char* kCatalogueHeld = "The product database (zir.db) is in use by another program, so this "
+                                           "could not be done. Please try again in a moment.";
+    constexpr const char* kStoreHeld = "The batch store (zir_user.db) is in use by another program, so this could "
+                                       "not be done. Please try again in a moment.";
     const std::vector<Case> cases = {
         {"a broken catalogue table",
          [](SeedCopies& d, wxSQLite3Database&) { Exec(d.catalogue, "ALTER TABLE products RENAME COLUMN ChartType TO Kind"); },
-         "\nSQL Error 2:\n", "ChartType"},
+         "\nSQL Error 2:\n", "ChartType", nullptr},
         {"an insert refused half-way",
          [](SeedCopies& d, wxSQLite3Database&) {
              Exec(d.user, "CREATE TRIGGER refuse BEFORE INSERT ON batch_items WHEN NEW.productID = 'glbocng005a' "
                           "BEGIN SELECT RAISE(ABORT, 'item refused'); END");
          },
-         "\nSQL Error 2:\n", "item refused"},
+         "\nSQL Error 2:\n", "item refused", nullptr},
         {"a batch table that refuses deletes",
          [](SeedCopies& d, wxSQLite3Database&) {
              Exec(d.user, "CREATE TRIGGER keep BEFORE DELETE ON batch_items "
                           "BEGIN SELECT RAISE(ABORT, 'items are kept'); END");
          },
-         "\nSQL Error 1:\n", "items are kept"},
+         "\nSQL Error 1:\n", "items are kept", nullptr},
         {"a catalogue locked by another program",
          [](SeedCopies& d, wxSQLite3Database& other) {
              other.Open(d.Path("zir.db"));
              other.Begin(WXSQLITE_TRANSACTION_EXCLUSIVE);
          },
-         "\nSQL (TransLon) Error:\n", "locked"},
+         "\nSQL (TransLon) Error:\n", kCatalogueHeld, "database is locked"},
         {"a read-only catalogue",
          [](SeedCopies& d, wxSQLite3Database&) {
              d.catalogue.Close();
              d.catalogue.Open(d.Path("zir.db"), wxEmptyString, WXSQLITE_OPEN_READONLY);
          },
-         "\nSQL (TransLon) Error:\n", "readonly"},
+         "\nSQL (TransLon) Error:\n", "readonly", nullptr},
         {"a read-only catalogue whose longitudes are already right",
          [](SeedCopies& d, wxSQLite3Database&) {
              Exec(d.catalogue, CSuggestionQuery(DLPrefs(), kSeattle, false).TransLonUpdate());
              d.catalogue.Close();
              d.catalogue.Open(d.Path("zir.db"), wxEmptyString, WXSQLITE_OPEN_READONLY);
          },
-         "\nSQL (TransLon) Error:\n", "readonly"},
+         "\nSQL (TransLon) Error:\n", "readonly", nullptr},
         {"a batch database locked by another program",
          [](SeedCopies& d, wxSQLite3Database& other) {
              other.Open(d.Path("zir_user.db"));
              other.Begin(WXSQLITE_TRANSACTION_IMMEDIATE);
          },
-         "\nSQL Error 1:\n", "locked"},
+         "\nSQL Error 1:\n", kStoreHeld, "database is locked"},
         {"an unreadable zone table",
          [](SeedCopies& d, wxSQLite3Database&) { Exec(d.zones, "DROP TABLE MZones"); }, "\nSQL (Zones) Error:\n",
-         "MZones"},
+         "MZones", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,7 +332,13 @@ TEST(SuggestionRun, FailuresLeaveTheBatchAsItWas)
         EXPECT_FALSE(out.committed);
         ASSERT_EQ(rec.boxes.size(), 1u);
         EXPECT_TRUE(rec.boxes[0].Contains(c.message)) << rec.boxes[0];
-        EXPECT_EQ(rec.boxes[0], out.error);
+        EXPECT_FALSE(rec.boxes[0].Contains("]: ")) << "the wrapper's code is for the log";
+        EXPECT_TRUE(out.error.Contains(c.logged ? c.logged : c.message)) << out.error;
+        if (c.logged) {
+            EXPECT_FALSE(rec.boxes[0].Contains(c.logged)) << "the database's text is for the log";
+        } else {
+            EXPECT_TRUE(out.error.EndsWith("]: " + rec.boxes[0])) << out.error;
+        }
         EXPECT_TRUE(rec.log.EndsWith(c.label + out.error + "\n")) << rec.log;
         EXPECT_FALSE(rec.log.Contains("FINISHED"));
         EXPECT_TRUE(dbs.user.GetAutoCommit()) << "no transaction left open";

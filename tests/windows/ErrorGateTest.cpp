@@ -1,8 +1,9 @@
 // The error gate of the windows: a failure inside a command is told in one
-// "Error" box with the database's message (a store held by another program
-// in plain words, its technical text in the log only) and one log line, the box
-// belongs to the window the user works in, and an exception that still
-// leaves an event handler is caught by the application and the loop runs on.
+// "Error" box in words (a database held by another program by its name and
+// file, any other database failure without the wrapper's code; the
+// database's own message in the log only) and one log line, the box belongs
+// to the window the user works in, and an exception that still leaves an
+// event handler is caught by the application and the loop runs on.
 #include <functional>
 #include <stdexcept>
 
@@ -47,9 +48,9 @@ protected:
     wxFrame* frame = nullptr;
 };
 
-// What the user is told of a store another program holds.
-constexpr const char* kHeldText =
-    "The batch store is in use by another program, so this could not be done. Please try again in a moment.";
+// What the user is told of a batch store another program holds.
+constexpr const char* kHeldText = "The batch store (zir_user.db) is in use by another program, so this could not be "
+                                  "done. Please try again in a moment.";
 
 TEST_F(ErrorGateTest, GuardedTellsWhatItCaughtOnceAndReportsIt)
 {
@@ -70,7 +71,7 @@ TEST_F(ErrorGateTest, GuardedTellsWhatItCaughtOnceAndReportsIt)
         {"other database error", [] { throw wxSQLite3Exception(11, "database disk image is malformed"); },
          "database disk image is malformed", "database disk image is malformed"},
         {"the program's own database error", [] { throw wxSQLite3Exception(WXSQLITE_ERROR, "not open"); },
-         "not open", "not open"},
+         "not open", "WXSQLITE_ERROR[1000]: not open"},
         {"standard exception", [] { throw std::runtime_error("out of room"); }, "out of room", "out of room"},
         {"anything else", [] { throw 42; }, "An unexpected error ended the command.",
          "An unexpected error ended the command."},
@@ -87,8 +88,10 @@ TEST_F(ErrorGateTest, GuardedTellsWhatItCaughtOnceAndReportsIt)
         ASSERT_EQ(Ui().boxes.size(), 1u);
         EXPECT_EQ(Ui().boxes[0].caption, "Error");
         EXPECT_TRUE(Ui().boxes[0].message.Contains(c.shown)) << Ui().boxes[0].message;
-        if (c.shown == kHeldText)
+        if (c.shown == kHeldText) {
             EXPECT_FALSE(Ui().boxes[0].message.Contains(c.logged)) << "the technical text is for the log";
+        }
+        EXPECT_FALSE(Ui().boxes[0].message.Contains("]: ")) << "the wrapper's code is for the log";
         EXPECT_TRUE(Ui().boxes[0].style & wxICON_ERROR);
         EXPECT_EQ(Ui().boxes[0].parent, frame) << "the window the user works in";
         EXPECT_EQ(ErrorLines(c.logged), 1);
@@ -146,8 +149,65 @@ TEST_F(ErrorGateTest, AnExceptionLeavingAHandlerIsReportedAndTheLoopRunsOn)
     tw::test::Pump(20);
     ASSERT_EQ(Ui().boxes.size(), 1u);
     EXPECT_EQ(Ui().boxes[0].caption, "Error");
-    EXPECT_EQ(Ui().boxes[0].message, kHeldText);
+    EXPECT_EQ(Ui().boxes[0].message, "One of the program's databases is in use by another program, so this could not "
+                                      "be done. Please try again in a moment.")
+        << "the net does not know which database failed";
     EXPECT_EQ(ErrorLines("escaped the handler"), 1);
+}
+
+// A failure of another database than the batch store, from a handler's own
+// catch block: the box names that database and its file, never the batch
+// store, and says a failure the program raised in its own sentence; the log
+// keeps the database's message.
+TEST_F(ErrorGateTest, ShowErrorNamesTheDatabaseThatFailed)
+{
+    const struct {
+        const char* name;
+        tw::Database db;
+        wxSQLite3Exception e;
+        const char* shown;
+        const char* logged;
+    } cases[] = {
+        {"catalogue held", tw::Database::Catalogue, wxSQLite3Exception(5, "database is locked"),
+         "The search could not be run: The product database (zir.db) is in use by another program, so this could "
+         "not be done. Please try again in a moment.",
+         "The search could not be run: "},
+        {"marine zones held", tw::Database::MarineZones, wxSQLite3Exception(6, "database table is locked"),
+         "The search could not be run: The marine-zones database (MarineZones.db) is in use by another program, so "
+         "this could not be done. Please try again in a moment.",
+         "database table is locked"},
+        {"a store that took too long", tw::Database::MarineZones,
+         wxSQLite3Exception(WXSQLITE_ERROR, "storing them took too long and was stopped; nothing was changed"),
+         "The search could not be run: storing them took too long and was stopped; nothing was changed",
+         "WXSQLITE_ERROR[1000]: storing them took too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        tw::ShowError(c.e, c.db, frame, "The search could not be run: ");
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_EQ(Ui().boxes[0].message, c.shown);
+        EXPECT_FALSE(Ui().boxes[0].message.Contains("batch store"));
+        EXPECT_EQ(Ui().boxes[0].parent, frame);
+        EXPECT_EQ(ErrorLines(c.logged), 1);
+        EXPECT_EQ(ErrorLines(c.e.GetMessage()), 1) << "the log keeps the database's message";
+    }
+
+    // A failure that carries the name of its database is told by that name,
+    // from a handler's catch block and from the application's net alike.
+    const tw::NamedDatabaseFailure named(wxSQLite3Exception(5, "database is locked"), tw::Database::Catalogue);
+    const wxString catalogueHeld = "The product database (zir.db) is in use by another program, so this could not "
+                                   "be done. Please try again in a moment.";
+    tw::test::ResetUi();
+    tw::ShowError(named, frame);
+    frame->Bind(wxEVT_MENU, [&named](wxCommandEvent&) { throw named; }, 3);
+    wxCommandEvent escaping(wxEVT_MENU, 3);
+    EXPECT_NO_THROW(frame->HandleWindowEvent(escaping));
+    ASSERT_TRUE(tw::test::WaitFor([] { return Ui().boxes.size() == 2; }, 3000));
+    EXPECT_EQ(Ui().boxes[0].message, catalogueHeld);
+    EXPECT_EQ(Ui().boxes[1].message, catalogueHeld);
 }
 
 } // namespace

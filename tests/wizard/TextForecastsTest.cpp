@@ -259,6 +259,37 @@ TEST_F(TextForecastsTest, ADatabaseFailureIsToldAndTheLoopGoesOn)
     EXPECT_TRUE(Zones().GetAutoCommit());
 }
 
+// The zone pickers on a marine-zones database another program holds: each
+// box says what could not be read and names the database and its file; the
+// database's text is in the log only, and the loop goes on.
+TEST_F(TextForecastsTest, AHeldDatabaseUnderThePickersIsToldInWords)
+{
+    ZoneMapSeen seen;
+    DialogScript script;
+    script.End<USZonesDialog>(3)
+        .Then<WeatherZoneDialog>(ZoneMap(seen, wxID_OK, false))
+        .End<USZonesDialog>(wxID_CANCEL);
+    tw::test::ClearLog();
+    OnPage([&](ContentWizard&, WizardPage3& page) {
+        const std::function<void()> undo = FailZoneStores("held", "MZones");
+        Click(Button(page, WizardPage3::ID_COASTAL_MAP));
+        EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
+        undo();
+    });
+    std::vector<wxString> errors;
+    for (const auto& box : Ui().boxes)
+        if (box.caption == "Error")
+            errors.push_back(box.message);
+    ASSERT_FALSE(errors.empty());
+    for (const wxString& error : errors) {
+        EXPECT_TRUE(error.EndsWith(ZoneStoreFailureText("held"))) << error;
+        EXPECT_FALSE(error.Contains("locked")) << error;
+    }
+    EXPECT_TRUE(errors[0].StartsWith("The forecast zones of GREAT_LAKES could not be read.")) << errors[0];
+    EXPECT_TRUE(tw::test::LogContains("database is locked"));
+    EXPECT_TRUE(seen.codes.empty()) << "a map without zones";
+}
+
 TEST_F(TextForecastsTest, AStoreThatFailsIsToldAndLeavesNoTransaction)
 {
     Zones().ExecuteUpdate("CREATE TRIGGER refuse BEFORE UPDATE ON MZones BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -278,6 +309,57 @@ TEST_F(TextForecastsTest, AStoreThatFailsIsToldAndLeavesNoTransaction)
         errors += box.caption == "Error" && box.message.Contains("refused");
     EXPECT_EQ(errors, 2);
     EXPECT_TRUE(Zones().GetAutoCommit());
+}
+
+// Unselect All and a zone map's OK on a marine-zones database whose store
+// runs too long, or that another program holds: one box says what could not
+// be done and why, in a sentence without the database's code; nothing is
+// stored and no box is ticked or cleared.
+TEST_F(TextForecastsTest, AZoneStoreThatRunsLongOrIsHeldIsToldInItsOwnWords)
+{
+    Zones().ExecuteUpdate("UPDATE MZones SET selected = 1 WHERE rowid % 3 = 0");
+    const int selectedBefore = SelectedCount(Zones());
+    for (const std::string how : {"slow", "held"}) {
+        for (const bool clear : {true, false}) {
+            SCOPED_TRACE(how + (clear ? ", Unselect All" : ", zone map's OK"));
+            tw::test::ResetUi();
+            tw::test::ClearLog();
+            std::function<void()> undo;
+            ZoneMapSeen seen;
+            DialogScript script;
+            // The map reads its zones first; the store then fails.
+            script.Then<WeatherZoneDialog>([&](WeatherZoneDialog* d) {
+                undo = FailZoneStores(how, "MZones");
+                ZoneMap(seen, wxID_OK, true)(d);
+            });
+            OnPage([&](ContentWizard&, WizardPage3& page) {
+                page.GetCheckBox(WizardPage3::ID_HIGHSEAS)->SetValue(clear);
+                if (clear) {
+                    AnswerBox(wxYES);
+                    undo = FailZoneStores(how, "MZones");
+                    Click(Button(page, WizardPage3::ID_UNSELECT_ZONES));
+                } else {
+                    Click(Button(page, WizardPage3::ID_HIGHSEAS_MAP));
+                    EXPECT_TRUE(script.Done());
+                }
+                if (undo)
+                    undo();
+                EXPECT_EQ(page.GetCheckBox(WizardPage3::ID_HIGHSEAS)->GetValue(), clear)
+                    << "the box shows what is stored";
+            });
+            std::vector<wxString> errors;
+            for (const auto& box : Ui().boxes)
+                if (box.caption == "Error")
+                    errors.push_back(box.message);
+            const wxString what = clear ? "The zone selections could not be cleared." :
+                                          "The zone selections could not be stored.";
+            EXPECT_EQ(errors, std::vector<wxString>{what + "\n" + ZoneStoreFailureText(how)});
+            EXPECT_TRUE(tw::test::LogContains(how == "slow" ? "WXSQLITE_ERROR" : "database is locked"))
+                << "the database's message is logged";
+            EXPECT_EQ(SelectedCount(Zones()), selectedBefore) << "nothing stored";
+            EXPECT_TRUE(Zones().GetAutoCommit());
+        }
+    }
 }
 
 // A zone map accepted with OK whose selection the store refuses ticks no box:

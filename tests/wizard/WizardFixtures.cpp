@@ -67,6 +67,35 @@ wxSQLite3Database* WizardTest::OpenCopy(const char* name, int flags)
     return db;
 }
 
+std::function<void()> WizardTest::FailZoneStores(const std::string& how, const char* table)
+{
+    if (how == "slow") {
+        Zones().ExecuteUpdate("CREATE TEMP VIEW spin AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                              "FROM n WHERE i < 3000000) SELECT count(*) FROM n");
+        Zones().ExecuteUpdate(wxString("CREATE TEMP TRIGGER slow AFTER UPDATE ON main.") + table +
+                              " BEGIN SELECT * FROM spin; END");
+        return [this] {
+            Zones().ExecuteUpdate("DROP TRIGGER temp.slow");
+            Zones().ExecuteUpdate("DROP VIEW temp.spin");
+        };
+    }
+    auto holder = std::make_shared<wxSQLite3Database>();
+    holder->Open(dir / "MarineZones.db");
+    holder->ExecuteUpdate("BEGIN EXCLUSIVE");
+    return [holder] {
+        holder->ExecuteUpdate("ROLLBACK");
+        holder->Close();
+    };
+}
+
+wxString WizardTest::ZoneStoreFailureText(const std::string& how)
+{
+    if (how == "slow")
+        return "storing them took too long and was stopped; nothing was changed";
+    return "The marine-zones database (MarineZones.db) is in use by another program, so this could not be done. "
+           "Please try again in a moment.";
+}
+
 ContentWizard* WizardTest::MakeWizard()
 {
     auto* w = new ContentWizard(nullptr, ID_CONTENTWIZARD, wxDefaultPosition);

@@ -51,6 +51,14 @@ protected:
 
     wxSQLite3Database* OpenCopy(const char* name, int flags = WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
     wxSQLite3Database& Zones() { return *app.marineZonesDb; }
+    // How a store of zone or buoy selections fails: "slow" makes every row
+    // written to `table` of MarineZones.db take millions of steps on the
+    // program's own connection (so the store's bounds stop it); "held" has a
+    // second connection hold the file in an exclusive transaction. Undone
+    // by the returned function.
+    std::function<void()> FailZoneStores(const std::string& how, const char* table);
+    // What the user is told of each.
+    static wxString ZoneStoreFailureText(const std::string& how);
 
     // A wizard of the application's kind (id 10156, default position, no
     // parent window); destroyed at the end of the test.

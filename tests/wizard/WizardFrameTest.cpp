@@ -220,6 +220,25 @@ TEST_F(WizardFrameTest, GoToPageReadsThePageBackAndMovesOnlyToAnotherPage)
     });
 }
 
+// The marine-zones database held by another program while the wizard is
+// made: the one box names the database and its file for each part that
+// could not be read; the database's text is in the log only.
+TEST_F(WizardFrameTest, AHeldMarineZonesDatabaseIsToldInWordsWhenTheWizardIsMade)
+{
+    const std::function<void()> undo = FailZoneStores("held", "MZones");
+    tw::test::ClearLog();
+    ContentWizard* w = MakeWizard();
+    undo();
+    ASSERT_EQ(Ui().boxes.size(), 1u);
+    EXPECT_EQ(Ui().boxes[0].caption, "Error");
+    const wxString held = ZoneStoreFailureText("held");
+    EXPECT_EQ(Ui().boxes[0].message, "Part of the content wizard's data could not be read:\nRadar cities: " + held +
+                                         "\nBuoys: " + held);
+    EXPECT_TRUE(tw::test::LogContains("Radar cities: "));
+    EXPECT_TRUE(tw::test::LogContains("database is locked"));
+    EXPECT_EQ(w->m_buoysPage->GetMapPanel()->m_buoys.GetCount(), 0u);
+}
+
 TEST_F(WizardFrameTest, FinishOnTheLastPageCommitsOnce)
 {
     ContentWizard* w = MakeWizard();
@@ -400,6 +419,35 @@ TEST_F(WizardFrameTest, BuoysAreStoredOnlyWhenChangedAndAFailureRollsBack)
     EXPECT_TRUE(Ui().boxes[0].message.Contains("refused"));
     EXPECT_TRUE(Zones().GetAutoCommit()) << "no BEGIN left open";
     EXPECT_EQ(SelectedBuoy(Zones(), buoys[1].m_stationID), before) << "rolled back";
+}
+
+// The buoys stored at Finish on a marine-zones database whose store runs
+// too long, or that another program holds: one box with the sentence alone
+// (no code of the database's), nothing stored, no transaction left open.
+TEST_F(WizardFrameTest, ABuoyStoreThatRunsLongOrIsHeldIsToldInItsOwnWords)
+{
+    ContentWizard* w = MakeWizard();
+    BuoyArray& buoys = w->m_buoysPage->GetMapPanel()->m_buoys;
+    ASSERT_GT(buoys.GetCount(), 1u);
+    wxWizardEvent event;
+    for (const std::string how : {"slow", "held"}) {
+        SCOPED_TRACE(how);
+        const int before = SelectedBuoy(Zones(), buoys[1].m_stationID);
+        buoys[1].m_selected = before == 0;
+        buoys[1].m_changed = true;
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        const std::function<void()> undo = FailZoneStores(how, "Buoys");
+        w->OnContentwizardFinished(event);
+        undo();
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_EQ(Ui().boxes[0].message, "The buoy selections could not be stored: " + ZoneStoreFailureText(how));
+        EXPECT_TRUE(tw::test::LogContains(how == "slow" ? "WXSQLITE_ERROR" : "database is locked"))
+            << "the database's message is logged";
+        EXPECT_TRUE(Zones().GetAutoCommit()) << "no BEGIN left open";
+        EXPECT_EQ(SelectedBuoy(Zones(), buoys[1].m_stationID), before) << "nothing stored";
+    }
 }
 
 TEST_F(WizardFrameTest, HelpOpensTheUserGuide)

@@ -10,7 +10,6 @@
 #include <wx/window.h>
 #include <wx/wxsqlite3.h>
 
-#include "model/BatchDB.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -96,14 +95,14 @@ struct Failure {
     wxString logged;
 };
 
-// The failure being handled (call inside a catch block): a store held by
-// another program is told in plain words, its technical text logged.
-Failure CurrentFailure()
+// The failure being handled (call inside a catch block): a failure of
+// database `db` is told in words, its technical text logged.
+Failure CurrentFailure(Database db)
 {
     try {
         throw;
     } catch (const wxSQLite3Exception& e) {
-        return {StoreFailureText(e), e.GetMessage()};
+        return {DatabaseFailureText(e, db), e.GetMessage()};
     } catch (...) {
         const wxString message = CurrentExceptionMessage();
         return {message, message};
@@ -135,9 +134,14 @@ void ShowError(const wxString& message, wxWindow* near)
     Report({message, message}, near, ErrorTiming::Now);
 }
 
+void ShowError(const wxSQLite3Exception& e, Database db, wxWindow* near, const wxString& before, const wxString& after)
+{
+    Report({before + DatabaseFailureText(e, db) + after, before + e.GetMessage() + after}, near, ErrorTiming::Now);
+}
+
 void ShowError(const wxSQLite3Exception& e, wxWindow* near, const wxString& before, const wxString& after)
 {
-    Report({before + StoreFailureText(e) + after, before + e.GetMessage() + after}, near, ErrorTiming::Now);
+    ShowError(e, Database::BatchStore, near, before, after);
 }
 
 void ShowErrorLater(const wxString& message)
@@ -164,14 +168,14 @@ bool Guarded(wxWindow* near, const std::function<void()>& work, ErrorTiming timi
         work();
         return true;
     } catch (...) {
-        Report(CurrentFailure(), near, timing);
+        Report(CurrentFailure(Database::BatchStore), near, timing);
         return false;
     }
 }
 
 void ReportEscapedException()
 {
-    Report(CurrentFailure(), nullptr, ErrorTiming::AfterEvent);
+    Report(CurrentFailure(Database::Unknown), nullptr, ErrorTiming::AfterEvent);
 }
 
 } // namespace tw

@@ -1,9 +1,11 @@
 // How the windows meet a failure they cannot mend, above all a database that
-// refuses a statement (locked by another program, full disk, damaged file):
-// the command is abandoned, the user is shown one "Error" box with the
-// database's own message, one line goes to the log, and the program runs on.
-// A store held by another program (busy or locked) is told in plain words
-// that say so and to try again; its technical text goes to the log only.
+// refuses a statement (held by another program, full disk, damaged file):
+// the command is abandoned, the user is shown one "Error" box, one line goes
+// to the log, and the program runs on. The box tells a database failure in
+// the words of core/DatabaseFailure.h: a database held by another program
+// by its name and file, with a request to try again; any other failure by
+// its reason, without the wrapper's code. The log line keeps the database's
+// own message.
 //
 // Every event handler that touches a store runs its work through Guarded().
 // What still escapes a handler reaches the application's last net
@@ -15,8 +17,9 @@
 
 #include <wx/string.h>
 
+#include "core/DatabaseFailure.h"
+
 class wxLog;
-class wxSQLite3Exception;
 class wxWindow;
 
 namespace tw {
@@ -29,9 +32,12 @@ wxWindow* BoxParent(wxWindow* near);
 
 // Logs `message` at error level and shows it in one "Error" box.
 void ShowError(const wxString& message, wxWindow* near);
-// The same for a database failure, between the words `before` and `after`:
-// the box says what the user can do about a store held by another program;
-// the log keeps the database's message.
+// The same for a failure of database `db`, between the words `before` and
+// `after`: the box tells it in words (DatabaseFailureText), the log keeps
+// the database's message.
+void ShowError(const wxSQLite3Exception& e, Database db, wxWindow* near, const wxString& before = wxString(),
+               const wxString& after = wxString());
+// The same for a failure of the batch store.
 void ShowError(const wxSQLite3Exception& e, wxWindow* near, const wxString& before = wxString(),
                const wxString& after = wxString());
 
@@ -42,9 +48,11 @@ void ShowErrorLater(const wxString& message);
 // How Guarded reports what it caught.
 enum class ErrorTiming { Now, AfterEvent };
 
-// Runs `work`. A database error (or any other exception) it throws is
-// reported (ShowError, or ShowErrorLater with ErrorTiming::AfterEvent) and
-// false is returned; true when `work` ran to its end.
+// Runs `work`, whose statements go to the batch store (a failure that names
+// another database is told by that name). A database error (or any other
+// exception) it throws is reported (ShowError, or ShowErrorLater with
+// ErrorTiming::AfterEvent) and false is returned; true when `work` ran to
+// its end.
 bool Guarded(wxWindow* near, const std::function<void()>& work, ErrorTiming timing = ErrorTiming::Now);
 
 // While one lives, what is logged at error or warning level goes to the log
@@ -74,7 +82,9 @@ wxLog* NewLogTarget();
 wxString CurrentExceptionMessage();
 
 // The application's net for an exception that left an event handler: logs
-// it and shows it once the handler is over; the loop runs on.
+// it and shows it once the handler is over (a database held elsewhere by
+// the name its failure carries, else as one of the program's databases:
+// which one is not known here); the loop runs on.
 void ReportEscapedException();
 
 } // namespace tw

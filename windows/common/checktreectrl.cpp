@@ -1,5 +1,6 @@
 #include "windows/common/checktreectrl.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include <wx/image.h>
@@ -365,7 +366,7 @@ bool BuildSuggestionTree(wxCheckTreeCtrl& tree, const SuggestionTreeText& text)
     tw::Shell& app = tw::TheShell();
     tw::CSuggestionGroups groups;
     wxArrayString missing;
-    wxString error;
+    std::optional<wxSQLite3Exception> failure;
     try {
         const CBatch batch = CBatchFolder::Instance()->GetBatchByIndex(kWizardBatch);
         CFileInfo found;
@@ -380,7 +381,7 @@ bool BuildSuggestionTree(wxCheckTreeCtrl& tree, const SuggestionTreeText& text)
                                            item.info.status != 0});
         }
     } catch (const wxSQLite3Exception& e) {
-        error = e.GetMessage();
+        failure = e;
         groups = tw::CSuggestionGroups();
         missing.clear();
     }
@@ -401,12 +402,11 @@ bool BuildSuggestionTree(wxCheckTreeCtrl& tree, const SuggestionTreeText& text)
     tree.ExpandAll();
     tree.Thaw();
 
-    wxWindow* parent = tw::BoxParent(&tree);
-    if (!error.empty()) {
-        tw::MessageBox(wxS("The suggested content could not be read: ") + error, wxS("Error"),
-                       wxOK | wxCENTRE | wxICON_ERROR, parent);
+    if (failure) {
+        tw::ShowError(*failure, &tree, wxS("The suggested content could not be read: "));
         return false;
     }
+    wxWindow* parent = tw::BoxParent(&tree);
     // One notice for all of them: a catalogue update can take away many
     // suggested items at once.
     if (!missing.empty()) {

@@ -909,7 +909,7 @@ void BatchWindow::OnMenuSetDefaultsClick(wxCommandEvent&)
             zones->ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
         });
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e.GetMessage(), this);
+        tw::ShowError(e, tw::Database::MarineZones, this);
     }
 }
 
@@ -1170,8 +1170,10 @@ void BatchWindow::OnExportBatchClick(wxCommandEvent&)
         Tell(wxS("Cannot export New Batch"), wxS("Notice"), wxOK | wxICON_ERROR);
         return;
     }
+    // A store that fails is told by the gate: the file was not touched.
     bool declined = false;
-    if (!CBatchFile::ExportBatch(path, id, &declined) && !declined)
+    bool written = false;
+    if (tw::Guarded(this, [&] { written = CBatchFile::ExportBatch(path, id, &declined); }) && !written && !declined)
         Tell(wxS("Could not write ") + path, wxS("Error"), wxOK | wxICON_ERROR);
 }
 
@@ -1192,7 +1194,8 @@ void BatchWindow::OnBackupBatchesClick(wxCommandEvent&)
                                           wxS("batches_backup.rvl"), kSaveWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (path.empty())
         return;
-    if (!CBatchFile::BackupBatches(path))
+    bool written = false;
+    if (tw::Guarded(this, [&] { written = CBatchFile::BackupBatches(path); }) && !written)
         Tell(wxS("Could not write ") + path, wxS("Error"), wxOK | wxICON_ERROR);
 }
 

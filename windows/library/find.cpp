@@ -166,7 +166,8 @@ int Find::Search()
     tw::Shell& app = tw::TheShell();
     wxSQLite3Database* db = app.GetProductDb();
     long rows = 0;
-    wxString failure;
+    wxString failure;   // for the log
+    wxString told;      // for the user
     m_results->Freeze();
     try {
         if (!db || !db->IsOpen())
@@ -201,6 +202,7 @@ int Find::Search()
         query.Finalize();
     } catch (const wxSQLite3Exception& e) {
         failure = e.GetMessage();
+        told = tw::DatabaseFailureText(e, tw::Database::Catalogue);
     }
     m_results->Thaw();
     if (!failure.empty()) {
@@ -209,7 +211,7 @@ int Find::Search()
             const tw::LogWithoutBox boxFollows;
             wxLogError("Product search failed: %s", failure);
         }
-        tw::MessageBox(wxS("The search could not be run: ") + failure, wxS("Error"), wxOK | wxICON_ERROR,
+        tw::MessageBox(wxS("The search could not be run: ") + told, wxS("Error"), wxOK | wxICON_ERROR,
                        tw::BoxParent(this));
         return -1;
     }

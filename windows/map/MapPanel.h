@@ -40,6 +40,7 @@ class wxDC;
 class wxDialog;
 class wxFrame;
 class wxSQLite3Database;
+class wxSQLite3Exception;
 class wxStaticText;
 class wxWizardPageSimple;
 
@@ -273,7 +274,8 @@ private:
     void CloseTip();
     void ShowStatus(const wxPoint& p);
     void EndPan(const wxPoint& p);
-    void ReportDatabaseError(const wxString& message);
+    // A failure reading MarineZones.db: in words in a box, its message in the log.
+    void ReportDatabaseError(const wxSQLite3Exception& e);
 
     MapInputs m_inputs;
     wxBitmap m_homeBitmap;          // m_homeImage as drawn

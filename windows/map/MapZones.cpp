@@ -5,12 +5,15 @@
 #include <functional>
 #include <optional>
 
+#include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/wxsqlite3.h>
 
+#include "core/DatabaseFailure.h"
 #include "core/Init.h"
 #include "core/QueryBudget.h"
 #include "platform/UiHooks.h"
+#include "windows/common/ErrorGate.h"
 
 void StoreInOneTransaction(wxSQLite3Database& db, const std::function<void()>& store)
 {
@@ -79,12 +82,16 @@ int StoreBuoySelections(wxSQLite3Database& db, const BuoyArray& buoys)
 
 // ---------------------------------------------------------------- zones
 
-void wxMapPanel::ReportDatabaseError(const wxString& message)
+void wxMapPanel::ReportDatabaseError(const wxSQLite3Exception& e)
 {
     wxWindow* parent = wxGetActiveWindow();
     if (!parent && IsShownOnScreen())
         parent = wxGetTopLevelParent(this);
-    tw::MessageBox(message, wxS("Error"), wxOK | wxICON_ERROR, parent);
+    {
+        const tw::LogWithoutBox boxFollows;
+        wxLogError("%s", e.GetMessage());
+    }
+    tw::MessageBox(tw::DatabaseFailureText(e, tw::Database::MarineZones), wxS("Error"), wxOK | wxICON_ERROR, parent);
 }
 
 void wxMapPanel::CreateWeatherZoneArray(wxArrayString zcodes)
@@ -129,6 +136,6 @@ void wxMapPanel::CreateWeatherZoneArray(wxArrayString zcodes)
         }
     } catch (const wxSQLite3Exception& e) {
         // A missing or locked table: the map opens with the zones read so far.
-        ReportDatabaseError(e.GetMessage());
+        ReportDatabaseError(e);
     }
 }

@@ -84,7 +84,7 @@ void MetZonesDialog::LoadAreas(wxSQLite3Database* zonesDb, wxWindow* parent)
         }
     } catch (const wxSQLite3Exception& e) {
         // The picker still opens, without areas.
-        tw::MessageBox(e.GetMessage(), wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(parent));
+        tw::ShowError(e, tw::Database::MarineZones, parent);
         return;
     }
     m_areas.swap(areas);
@@ -201,7 +201,7 @@ bool MetZonesDialog::StoreChangedAreas()
     } catch (const wxSQLite3Exception& e) {
         // Nothing was stored; every change keeps its flag, so OK tries them
         // again.
-        tw::MessageBox(e.GetMessage(), wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
+        tw::ShowError(e, tw::Database::MarineZones, this);
         return false;
     }
     for (MetArea& area : m_areas)

@@ -138,7 +138,7 @@ void WizardPage5::LoadBuoys()
         // A map without buoys rather than a part of them.
         m_mapPanel->m_buoys.Empty();
         if (ContentWizard* wizard = GetContentWizard())
-            wizard->AddLoadError(wxString::Format(_("Buoys: %s"), e.GetMessage()));
+            wizard->AddLoadError(_("Buoys: "), e);
     }
 }
 

@@ -175,7 +175,7 @@ void ContentWizard::LoadRadarCities()
         m_nexradPositions.Clear();
         m_tdwrNames.clear();
         m_tdwrPositions.Clear();
-        AddLoadError(wxString::Format(_("Radar cities: %s"), e.GetMessage()));
+        AddLoadError(_("Radar cities: "), e);
     }
 }
 
@@ -237,9 +237,13 @@ ContentWizardPage* ContentWizard::GetPage(int pageNumber) const
     return place > 0 ? static_cast<ContentWizardPage*>(GetChainPage(place)) : nullptr;
 }
 
-void ContentWizard::AddLoadError(const wxString& text)
+void ContentWizard::AddLoadError(const wxString& what, const wxSQLite3Exception& e)
 {
-    m_loadErrors.Add(text);
+    {
+        const tw::LogWithoutBox boxFollows;
+        wxLogError("%s%s", what, e.GetMessage());
+    }
+    m_loadErrors.Add(what + tw::DatabaseFailureText(e, tw::Database::MarineZones));
 }
 
 bool ContentWizard::Run()
@@ -361,8 +365,7 @@ void ContentWizard::StoreBuoys()
         // One transaction; on an error it is rolled back and nothing is stored.
         StoreBuoySelections(*db, buoys);
     } catch (wxSQLite3Exception& e) {
-        tw::MessageBox(wxString::Format(_("The buoy selections could not be stored: %s"), e.GetMessage()),
-                       wxS("Error"), wxOK | wxICON_ERROR | wxCENTRE, tw::BoxParent(this));
+        tw::ShowError(e, tw::Database::MarineZones, this, _("The buoy selections could not be stored: "));
     }
 }
 

@@ -28,6 +28,7 @@
 #include "core/Registry.h"
 
 class DLPrefs;
+class wxSQLite3Exception;
 class ContentWizardPage;
 class WizardPage0;
 class WizardPage1;
@@ -143,8 +144,9 @@ public:
     bool HasCommitted() const { return m_committed; }
 
     // Told to the user in one "Error" box once the wizard is built (a page
-    // that could not read its database adds its own line).
-    void AddLoadError(const wxString& text);
+    // that could not read MarineZones.db adds its own line: `what`, then the
+    // failure in words; the log gets the database's message).
+    void AddLoadError(const wxString& what, const wxSQLite3Exception& e);
     const wxArrayString& GetLoadErrors() const { return m_loadErrors; }
 
     WizardPage* m_welcomePage;

@@ -27,9 +27,9 @@ const ContentWizardPage::Frame kFrame = {3, WizardPage3::ID_WIZARDPAGE3_STRIP, W
 constexpr long kPickerStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL;
 constexpr long kZoneMapStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL;
 
-void ShowDatabaseError(wxWindow* near, const wxString& what, const wxString& message)
+void ShowDatabaseError(wxWindow* near, const wxString& what, const wxSQLite3Exception& e)
 {
-    tw::ShowError(what + "\n" + message, near);
+    tw::ShowError(e, tw::Database::MarineZones, near, what + "\n");
 }
 
 } // namespace
@@ -185,8 +185,7 @@ wxArrayString WizardPage3::ReadZoneCodes(const wxString& region, bool coastal)
             codes.Add(rows.GetAsString("zcode"));
     } catch (wxSQLite3Exception& e) {
         codes.clear();
-        ShowDatabaseError(this, wxString::Format(_("The forecast zones of %s could not be read."), region),
-                          e.GetMessage());
+        ShowDatabaseError(this, wxString::Format(_("The forecast zones of %s could not be read."), region), e);
     }
     return codes;
 }
@@ -284,7 +283,7 @@ int WizardPage3::LaunchWeatherZonesDialog(wxArrayString zcodes, wxString title, 
                 throw wxSQLite3Exception(WXSQLITE_ERROR, _("the marine-zones database is not open"));
             StoreZoneSelections(*db, zones);
         } catch (wxSQLite3Exception& e) {
-            ShowDatabaseError(this, _("The zone selections could not be stored."), e.GetMessage());
+            ShowDatabaseError(this, _("The zone selections could not be stored."), e);
             // Nothing was stored: the caller ticks nothing.
             result = wxID_CANCEL;
         }
@@ -305,7 +304,7 @@ void WizardPage3::OnUnselectAllSelectedZones(wxCommandEvent&)
             throw wxSQLite3Exception(WXSQLITE_ERROR, _("the marine-zones database is not open"));
         StoreInOneTransaction(*db, [db] { db->ExecuteUpdate("UPDATE MZones SET selected = 0"); });
     } catch (wxSQLite3Exception& e) {
-        ShowDatabaseError(this, _("The zone selections could not be cleared."), e.GetMessage());
+        ShowDatabaseError(this, _("The zone selections could not be cleared."), e);
         return;
     }
     for (int id : {ID_COASTAL, ID_OFFSHORE, ID_HIGHSEAS, ID_METAREA})

@@ -1,0 +1,62 @@
+// What a user is told when one of the program's databases refuses a
+// statement. The database's own text, with the wrapper's code before it
+// ("database is locked[5]: ...", "WXSQLITE_ERROR[1000]: ..."), is for the
+// log (wxSQLite3Exception::GetMessage); a box shows these words.
+#pragma once
+
+#include <wx/string.h>
+#include <wx/wxsqlite3.h>
+
+namespace tw {
+
+// The program's databases, as a failure names them.
+enum class Database {
+    BatchStore,    // zir_user.db: the batches and their items
+    Catalogue,     // zir.db: the products
+    MarineZones,   // MarineZones.db: forecast zones and buoys
+    Unknown,       // one of them, not known which
+};
+
+// Whether a database failed because another connection holds it: busy or
+// locked, whatever extended code the database adds.
+bool HeldElsewhere(const wxSQLite3Exception& e);
+
+// The message of a failure without the code the wrapper puts before it:
+// "storing them took too long..." for "WXSQLITE_ERROR[1000]: storing them
+// took too long...".
+wxString FailureReason(const wxSQLite3Exception& e);
+
+// A failure that says which database it came from, for a reader that a
+// command calls beside statements on another database: the words told of it
+// name that database, whatever database the command's handler names.
+class NamedDatabaseFailure : public wxSQLite3Exception
+{
+public:
+    NamedDatabaseFailure(const wxSQLite3Exception& e, Database db) : wxSQLite3Exception(e), m_db(db) {}
+    Database Which() const { return m_db; }
+
+private:
+    Database m_db;
+};
+
+// Runs `statements`, which go to database `db`, and returns what they
+// return; a wxSQLite3Exception they throw leaves as a NamedDatabaseFailure.
+template <class Statements>
+decltype(auto) OnDatabase(Database db, Statements&& statements)
+{
+    try {
+        return statements();
+    } catch (const NamedDatabaseFailure&) {
+        throw;
+    } catch (const wxSQLite3Exception& e) {
+        throw NamedDatabaseFailure(e, db);
+    }
+}
+
+// What a user is told of a failure of `db` (of the database a
+// NamedDatabaseFailure names): when another program holds it, plain words
+// naming it and its file and asking to try again; otherwise the failure's
+// reason (FailureReason).
+wxString DatabaseFailureText(const wxSQLite3Exception& e, Database db);
+
+} // namespace tw
