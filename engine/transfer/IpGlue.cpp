@@ -230,7 +230,8 @@ CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable
     fds[1].events = POLLIN;
     // No wake handle could be made (the process at its open-file limit): a
     // wait that may end for a stop waits in short slices and looks at the
-    // stop between them, within the same time-out.
+    // stop between them. Every poll, also one after a wake that is let go
+    // or a signal, waits only for what is left of the one time-out.
     const bool sliced = stoppable && m_wake < 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -238,15 +239,12 @@ CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable
             return WaitResult::Aborted;
         if (stoppable && TestDestroy())
             return WaitResult::Stopped;
-        int wait = timeoutMs;
-        if (sliced) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (left <= 0)
-                return WaitResult::Timeout;
-            wait = static_cast<int>(std::min<long long>(left, kStopLookMs));
-        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0)
+            return WaitResult::Timeout;
+        const int wait = static_cast<int>(std::min<long long>(left, sliced ? kStopLookMs : INT_MAX));
         fds[0].revents = fds[1].revents = 0;
         int rc = ::poll(fds, m_wake >= 0 ? 2 : 1, wait);
         if (rc < 0 && errno == EINTR)
@@ -255,11 +253,8 @@ CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable
             return WaitResult::Aborted;
         if (rc < 0)
             return WaitResult::Error;
-        if (rc == 0) {
-            if (sliced)
-                continue;
-            return WaitResult::Timeout;
-        }
+        if (rc == 0)
+            continue;   // the time-out is judged at the top
         if (fds[0].revents)
             return WaitResult::Ready;
         // Only the wake handle: a stop, seen at the top of the loop by a wait

@@ -254,10 +254,11 @@ private:
     // Reads exactly count bytes; `done` tells how many arrived when it throws.
     void ReadExact(char* buffer, int count, int& done);
     [[noreturn]] void ThrowReadError(int code, int unread);
-    // Waits for the connection. With `stoppable` it also ends (Stopped) when
-    // the resource asks to stop, at once when WakeForStop wakes it (within
-    // 50 ms when there is no wake handle); without, a wake is let go and the
-    // wait goes on.
+    // Waits for the connection, at most timeoutMs from its start (Timeout).
+    // With `stoppable` it also ends (Stopped) when the resource asks to
+    // stop, at once when WakeForStop wakes it (within 50 ms when there is no
+    // wake handle); without, a wake is let go and the wait goes on to the
+    // same end: a wake never lengthens it.
     WaitResult WaitFor(short events, int timeoutMs, bool stoppable = false);
     void FlushOutput();
     void CloseOutput();
