@@ -405,7 +405,7 @@ void CIPGlue::ThrowReadError(int code, int unread)
     throw CBlockingSocketException(code, text);
 }
 
-size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
+size_t CIPGlue::RecvNow(char* dst, size_t capacity, int unread)
 {
     for (;;) {
         if (m_abort || m_fd < 0)
@@ -422,6 +422,18 @@ size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             ThrowReadError(wxSOCKET_IOERR, unread);
+        return 0;
+    }
+}
+
+size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
+{
+    for (;;) {
+        if (const size_t n = RecvNow(dst, capacity, unread))
+            return n;
+        // Nothing to read for now, and the link may pause for long: what
+        // arrived of the file goes to it before the wait.
+        FlushOutput();
         switch (WaitFor(POLLIN, m_timeoutMs, stoppable)) {
         case WaitResult::Ready:
             break;
@@ -443,9 +455,9 @@ bool CIPGlue::Fill(int unread, bool stoppable)
     return m_inEnd > 0;
 }
 
-void CIPGlue::ReadExact(char* buffer, int count, int& done)
+void CIPGlue::ReadExact(char* buffer, int count)
 {
-    done = 0;
+    int done = 0;
     if (m_abort)
         ThrowReadError(wxSOCKET_IOERR, count);
     while (done < count) {
@@ -466,8 +478,7 @@ void CIPGlue::ReadExact(char* buffer, int count, int& done)
 
 int CIPGlue::ServerRead(char* buffer, int count)
 {
-    int done = 0;
-    ReadExact(buffer, count, done);
+    ReadExact(buffer, count);
     return count;
 }
 
@@ -943,6 +954,7 @@ void CIPGlue::FlushOutput()
         m_outFill = 0;
         return;
     }
+    m_outWritten = std::chrono::steady_clock::now();
     const char* p = m_outBuf.get();
     size_t left = m_outFill;
     while (left > 0) {
@@ -961,6 +973,15 @@ void CIPGlue::FlushOutput()
     m_outFill = 0;
 }
 
+void CIPGlue::FlushOutputWhenDue()
+{
+    if (!m_writing || m_outFill == 0)
+        return;
+    if (m_outFill == kWriteBuffer
+        || std::chrono::steady_clock::now() - m_outWritten >= std::chrono::milliseconds(kWriteDelayMs))
+        FlushOutput();
+}
+
 void CIPGlue::AppendOutput(const char* data, size_t count)
 {
     while (m_writing && count > 0) {
@@ -972,8 +993,7 @@ void CIPGlue::AppendOutput(const char* data, size_t count)
         data += n;
         count -= n;
     }
-    if (m_writing && m_outFill == kWriteBuffer)
-        FlushOutput();
+    FlushOutputWhenDue();
 }
 
 void CIPGlue::CloseOutput()
@@ -1054,22 +1074,28 @@ void CIPGlue::InitRead(std::string& tempPath, std::string& fileName, int size)
     if (!m_outBuf)
         m_outBuf.reset(new char[kWriteBuffer]);
     m_writing = true;
+    m_outWritten = std::chrono::steady_clock::now();
     if (TestDestroy())
         CloseOutput();
 }
 
 int CIPGlue::Read(char* buffer, int count)
 {
+    if (m_abort)
+        ThrowReadError(wxSOCKET_IOERR, count);
+    // Each piece goes to the file's buffer as it comes, so that a wait for
+    // the rest of the chunk (which writes the buffer out first) or a failure
+    // keeps it: a resume does not ask for it again.
     int done = 0;
-    try {
-        ReadExact(buffer, count, done);
-    } catch (...) {
-        // Keep what did arrive of this chunk, so that a resume does not ask
-        // for it again.
-        AppendOutput(buffer, static_cast<size_t>(done));
-        throw;
+    while (done < count) {
+        if (m_inPos == m_inEnd)
+            Fill(count - done);
+        const size_t n = std::min(m_inEnd - m_inPos, static_cast<size_t>(count - done));
+        std::memcpy(buffer + done, m_in.data() + m_inPos, n);
+        m_inPos += n;
+        AppendOutput(buffer + done, n);
+        done += static_cast<int>(n);
     }
-    AppendOutput(buffer, static_cast<size_t>(count));
     return count;
 }
 
@@ -1088,20 +1114,28 @@ int CIPGlue::ReceiveSome(int most)
         return static_cast<int>(n);
     }
     want = std::min(want, kReadBuffer);
-    // A wait for the next bytes ends with 0 when the job is to stop.
-    if (!m_writing) {
-        // Read past: the line buffer is empty and serves as scratch space.
-        return static_cast<int>(RecvSome(m_in.data(), want, most, true));
+    if (m_outFill == kWriteBuffer)
+        FlushOutput();
+    size_t n = 0;
+    if (m_writing && m_outFill > 0) {
+        // More bytes behind those held: straight after them. None there yet:
+        // the held bytes go to the file first, since the wait may be long.
+        n = RecvNow(m_outBuf.get() + m_outFill, std::min(want, kWriteBuffer - m_outFill), most);
+        if (n == 0)
+            FlushOutput();
     }
-    if (m_outFill == kWriteBuffer)
-        FlushOutput();
-    if (!m_writing)
-        return static_cast<int>(RecvSome(m_in.data(), want, most, true));
-    want = std::min(want, kWriteBuffer - m_outFill);
-    const size_t n = RecvSome(m_outBuf.get() + m_outFill, want, most, true);
+    if (n == 0) {
+        // A wait for the next bytes ends with 0 when the job is to stop.
+        if (!m_writing) {
+            // Read past (also after a failed write): the line buffer is
+            // empty and serves as scratch space.
+            return static_cast<int>(RecvSome(m_in.data(), want, most, true));
+        }
+        // The write buffer is empty here.
+        n = RecvSome(m_outBuf.get(), std::min(want, kWriteBuffer), most, true);
+    }
     m_outFill += n;
-    if (m_outFill == kWriteBuffer)
-        FlushOutput();
+    FlushOutputWhenDue();
     return static_cast<int>(n);
 }
 

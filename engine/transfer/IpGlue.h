@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -120,13 +121,19 @@ public:
     // came with the last line read, else one socket read of at most
     // kReceiveSize bytes straight into the file's write buffer. Returns the
     // count; fails like Read. Returns 0 only when the job is to stop while
-    // it waits for bytes: what arrived before is in the file's buffer and
-    // reaches the file at DoneRead.
+    // it waits for bytes: what arrived before is in the file by then.
     int ReceiveSome(int most);
     // The largest socket read of ReceiveSome, and the write buffer of a
-    // received file, written out whenever it is full.
+    // received file. The buffer is written out whenever it is full, before
+    // any wait for more bytes (a link that pauses), and once kWriteDelayMs
+    // have passed since it was last written out: every byte that arrived is
+    // in the file within about a second, so that a kill or a power cut does
+    // not cost bytes the next transfer would have to fetch again. The file
+    // only ever holds bytes that arrived, in order: its size stays the
+    // resume offset.
     static constexpr int kReceiveSize = 256 * 1024;
     static constexpr int kWriteSize = 1024 * 1024;
+    static constexpr int kWriteDelayMs = 1000;
     // Sends the request block for every entry and reads the status, header
     // and closing lines; fills each entry's size or error text. Returns early
     // when the job is to stop.
@@ -244,15 +251,20 @@ private:
     void DestroyDialer();
     // Receives at least one byte into dst; throws (with `unread` in the text)
     // on failure, time-out, end of the connection or Abort. With `stoppable`,
-    // returns 0 when the job is to stop before any byte came.
+    // returns 0 when the job is to stop before any byte came. Before it
+    // waits, the file's write buffer is written out (so dst must not lie in
+    // that buffer while it holds bytes).
     size_t RecvSome(char* dst, size_t capacity, int unread, bool stoppable = false);
+    // One socket read without waiting: the bytes that were there, 0 when
+    // none were; throws like RecvSome.
+    size_t RecvNow(char* dst, size_t capacity, int unread);
     // Refills the (empty) read buffer; false only when stoppable and stopped.
     bool Fill(int unread, bool stoppable = false);
     // ServerReadHead that, with `stoppable`, returns -1 when the job is to
     // stop while it waits for the line's bytes.
     int ReadLine(std::string& line, bool stoppable);
-    // Reads exactly count bytes; `done` tells how many arrived when it throws.
-    void ReadExact(char* buffer, int count, int& done);
+    // Reads exactly count bytes.
+    void ReadExact(char* buffer, int count);
     [[noreturn]] void ThrowReadError(int code, int unread);
     // Waits for the connection, at most timeoutMs from its start (Timeout).
     // With `stoppable` it also ends (Stopped) when the resource asks to
@@ -260,7 +272,11 @@ private:
     // wake handle); without, a wake is let go and the wait goes on to the
     // same end: a wake never lengthens it.
     WaitResult WaitFor(short events, int timeoutMs, bool stoppable = false);
+    // Writes the file's write buffer out (empty, it only notes the time).
     void FlushOutput();
+    // FlushOutput when the buffer is full or kWriteDelayMs have passed
+    // since it was last written out.
+    void FlushOutputWhenDue();
     void CloseOutput();
     // Appends bytes to the file's write buffer (nothing while not writing).
     void AppendOutput(const char* data, size_t count);
@@ -282,6 +298,7 @@ private:
     std::string m_outPath;
     std::unique_ptr<char[]> m_outBuf;  // kWriteSize bytes, made with the first file
     size_t m_outFill = 0;
+    std::chrono::steady_clock::time_point m_outWritten;   // when m_outBuf was last written out
     bool m_writing = false;            // bytes go to m_out
     wxString m_receiveError;
 

@@ -711,6 +711,48 @@ TEST_F(GatewayProtocol, AbortEndsABlockedRead)
                 StartsWith("Network read operation error ("));
 }
 
+// The server sends part of a file and pauses, holding the link: while the
+// client waits for more, what arrived is already in the partial file, and
+// nothing else, whether the bytes are taken in chunks (Read) or as they come
+// (ReceiveSome).
+TEST_F(GatewayProtocol, ReceivedBytesReachTheFileBeforeAWait)
+{
+    const std::string bytes = sim.Serve("a.grb", SampleBytes(400000, 41));
+    sim.Configure("skipper", "s3cret", 60);
+    sim.SetFaults({"stall-after=70000"});
+    for (const bool inChunks : {true, false}) {
+        SCOPED_TRACE(inChunks ? "Read" : "ReceiveSome");
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        CFileList list;
+        folder.Add(list, "a.grb");
+        auto client = Connect();
+        client->RequestFiles(list, CXferLocation(), true);
+        std::string failure;
+        std::thread receiver([&] {
+            failure = FailureText<CBlockingSocketException>([&] {
+                if (inChunks) {
+                    Receive(*client, list, 0);
+                    return;
+                }
+                std::string tmp(list.Item(0).tmpPath.fn_str());
+                std::string name(list.Item(0).fileName.utf8_str());
+                client->InitRead(tmp, name, static_cast<int>(list.GetFileSize(0)));
+                for (;;)
+                    client->ReceiveSome(CIPGlue::kReceiveSize);
+            });
+        });
+        const bool written =
+            tw::test::WaitFor([&] { return wxFileName::GetSize(folder.Tmp("a.grb")) == 70000u; }, 15000);
+        const std::string whileWaiting = ReadFile(folder.Tmp("a.grb"));
+        client->Abort();
+        receiver.join();
+        EXPECT_TRUE(written) << wxFileName::GetSize(folder.Tmp("a.grb")).ToString() << " bytes in the file";
+        EXPECT_TRUE(whileWaiting == bytes.substr(0, 70000));
+        EXPECT_THAT(failure, StartsWith("Network read operation error ("));
+    }
+}
+
 // A wait that a wake lets go (no stop was asked, or the wait may not end for
 // one) goes on to the end of its one time-out: wakes coming again and again
 // do not hold a silent server's read open.

@@ -1118,6 +1118,98 @@ TEST_F(TransferWorker, PlainStopWhileARefusedFileIsReadPast)
     delete list;
 }
 
+// The size of the file at `path`, -1 when there is none.
+long long SizeOf(const wxString& path)
+{
+    struct stat st {};
+    return ::stat(path.fn_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// The gateway sends the first bytes of a large file and pauses, holding the
+// link (a kill or a power cut could come now): while the worker waits for
+// more, the partial file already holds every byte that arrived and nothing
+// else, also when more than a write buffer's worth came, so that its size is
+// the resume offset. On a disk that takes fewer bytes, it holds those that
+// fit and the file fails with the reason. After a stop the next transfer
+// asks for the file from that offset and places it whole.
+TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
+{
+    const std::string big = sim.Serve("big.grb", SampleBytes(2000000, 81));
+    const struct {
+        const char* name;
+        long long sent;        // bytes sent before the pause
+        long long fileLimit;   // the most bytes a file may hold here (-1: no limit)
+    } cases[] = {
+        {"within the write buffer", 60000, -1},
+        {"beyond a full write buffer", CIPGlue::kWriteSize + 300000, -1},
+        {"on a disk that takes fewer", 150000, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long held = c.fileLimit >= 0 ? std::min(c.sent, c.fileLimit) : c.sent;
+        sim.Configure("skipper", "s3cret", 120);
+        sim.SetFaults({"stall-after=" + std::to_string(c.sent)});
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        // The worker may touch the list until it has ended; this one outlives
+        // a worker that does not end in time.
+        auto* list = new CFileList;
+        folder.Add(*list, "big.grb");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+
+        struct sigaction ignore {}, savedAction {};
+        rlimit savedLimit {};
+        if (c.fileLimit >= 0) {
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, &savedAction);
+            getrlimit(RLIMIT_FSIZE, &savedLimit);
+            rlimit small = savedLimit;
+            small.rlim_cur = static_cast<rlim_t>(c.fileLimit);
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        CXferSocketThread* worker = Start(o, *list);
+        const bool written = tw::test::WaitFor([&] { return SizeOf(folder.Tmp("big.grb")) == held; }, 15000);
+        const std::string whileWaiting = ReadFile(folder.Tmp("big.grb"));
+        worker->Terminate(false);
+        const bool ended = o.WaitForExit(10);
+        if (!ended)
+            worker->Terminate(true);
+        if (c.fileLimit >= 0) {
+            setrlimit(RLIMIT_FSIZE, &savedLimit);
+            sigaction(SIGXFSZ, &savedAction, nullptr);
+        }
+        ASSERT_TRUE(ended) << o.All();
+        EXPECT_TRUE(written) << "the partial file holds " << SizeOf(folder.Tmp("big.grb")) << " of the " << held
+                             << " bytes that arrived while the link pauses\n"
+                             << o.All();
+        EXPECT_TRUE(whileWaiting == big.substr(0, static_cast<size_t>(held)))
+            << whileWaiting.size() << " bytes, not the first " << held << " sent";
+
+        // After the stop: not received, and the partial file unchanged.
+        EXPECT_TRUE(o.Has("FileDone big.grb failed")) << o.All();
+        EXPECT_TRUE(o.Has("Done failed Transfer aborted.\n")) << o.All();
+        EXPECT_FALSE(wxFileExists(folder.Final("big.grb")));
+        if (c.fileLimit >= 0) {
+            EXPECT_TRUE(o.Has("File too large")) << o.All();
+            EXPECT_NE(list->GetFileError(0), CXferSocketThread::kAbortText);
+        } else {
+            EXPECT_EQ(list->GetFileError(0), CXferSocketThread::kAbortText);
+        }
+        EXPECT_TRUE(ReadFile(folder.Tmp("big.grb")) == big.substr(0, static_cast<size_t>(held)));
+        delete list;
+
+        sim.SetFaults({});
+        answers.push_back(wxYES);
+        CFileList again;
+        folder.Add(again, "big.grb");
+        RecordingObserver& resumed = Run(again);
+        EXPECT_TRUE(resumed.Has("Done ok Transfer done.\n")) << resumed.All();
+        EXPECT_TRUE(sim.Received().find("get big.grb " + std::to_string(held) + " ") != std::string::npos);
+        EXPECT_TRUE(Holds(folder.Final("big.grb"), big));
+    }
+}
+
 // An observer that holds the process at its open-file limit from the
 // worker's start to its first status line: the protocol client made in
 // between gets no handle to be woken through.
