@@ -643,8 +643,10 @@ bool CXferSocketThread::ReceivePasses(CIPGlue& client, long long size, DataPhase
         bool onTick = false;
         const long long got = ReceivePass(client, size - done, onTick);
         phase.received += got;
+        // A file whose last bytes came in the read that saw the stop arrived
+        // whole.
         if (Stopped())
-            return false;
+            return done + got == size;
         Progress(Percent(done, size), Percent(phase.received, phase.total), onTick);
         if (onTick) {
             std::lock_guard<std::mutex> lock(m_timeLock);
@@ -747,7 +749,9 @@ bool CXferSocketThread::EndDataPhase(const DataPhase& phase)
             ::unlink(tmp.c_str());
     }
     ReleaseHeld();
-    return !phase.stopped && !m_localFailure;
+    // A stop seen only after the last file arrived still keeps a database
+    // update from being placed: that is no success either.
+    return !phase.stopped && !m_localFailure && place;
 }
 
 void CXferSocketThread::HoldReceived(size_t index, const std::string& path)

@@ -1210,6 +1210,68 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
     }
 }
 
+// The stop is asked for when the file's last bytes are already here (they
+// came with its header, in one write): the read that takes them sees the
+// stop, and the file arrived whole. It is placed and not listed as not
+// received; the files after it are. A database update is still not placed
+// after a stop, and then the transfer is no success.
+TEST_F(TransferWorker, AFileWhoseLastBytesCameWithTheStopArrived)
+{
+    const std::string first = sim.Serve("first.grb", SampleBytes(3000, 83));
+    sim.Serve("second.grb", SampleBytes(5000, 84));
+    sim.SetFaults({"data-with-header"});
+    const struct {
+        const char* name;
+        bool second;         // a second file follows
+        bool database;       // a product-database update
+        const char* done;
+    } cases[] = {
+        {"a file before another", true, false, "Done failed Transfer aborted.\n"},
+        {"the last file", false, false, "Done ok Transfer done.\n"},
+        {"the last file of a database update", false, true, "Done failed Transfer aborted.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        CFileList list;
+        if (c.database)
+            list.xferMode = XFER_MODE_DATABASE;
+        folder.Add(list, "first.grb");
+        if (c.second)
+            folder.Add(list, "second.grb");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        auto* worker = new CXferSocketThread(&o, false);
+        CXferLocation position;
+        worker->SetupFileDownload(&list, position, 100000, nullptr);
+        // On the worker's thread, after the header was read and before the
+        // file's bytes are taken.
+        bool asked = false;
+        o.onFileBegin = [worker, &asked] {
+            if (!asked)
+                worker->Terminate(false);
+            asked = true;
+        };
+        Launch(worker);
+        ASSERT_TRUE(o.WaitForExit()) << o.All();
+
+        EXPECT_EQ(o.Starting("Done"), std::vector<std::string>({c.done})) << o.All();
+        EXPECT_EQ(o.Starting("FileDone"), std::vector<std::string>({"FileDone first.grb ok"})) << o.All();
+        if (c.database) {
+            EXPECT_FALSE(wxFileExists(folder.Final("first.grb")));
+            EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles().size();
+        } else {
+            EXPECT_TRUE(Holds(folder.Final("first.grb"), first));
+            EXPECT_TRUE(list.GetFileError(0).empty()) << list.GetFileError(0);
+        }
+        if (c.second) {
+            EXPECT_EQ(list.GetFileError(1), CXferSocketThread::kAbortText);
+            EXPECT_FALSE(wxFileExists(folder.Final("second.grb")));
+        }
+    }
+}
+
 // An observer that holds the process at its open-file limit from the
 // worker's start to its first status line: the protocol client made in
 // between gets no handle to be woken through.
