@@ -643,10 +643,15 @@ bool CXferSocketThread::ReceivePasses(CIPGlue& client, long long size, DataPhase
         bool onTick = false;
         const long long got = ReceivePass(client, size - done, onTick);
         phase.received += got;
-        // A file whose last bytes came in the read that saw the stop arrived
-        // whole.
-        if (Stopped())
-            return done + got == size;
+        if (Stopped()) {
+            // A file whose last bytes came in the read that saw the stop (or
+            // before it, held for the next pass) arrived whole.
+            if (done + got + m_ahead != size)
+                return false;
+            phase.received += m_ahead;
+            m_ahead = 0;
+            return true;
+        }
         Progress(Percent(done, size), Percent(phase.received, phase.total), onTick);
         if (onTick) {
             std::lock_guard<std::mutex> lock(m_timeLock);
