@@ -120,7 +120,18 @@ wxString ErrnoText(int err)
     return wxString::FromUTF8(std::strerror(err));
 }
 
+int SyncData(int fd)
+{
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+    return ::fdatasync(fd);
+#else
+    return ::fsync(fd);
+#endif
+}
+
 } // namespace
+
+int (*CIPGlue::syncFile)(int fd) = SyncData;
 
 // ------------------------------------------------------------ construction
 
@@ -434,7 +445,8 @@ size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
         // Nothing to read for now, and the link may pause for long: what
         // arrived of the file goes to it before the wait.
         FlushOutput();
-        switch (WaitFor(POLLIN, m_timeoutMs, stoppable)) {
+        SyncOutputWhenDue();
+        switch (WaitForBytes(stoppable)) {
         case WaitResult::Ready:
             break;
         case WaitResult::Stopped:
@@ -445,6 +457,22 @@ size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
             ThrowReadError(wxSOCKET_IOERR, unread);
         }
     }
+}
+
+CIPGlue::WaitResult CIPGlue::WaitForBytes(bool stoppable)
+{
+    if (!m_writing || !m_unsynced || m_timeoutMs <= kWriteDelayMs)
+        return WaitFor(POLLIN, m_timeoutMs, stoppable);
+    // What is written and not synced yet goes to the disk once the link has
+    // been still for a while; the wait then goes on to the same end.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    const WaitResult first = WaitFor(POLLIN, kWriteDelayMs, stoppable);
+    if (first != WaitResult::Timeout)
+        return first;
+    SyncOutput();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    return WaitFor(POLLIN, static_cast<int>(std::max<long long>(left, 0)), stoppable);
 }
 
 bool CIPGlue::Fill(int unread, bool stoppable)
@@ -970,6 +998,9 @@ void CIPGlue::FlushOutput()
         p += n;
         left -= static_cast<size_t>(n);
     }
+    if (m_outFill > 0)
+        m_unsynced = true;
+    m_writtenSinceSync += m_outFill;
     m_outFill = 0;
 }
 
@@ -977,9 +1008,48 @@ void CIPGlue::FlushOutputWhenDue()
 {
     if (!m_writing || m_outFill == 0)
         return;
-    if (m_outFill == kWriteBuffer
-        || std::chrono::steady_clock::now() - m_outWritten >= std::chrono::milliseconds(kWriteDelayMs))
+    if (m_outFill == kWriteBuffer) {
         FlushOutput();
+    } else if (std::chrono::steady_clock::now() - m_outWritten >= std::chrono::milliseconds(kWriteDelayMs)) {
+        FlushOutput();
+        SyncOutputWhenDue();
+    }
+}
+
+void CIPGlue::SyncOutput()
+{
+    if (m_out < 0 || !m_writing || !m_unsynced)
+        return;
+    int rc;
+    do
+        rc = syncFile(m_out);
+    while (rc != 0 && errno == EINTR);
+    const int err = rc != 0 ? errno : 0;
+    // EINVAL, EROFS, ENOSYS: the file system offers no sync for this file,
+    // and there is nothing to wait for.
+    if (err != 0 && err != EINVAL && err != EROFS && err != ENOSYS) {
+        FailReceive("Failed to write file '" + wxString(m_outPath.c_str(), wxConvFile) + "': " + ErrnoText(err)
+                    + ".\r\n");
+        return;
+    }
+    m_unsynced = false;
+    m_syncedAt = std::chrono::steady_clock::now();
+    m_writtenSinceSync = 0;
+}
+
+void CIPGlue::SyncOutputWhenDue()
+{
+    if (!m_writing || !m_unsynced)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_syncedAt < std::chrono::milliseconds(kWriteDelayMs))
+        return;
+    if (m_writtenSinceSync < kWriteBuffer) {
+        SyncOutput();
+        return;
+    }
+    m_syncedAt = now;
+    m_writtenSinceSync = 0;
 }
 
 void CIPGlue::AppendOutput(const char* data, size_t count)
@@ -1006,6 +1076,7 @@ void CIPGlue::CloseOutput()
                     + ".\r\n");
     m_out = -1;
     m_writing = false;
+    m_unsynced = false;
 }
 
 void CIPGlue::InitRead(std::string& tempPath, std::string& fileName, int size)
@@ -1074,7 +1145,9 @@ void CIPGlue::InitRead(std::string& tempPath, std::string& fileName, int size)
     if (!m_outBuf)
         m_outBuf.reset(new char[kWriteBuffer]);
     m_writing = true;
-    m_outWritten = std::chrono::steady_clock::now();
+    m_outWritten = m_syncedAt = std::chrono::steady_clock::now();
+    m_unsynced = false;
+    m_writtenSinceSync = 0;
     if (TestDestroy())
         CloseOutput();
 }

@@ -131,9 +131,20 @@ public:
     // not cost bytes the next transfer would have to fetch again. The file
     // only ever holds bytes that arrived, in order: its size stays the
     // resume offset.
+    //
+    // Bytes written to the file are not yet on the disk: a power cut can
+    // still take what the system holds in memory. On a slow link (less than kWriteSize bytes
+    // since the last sync) the file is synced to the disk about once every
+    // kWriteDelayMs, and once when the link has been still for
+    // kWriteDelayMs; a fast link is not held up by syncs while its bytes
+    // come. A failed sync fails the file like a failed write.
     static constexpr int kReceiveSize = 256 * 1024;
     static constexpr int kWriteSize = 1024 * 1024;
     static constexpr int kWriteDelayMs = 1000;
+    // Makes the bytes written through a file descriptor durable (fdatasync,
+    // or fsync where there is none): 0, or -1 with errno. Tests put a stand-in
+    // here to see the syncs.
+    static int (*syncFile)(int fd);
     // Sends the request block for every entry and reads the status, header
     // and closing lines; fills each entry's size or error text. Returns early
     // when the job is to stop.
@@ -253,7 +264,7 @@ private:
     // on failure, time-out, end of the connection or Abort. With `stoppable`,
     // returns 0 when the job is to stop before any byte came. Before it
     // waits, the file's write buffer is written out (so dst must not lie in
-    // that buffer while it holds bytes).
+    // that buffer while it holds bytes), and synced when due.
     size_t RecvSome(char* dst, size_t capacity, int unread, bool stoppable = false);
     // One socket read without waiting: the bytes that were there, 0 when
     // none were; throws like RecvSome.
@@ -272,11 +283,21 @@ private:
     // wake handle); without, a wake is let go and the wait goes on to the
     // same end: a wake never lengthens it.
     WaitResult WaitFor(short events, int timeoutMs, bool stoppable = false);
+    // WaitFor(POLLIN, m_timeoutMs, stoppable) that, with bytes of the file
+    // not yet synced, syncs them when kWriteDelayMs of it have passed.
+    WaitResult WaitForBytes(bool stoppable);
     // Writes the file's write buffer out (empty, it only notes the time).
     void FlushOutput();
     // FlushOutput when the buffer is full or kWriteDelayMs have passed
-    // since it was last written out.
+    // since it was last written out (then SyncOutputWhenDue too).
     void FlushOutputWhenDue();
+    // Syncs what was written of the file to the disk; a sync the file's
+    // file system does not offer is no failure.
+    void SyncOutput();
+    // SyncOutput when kWriteDelayMs have passed since the last sync and
+    // less than a write buffer was written since; after more (a fast link)
+    // only starts that count afresh.
+    void SyncOutputWhenDue();
     void CloseOutput();
     // Appends bytes to the file's write buffer (nothing while not writing).
     void AppendOutput(const char* data, size_t count);
@@ -300,6 +321,9 @@ private:
     size_t m_outFill = 0;
     std::chrono::steady_clock::time_point m_outWritten;   // when m_outBuf was last written out
     bool m_writing = false;            // bytes go to m_out
+    bool m_unsynced = false;           // bytes written to m_out since its last sync
+    std::chrono::steady_clock::time_point m_syncedAt;   // the last sync, or when its count started afresh
+    size_t m_writtenSinceSync = 0;     // bytes written to m_out since m_syncedAt
     wxString m_receiveError;
 
     std::vector<EntryPlan> m_plans;    // per entry of the last request

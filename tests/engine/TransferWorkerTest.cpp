@@ -4,9 +4,11 @@
 // disk and stopping.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -1207,6 +1209,164 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
         EXPECT_TRUE(resumed.Has("Done ok Transfer done.\n")) << resumed.All();
         EXPECT_TRUE(sim.Received().find("get big.grb " + std::to_string(held) + " ") != std::string::npos);
         EXPECT_TRUE(Holds(folder.Final("big.grb"), big));
+    }
+}
+
+// Stands in for the sync of received files while it lives: records the size
+// of the file at each sync and answers with `error` (0: synced).
+class SyncRecorder
+{
+public:
+    explicit SyncRecorder(int error = 0)
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_current = this;
+        m_error = error;
+        m_saved = CIPGlue::syncFile;
+        CIPGlue::syncFile = &Sync;
+    }
+    ~SyncRecorder()
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        CIPGlue::syncFile = m_saved;
+        s_current = nullptr;
+    }
+    std::vector<long long> Sizes() const
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        return m_sizes;
+    }
+
+private:
+    static int Sync(int fd)
+    {
+        struct stat st {};
+        ::fstat(fd, &st);
+        std::lock_guard<std::mutex> lock(s_lock);
+        if (!s_current)
+            return 0;
+        s_current->m_sizes.push_back(static_cast<long long>(st.st_size));
+        if (s_current->m_error == 0)
+            return 0;
+        errno = s_current->m_error;
+        return -1;
+    }
+
+    static std::mutex s_lock;
+    static SyncRecorder* s_current;
+    int (*m_saved)(int) = nullptr;
+    int m_error = 0;
+    std::vector<long long> m_sizes;
+};
+
+std::mutex SyncRecorder::s_lock;
+SyncRecorder* SyncRecorder::s_current = nullptr;
+
+// Bytes in the partial file may still be only in the system's memory, where
+// a power cut takes them. The link pauses (after a few bytes, or after a
+// fast start of several write buffers): a second into the pause, what
+// arrived is synced to the disk, once, and not again while the pause goes
+// on. A fast whole transfer never waits for a sync.
+TEST_F(TransferWorker, ReceivedBytesAreSyncedWhenTheLinkPauses)
+{
+    const std::string big = sim.Serve("big.grb", SampleBytes(4 * CIPGlue::kWriteSize, 85));
+    for (const long long sent : {60000LL, 3LL * CIPGlue::kWriteSize + 5000}) {
+        SCOPED_TRACE(std::to_string(sent) + " bytes before the pause");
+        sim.SetFaults({"stall-after=" + std::to_string(sent)});
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        auto* list = new CFileList;   // outlives a worker that does not end in time
+        folder.Add(*list, "big.grb");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        SyncRecorder syncs;
+        CXferSocketThread* worker = Start(o, *list);
+        const bool synced = tw::test::WaitFor([&] { return !syncs.Sizes().empty(); }, 15000);
+        // The pause goes on: no further sync comes.
+        tw::test::WaitFor([&] { return syncs.Sizes().size() > 1; }, 2500);
+        const std::vector<long long> sizes = syncs.Sizes();
+        worker->Terminate(false);
+        const bool ended = o.WaitForExit(10);
+        if (!ended)
+            worker->Terminate(true);
+        ASSERT_TRUE(ended) << o.All();
+        EXPECT_TRUE(synced) << o.All();
+        EXPECT_EQ(sizes, std::vector<long long>({sent}));
+        EXPECT_TRUE(ReadFile(folder.Tmp("big.grb")) == big.substr(0, static_cast<size_t>(sent)));
+        EXPECT_EQ(list->GetFileError(0), CXferSocketThread::kAbortText);
+        delete list;
+    }
+
+    sim.SetFaults({});
+    tw::test::TempDir root;
+    Folder folder(root.Path());
+    CFileList list;
+    folder.Add(list, "big.grb");
+    SyncRecorder syncs;
+    RecordingObserver& o = Run(list);
+    EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << o.All();
+    EXPECT_TRUE(Holds(folder.Final("big.grb"), big));
+    EXPECT_TRUE(syncs.Sizes().empty()) << syncs.Sizes().size() << " syncs";
+}
+
+// A slow link (less than a write buffer a second) gets what arrived synced
+// about once a second, not at every write. A file system that offers no
+// sync for the file (EINVAL, EROFS) is no failure. A sync that fails fails
+// the file like a failed write: it does not count as received, is not
+// placed, and keeps what was in it at the failed sync, where the next
+// transfer resumes it.
+TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
+{
+    const std::string slow = sim.Serve("slow.grb", SampleBytes(120000, 86));
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {
+        {"synced", 0}, {"no sync here", EINVAL}, {"read-only", EROFS}, {"failing disk", EIO}, {"full disk", ENOSPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetFaults({"rate=80000"});
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        CFileList list;
+        folder.Add(list, "slow.grb");
+        const auto began = std::chrono::steady_clock::now();
+        std::vector<long long> sizes;
+        RecordingObserver* o = nullptr;
+        {
+            SyncRecorder syncs(c.error);
+            o = &Run(list);
+            sizes = syncs.Sizes();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        ASSERT_FALSE(sizes.empty()) << o->All();
+        EXPECT_LE(static_cast<double>(sizes.size()), seconds + 1) << sizes.size() << " syncs in " << seconds << " s";
+        EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+        EXPECT_GT(sizes.front(), 0);
+        EXPECT_LE(sizes.back(), static_cast<long long>(slow.size()));
+        if (c.error == 0 || c.error == EINVAL || c.error == EROFS) {
+            EXPECT_TRUE(o->Has("Done ok Transfer done.\n")) << o->All();
+            EXPECT_TRUE(Holds(folder.Final("slow.grb"), slow));
+            continue;
+        }
+        const long long kept = sizes.front();
+        EXPECT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(list.GetFileError(0), "Failed to write file '" + folder.Tmp("slow.grb")
+                                            + "': " + wxString::FromUTF8(std::strerror(c.error)) + ".\r\n");
+        EXPECT_TRUE(o->Has("FileDone slow.grb failed")) << o->All();
+        EXPECT_TRUE(o->Has("Done failed ")) << o->All();
+        EXPECT_FALSE(wxFileExists(folder.Final("slow.grb")));
+        EXPECT_TRUE(ReadFile(folder.Tmp("slow.grb")) == slow.substr(0, static_cast<size_t>(kept)));
+
+        sim.SetFaults({});
+        answers.push_back(wxYES);
+        CFileList again;
+        folder.Add(again, "slow.grb");
+        RecordingObserver& resumed = Run(again);
+        EXPECT_TRUE(resumed.Has("Done ok Transfer done.\n")) << resumed.All();
+        EXPECT_NE(sim.Received().find("get slow.grb " + std::to_string(kept) + " "), std::string::npos);
+        EXPECT_TRUE(Holds(folder.Final("slow.grb"), slow));
     }
 }
 
