@@ -976,6 +976,11 @@ void CIPGlue::FailReceive(const wxString& text)
     m_outFill = 0;
 }
 
+void CIPGlue::FailWrite(int err)
+{
+    FailReceive("Failed to write file '" + wxString(m_outPath.c_str(), wxConvFile) + "': " + ErrnoText(err) + ".\r\n");
+}
+
 void CIPGlue::FlushOutput()
 {
     if (m_out < 0 || !m_writing) {
@@ -990,9 +995,7 @@ void CIPGlue::FlushOutput()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            int err = n < 0 ? errno : EIO;
-            FailReceive("Failed to write file '" + wxString(m_outPath.c_str(), wxConvFile) + "': " + ErrnoText(err)
-                        + ".\r\n");
+            FailWrite(n < 0 ? errno : EIO);
             return;
         }
         p += n;
@@ -1028,8 +1031,7 @@ void CIPGlue::SyncOutput()
     // EINVAL, EROFS, ENOSYS: the file system offers no sync for this file,
     // and there is nothing to wait for.
     if (err != 0 && err != EINVAL && err != EROFS && err != ENOSYS) {
-        FailReceive("Failed to write file '" + wxString(m_outPath.c_str(), wxConvFile) + "': " + ErrnoText(err)
-                    + ".\r\n");
+        FailWrite(err);
         return;
     }
     m_unsynced = false;
@@ -1072,8 +1074,7 @@ void CIPGlue::CloseOutput()
         return;
     FlushOutput();
     if (::close(m_out) != 0 && m_writing)
-        FailReceive("Failed to write file '" + wxString(m_outPath.c_str(), wxConvFile) + "': " + ErrnoText(errno)
-                    + ".\r\n");
+        FailWrite(errno);
     m_out = -1;
     m_writing = false;
     m_unsynced = false;

@@ -302,6 +302,8 @@ private:
     // Appends bytes to the file's write buffer (nothing while not writing).
     void AppendOutput(const char* data, size_t count);
     void FailReceive(const wxString& text);
+    // FailReceive for a write to the file that failed with errno `err`.
+    void FailWrite(int err);
     bool ParseHeader(const std::string& line, std::string& name, long long& start, long long& end) const;
 
     std::mutex m_lock;                 // guards m_fd and m_dialer against Abort

@@ -1317,7 +1317,7 @@ TEST_F(TransferWorker, ReceivedBytesAreSyncedWhenTheLinkPauses)
 // transfer resumes it.
 TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
 {
-    const std::string slow = sim.Serve("slow.grb", SampleBytes(120000, 86));
+    const std::string slow = sim.Serve("slow.grb", SampleBytes(100000, 86));
     const struct {
         const char* name;
         int error;
@@ -1326,7 +1326,7 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.SetFaults({"rate=80000"});
+        sim.SetFaults({"rate=50000"});   // two seconds for the file
         tw::test::TempDir root;
         Folder folder(root.Path());
         CFileList list;
