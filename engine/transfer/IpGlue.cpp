@@ -120,7 +120,18 @@ wxString ErrnoText(int err)
     return wxString::FromUTF8(std::strerror(err));
 }
 
+int SyncData(int fd)
+{
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+    return ::fdatasync(fd);
+#else
+    return ::fsync(fd);
+#endif
+}
+
 } // namespace
+
+int (*CIPGlue::syncFile)(int fd) = SyncData;
 
 // ------------------------------------------------------------ construction
 
@@ -232,7 +243,8 @@ CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable
     fds[1].events = POLLIN;
     // No wake handle could be made (the process at its open-file limit): a
     // wait that may end for a stop waits in short slices and looks at the
-    // stop between them, within the same time-out.
+    // stop between them. Every poll, also one after a wake that is let go
+    // or a signal, waits only for what is left of the one time-out.
     const bool sliced = stoppable && m_wake < 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -240,15 +252,12 @@ CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable
             return WaitResult::Aborted;
         if (stoppable && TestDestroy())
             return WaitResult::Stopped;
-        int wait = timeoutMs;
-        if (sliced) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (left <= 0)
-                return WaitResult::Timeout;
-            wait = static_cast<int>(std::min<long long>(left, kStopLookMs));
-        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0)
+            return WaitResult::Timeout;
+        const int wait = static_cast<int>(std::min<long long>(left, sliced ? kStopLookMs : INT_MAX));
         fds[0].revents = fds[1].revents = 0;
         int rc = ::poll(fds, m_wake >= 0 ? 2 : 1, wait);
         if (rc < 0 && errno == EINTR)
@@ -257,11 +266,8 @@ CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable
             return WaitResult::Aborted;
         if (rc < 0)
             return WaitResult::Error;
-        if (rc == 0) {
-            if (sliced)
-                continue;
-            return WaitResult::Timeout;
-        }
+        if (rc == 0)
+            continue;   // the time-out is judged at the top
         if (fds[0].revents)
             return WaitResult::Ready;
         // Only the wake handle: a stop, seen at the top of the loop by a wait
@@ -412,7 +418,7 @@ void CIPGlue::ThrowReadError(int code, int unread)
     throw CBlockingSocketException(code, text);
 }
 
-size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
+size_t CIPGlue::RecvNow(char* dst, size_t capacity, int unread)
 {
     for (;;) {
         if (m_abort || m_fd < 0)
@@ -429,7 +435,20 @@ size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             ThrowReadError(wxSOCKET_IOERR, unread);
-        switch (WaitFor(POLLIN, m_timeoutMs, stoppable)) {
+        return 0;
+    }
+}
+
+size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
+{
+    for (;;) {
+        if (const size_t n = RecvNow(dst, capacity, unread))
+            return n;
+        // Nothing to read for now, and the link may pause for long: what
+        // arrived of the file goes to it before the wait.
+        FlushOutput();
+        SyncOutputWhenDue();
+        switch (WaitForBytes(stoppable)) {
         case WaitResult::Ready:
             break;
         case WaitResult::Stopped:
@@ -442,6 +461,22 @@ size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
     }
 }
 
+CIPGlue::WaitResult CIPGlue::WaitForBytes(bool stoppable)
+{
+    if (!m_writing || !m_unsynced || m_timeoutMs <= kWriteDelayMs)
+        return WaitFor(POLLIN, m_timeoutMs, stoppable);
+    // What is written and not synced yet goes to the disk once the link has
+    // been still for a while; the wait then goes on to the same end.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    const WaitResult first = WaitFor(POLLIN, kWriteDelayMs, stoppable);
+    if (first != WaitResult::Timeout)
+        return first;
+    SyncOutput();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    return WaitFor(POLLIN, static_cast<int>(std::max<long long>(left, 0)), stoppable);
+}
+
 bool CIPGlue::Fill(int unread, bool stoppable)
 {
     m_inPos = 0;
@@ -450,9 +485,9 @@ bool CIPGlue::Fill(int unread, bool stoppable)
     return m_inEnd > 0;
 }
 
-void CIPGlue::ReadExact(char* buffer, int count, int& done)
+void CIPGlue::ReadExact(char* buffer, int count)
 {
-    done = 0;
+    int done = 0;
     if (m_abort)
         ThrowReadError(wxSOCKET_IOERR, count);
     while (done < count) {
@@ -473,8 +508,7 @@ void CIPGlue::ReadExact(char* buffer, int count, int& done)
 
 int CIPGlue::ServerRead(char* buffer, int count)
 {
-    int done = 0;
-    ReadExact(buffer, count, done);
+    ReadExact(buffer, count);
     return count;
 }
 
@@ -944,12 +978,18 @@ void CIPGlue::FailReceive(const wxString& text)
     m_outFill = 0;
 }
 
+void CIPGlue::FailWrite(int err)
+{
+    FailReceive("Failed to write file '" + wxString(m_outPath.c_str(), wxConvFile) + "': " + ErrnoText(err) + ".\r\n");
+}
+
 void CIPGlue::FlushOutput()
 {
     if (m_out < 0 || !m_writing) {
         m_outFill = 0;
         return;
     }
+    m_outWritten = std::chrono::steady_clock::now();
     const char* p = m_outBuf.get();
     size_t left = m_outFill;
     while (left > 0) {
@@ -957,15 +997,63 @@ void CIPGlue::FlushOutput()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            int err = n < 0 ? errno : EIO;
-            FailReceive("Failed to write file '" + wxString(m_outPath.c_str(), wxConvFile) + "': " + ErrnoText(err)
-                        + ".\r\n");
+            FailWrite(n < 0 ? errno : EIO);
             return;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
+    if (m_outFill > 0)
+        m_unsynced = true;
+    m_writtenSinceSync += m_outFill;
     m_outFill = 0;
+}
+
+void CIPGlue::FlushOutputWhenDue()
+{
+    if (!m_writing || m_outFill == 0)
+        return;
+    if (m_outFill == kWriteBuffer) {
+        FlushOutput();
+    } else if (std::chrono::steady_clock::now() - m_outWritten >= std::chrono::milliseconds(kWriteDelayMs)) {
+        FlushOutput();
+        SyncOutputWhenDue();
+    }
+}
+
+void CIPGlue::SyncOutput()
+{
+    if (m_out < 0 || !m_writing || !m_unsynced)
+        return;
+    int rc;
+    do
+        rc = syncFile(m_out);
+    while (rc != 0 && errno == EINTR);
+    const int err = rc != 0 ? errno : 0;
+    // EINVAL, EROFS, ENOSYS: the file system offers no sync for this file,
+    // and there is nothing to wait for.
+    if (err != 0 && err != EINVAL && err != EROFS && err != ENOSYS) {
+        FailWrite(err);
+        return;
+    }
+    m_unsynced = false;
+    m_syncedAt = std::chrono::steady_clock::now();
+    m_writtenSinceSync = 0;
+}
+
+void CIPGlue::SyncOutputWhenDue()
+{
+    if (!m_writing || !m_unsynced)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_syncedAt < std::chrono::milliseconds(kWriteDelayMs))
+        return;
+    if (m_writtenSinceSync < kWriteBuffer) {
+        SyncOutput();
+        return;
+    }
+    m_syncedAt = now;
+    m_writtenSinceSync = 0;
 }
 
 void CIPGlue::AppendOutput(const char* data, size_t count)
@@ -979,8 +1067,7 @@ void CIPGlue::AppendOutput(const char* data, size_t count)
         data += n;
         count -= n;
     }
-    if (m_writing && m_outFill == kWriteBuffer)
-        FlushOutput();
+    FlushOutputWhenDue();
 }
 
 void CIPGlue::CloseOutput()
@@ -989,10 +1076,10 @@ void CIPGlue::CloseOutput()
         return;
     FlushOutput();
     if (::close(m_out) != 0 && m_writing)
-        FailReceive("Failed to write file '" + wxString(m_outPath.c_str(), wxConvFile) + "': " + ErrnoText(errno)
-                    + ".\r\n");
+        FailWrite(errno);
     m_out = -1;
     m_writing = false;
+    m_unsynced = false;
 }
 
 void CIPGlue::InitRead(std::string& tempPath, std::string& fileName, int size)
@@ -1061,22 +1148,30 @@ void CIPGlue::InitRead(std::string& tempPath, std::string& fileName, int size)
     if (!m_outBuf)
         m_outBuf.reset(new char[kWriteBuffer]);
     m_writing = true;
+    m_outWritten = m_syncedAt = std::chrono::steady_clock::now();
+    m_unsynced = false;
+    m_writtenSinceSync = 0;
     if (TestDestroy())
         CloseOutput();
 }
 
 int CIPGlue::Read(char* buffer, int count)
 {
+    if (m_abort)
+        ThrowReadError(wxSOCKET_IOERR, count);
+    // Each piece goes to the file's buffer as it comes, so that a wait for
+    // the rest of the chunk (which writes the buffer out first) or a failure
+    // keeps it: a resume does not ask for it again.
     int done = 0;
-    try {
-        ReadExact(buffer, count, done);
-    } catch (...) {
-        // Keep what did arrive of this chunk, so that a resume does not ask
-        // for it again.
-        AppendOutput(buffer, static_cast<size_t>(done));
-        throw;
+    while (done < count) {
+        if (m_inPos == m_inEnd)
+            Fill(count - done);
+        const size_t n = std::min(m_inEnd - m_inPos, static_cast<size_t>(count - done));
+        std::memcpy(buffer + done, m_in.data() + m_inPos, n);
+        m_inPos += n;
+        AppendOutput(buffer + done, n);
+        done += static_cast<int>(n);
     }
-    AppendOutput(buffer, static_cast<size_t>(count));
     return count;
 }
 
@@ -1095,20 +1190,28 @@ int CIPGlue::ReceiveSome(int most)
         return static_cast<int>(n);
     }
     want = std::min(want, kReadBuffer);
-    // A wait for the next bytes ends with 0 when the job is to stop.
-    if (!m_writing) {
-        // Read past: the line buffer is empty and serves as scratch space.
-        return static_cast<int>(RecvSome(m_in.data(), want, most, true));
+    if (m_outFill == kWriteBuffer)
+        FlushOutput();
+    size_t n = 0;
+    if (m_writing && m_outFill > 0) {
+        // More bytes behind those held: straight after them. None there yet:
+        // the held bytes go to the file first, since the wait may be long.
+        n = RecvNow(m_outBuf.get() + m_outFill, std::min(want, kWriteBuffer - m_outFill), most);
+        if (n == 0)
+            FlushOutput();
     }
-    if (m_outFill == kWriteBuffer)
-        FlushOutput();
-    if (!m_writing)
-        return static_cast<int>(RecvSome(m_in.data(), want, most, true));
-    want = std::min(want, kWriteBuffer - m_outFill);
-    const size_t n = RecvSome(m_outBuf.get() + m_outFill, want, most, true);
+    if (n == 0) {
+        // A wait for the next bytes ends with 0 when the job is to stop.
+        if (!m_writing) {
+            // Read past (also after a failed write): the line buffer is
+            // empty and serves as scratch space.
+            return static_cast<int>(RecvSome(m_in.data(), want, most, true));
+        }
+        // The write buffer is empty here.
+        n = RecvSome(m_outBuf.get(), std::min(want, kWriteBuffer), most, true);
+    }
     m_outFill += n;
-    if (m_outFill == kWriteBuffer)
-        FlushOutput();
+    FlushOutputWhenDue();
     return static_cast<int>(n);
 }
 

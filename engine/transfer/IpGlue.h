@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -122,13 +123,30 @@ public:
     // came with the last line read, else one socket read of at most
     // kReceiveSize bytes straight into the file's write buffer. Returns the
     // count; fails like Read. Returns 0 only when the job is to stop while
-    // it waits for bytes: what arrived before is in the file's buffer and
-    // reaches the file at DoneRead.
+    // it waits for bytes: what arrived before is in the file by then.
     int ReceiveSome(int most);
     // The largest socket read of ReceiveSome, and the write buffer of a
-    // received file, written out whenever it is full.
+    // received file. The buffer is written out whenever it is full, before
+    // any wait for more bytes (a link that pauses), and once kWriteDelayMs
+    // have passed since it was last written out: every byte that arrived is
+    // in the file within about a second, so that a kill or a power cut does
+    // not cost bytes the next transfer would have to fetch again. The file
+    // only ever holds bytes that arrived, in order: its size stays the
+    // resume offset.
+    //
+    // Bytes written to the file are not yet on the disk: a power cut can
+    // still take what the system holds in memory. On a slow link (less than kWriteSize bytes
+    // since the last sync) the file is synced to the disk about once every
+    // kWriteDelayMs, and once when the link has been still for
+    // kWriteDelayMs; a fast link is not held up by syncs while its bytes
+    // come. A failed sync fails the file like a failed write.
     static constexpr int kReceiveSize = 256 * 1024;
     static constexpr int kWriteSize = 1024 * 1024;
+    static constexpr int kWriteDelayMs = 1000;
+    // Makes the bytes written through a file descriptor durable (fdatasync,
+    // or fsync where there is none): 0, or -1 with errno. Tests put a stand-in
+    // here to see the syncs.
+    static int (*syncFile)(int fd);
     // Sends the request block for every entry and reads the status, header
     // and closing lines; fills each entry's size or error text. Returns early
     // when the job is to stop.
@@ -247,26 +265,48 @@ private:
     void DestroyDialer();
     // Receives at least one byte into dst; throws (with `unread` in the text)
     // on failure, time-out, end of the connection or Abort. With `stoppable`,
-    // returns 0 when the job is to stop before any byte came.
+    // returns 0 when the job is to stop before any byte came. Before it
+    // waits, the file's write buffer is written out (so dst must not lie in
+    // that buffer while it holds bytes), and synced when due.
     size_t RecvSome(char* dst, size_t capacity, int unread, bool stoppable = false);
+    // One socket read without waiting: the bytes that were there, 0 when
+    // none were; throws like RecvSome.
+    size_t RecvNow(char* dst, size_t capacity, int unread);
     // Refills the (empty) read buffer; false only when stoppable and stopped.
     bool Fill(int unread, bool stoppable = false);
     // ServerReadHead that, with `stoppable`, returns -1 when the job is to
     // stop while it waits for the line's bytes.
     int ReadLine(std::string& line, bool stoppable);
-    // Reads exactly count bytes; `done` tells how many arrived when it throws.
-    void ReadExact(char* buffer, int count, int& done);
+    // Reads exactly count bytes.
+    void ReadExact(char* buffer, int count);
     [[noreturn]] void ThrowReadError(int code, int unread);
-    // Waits for the connection. With `stoppable` it also ends (Stopped) when
-    // the resource asks to stop, at once when WakeForStop wakes it (within
-    // 50 ms when there is no wake handle); without, a wake is let go and the
-    // wait goes on.
+    // Waits for the connection, at most timeoutMs from its start (Timeout).
+    // With `stoppable` it also ends (Stopped) when the resource asks to
+    // stop, at once when WakeForStop wakes it (within 50 ms when there is no
+    // wake handle); without, a wake is let go and the wait goes on to the
+    // same end: a wake never lengthens it.
     WaitResult WaitFor(short events, int timeoutMs, bool stoppable = false);
+    // WaitFor(POLLIN, m_timeoutMs, stoppable) that, with bytes of the file
+    // not yet synced, syncs them when kWriteDelayMs of it have passed.
+    WaitResult WaitForBytes(bool stoppable);
+    // Writes the file's write buffer out (empty, it only notes the time).
     void FlushOutput();
+    // FlushOutput when the buffer is full or kWriteDelayMs have passed
+    // since it was last written out (then SyncOutputWhenDue too).
+    void FlushOutputWhenDue();
+    // Syncs what was written of the file to the disk; a sync the file's
+    // file system does not offer is no failure.
+    void SyncOutput();
+    // SyncOutput when kWriteDelayMs have passed since the last sync and
+    // less than a write buffer was written since; after more (a fast link)
+    // only starts that count afresh.
+    void SyncOutputWhenDue();
     void CloseOutput();
     // Appends bytes to the file's write buffer (nothing while not writing).
     void AppendOutput(const char* data, size_t count);
     void FailReceive(const wxString& text);
+    // FailReceive for a write to the file that failed with errno `err`.
+    void FailWrite(int err);
     bool ParseHeader(const std::string& line, std::string& name, long long& start, long long& end) const;
 
     std::mutex m_lock;                 // guards m_fd and m_dialer against Abort
@@ -284,7 +324,11 @@ private:
     std::string m_outPath;
     std::unique_ptr<char[]> m_outBuf;  // kWriteSize bytes, made with the first file
     size_t m_outFill = 0;
+    std::chrono::steady_clock::time_point m_outWritten;   // when m_outBuf was last written out
     bool m_writing = false;            // bytes go to m_out
+    bool m_unsynced = false;           // bytes written to m_out since its last sync
+    std::chrono::steady_clock::time_point m_syncedAt;   // the last sync, or when its count started afresh
+    size_t m_writtenSinceSync = 0;     // bytes written to m_out since m_syncedAt
     wxString m_receiveError;
 
     std::vector<EntryPlan> m_plans;    // per entry of the last request

@@ -701,8 +701,15 @@ bool CXferSocketThread::ReceivePasses(CIPGlue& client, long long size, DataPhase
         bool onTick = false;
         const long long got = ReceivePass(client, size - done, onTick);
         phase.received += got;
-        if (Stopped())
-            return false;
+        if (Stopped()) {
+            // A file whose last bytes came in the read that saw the stop (or
+            // before it, held for the next pass) arrived whole.
+            if (done + got + m_ahead != size)
+                return false;
+            phase.received += m_ahead;
+            m_ahead = 0;
+            return true;
+        }
         Progress(Percent(done, size), Percent(phase.received, phase.total), onTick);
         if (onTick) {
             std::lock_guard<std::mutex> lock(m_timeLock);
@@ -810,7 +817,9 @@ bool CXferSocketThread::EndDataPhase(const DataPhase& phase)
             ::unlink(tmp.c_str());
     }
     ReleaseHeld();
-    return !phase.stopped && !m_localFailure;
+    // A stop seen only after the last file arrived still keeps a database
+    // update from being placed: that is no success either.
+    return !phase.stopped && !m_localFailure && place;
 }
 
 void CXferSocketThread::HoldReceived(size_t index, const std::string& path)

@@ -21,6 +21,7 @@
 #include "support/GatewaySim.h"
 #include "support/RecordingResource.h"
 #include "core/Registry.h"
+#include "core/SocketErrorText.h"
 #include "core/ThreadHelper.h"
 #include "model/FileList.h"
 #include "support/TestSupport.h"
@@ -708,6 +709,99 @@ TEST_F(GatewayProtocol, AbortEndsABlockedRead)
     char c;
     EXPECT_THAT(FailureText<CBlockingSocketException>([&] { aborted.ServerRead(&c, 1); }),
                 StartsWith("Network read operation error ("));
+}
+
+// The server sends part of a file and pauses, holding the link: while the
+// client waits for more, what arrived is already in the partial file, and
+// nothing else, whether the bytes are taken in chunks (Read) or as they come
+// (ReceiveSome).
+TEST_F(GatewayProtocol, ReceivedBytesReachTheFileBeforeAWait)
+{
+    const std::string bytes = sim.Serve("a.grb", SampleBytes(400000, 41));
+    sim.Configure("skipper", "s3cret", 60);
+    sim.SetFaults({"stall-after=70000"});
+    for (const bool inChunks : {true, false}) {
+        SCOPED_TRACE(inChunks ? "Read" : "ReceiveSome");
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        CFileList list;
+        folder.Add(list, "a.grb");
+        auto client = Connect();
+        client->RequestFiles(list, CXferLocation(), true);
+        std::string failure;
+        std::thread receiver([&] {
+            failure = FailureText<CBlockingSocketException>([&] {
+                if (inChunks) {
+                    Receive(*client, list, 0);
+                    return;
+                }
+                std::string tmp(list.Item(0).tmpPath.fn_str());
+                std::string name(list.Item(0).fileName.utf8_str());
+                client->InitRead(tmp, name, static_cast<int>(list.GetFileSize(0)));
+                for (;;)
+                    client->ReceiveSome(CIPGlue::kReceiveSize);
+            });
+        });
+        const bool written =
+            tw::test::WaitFor([&] { return wxFileName::GetSize(folder.Tmp("a.grb")) == 70000u; }, 15000);
+        const std::string whileWaiting = ReadFile(folder.Tmp("a.grb"));
+        client->Abort();
+        receiver.join();
+        EXPECT_TRUE(written) << wxFileName::GetSize(folder.Tmp("a.grb")).ToString() << " bytes in the file";
+        EXPECT_TRUE(whileWaiting == bytes.substr(0, 70000));
+        EXPECT_THAT(failure, StartsWith("Network read operation error ("));
+    }
+}
+
+// A wait that a wake lets go (no stop was asked, or the wait may not end for
+// one) goes on to the end of its one time-out: wakes coming again and again
+// do not hold a silent server's read open.
+TEST_F(GatewayProtocol, WakesDoNotLengthenAWait)
+{
+    sim.Serve("a.grb", SampleBytes(5000, 42));
+    sim.Configure("skipper", "s3cret", 1);
+    for (const bool forLogin : {true, false}) {
+        SCOPED_TRACE(forLogin ? "the login answer" : "a file's bytes");
+        sim.SetFaults({forLogin ? "stall=login" : "stall-after=1000"});
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        CFileList list;
+        folder.Add(list, "a.grb");
+        CIPGlue client(&resource);
+        ASSERT_TRUE(client.ConnectToServer()) << client.GetErrorText();
+        if (!forLogin) {
+            ASSERT_TRUE(client.Login());
+            client.RequestFiles(list, CXferLocation(), true);
+        }
+        std::atomic<bool> ended {false};
+        std::atomic<bool> gaveUp {false};
+        std::thread waker([&] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!ended) {
+                if (std::chrono::steady_clock::now() > giveUp) {
+                    gaveUp = true;
+                    return;
+                }
+                client.WakeForStop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const std::string failure = FailureText<CBlockingSocketException>([&] {
+            if (forLogin) {
+                client.Login();
+                return;
+            }
+            std::string tmp(list.Item(0).tmpPath.fn_str());
+            std::string name(list.Item(0).fileName.utf8_str());
+            client.InitRead(tmp, name, static_cast<int>(list.GetFileSize(0)));
+            for (;;)
+                client.ReceiveSome(CIPGlue::kReceiveSize);
+        });
+        ended = true;
+        waker.join();
+        EXPECT_FALSE(gaveUp) << "the wait went on as long as the wakes came";
+        EXPECT_THAT(failure, HasSubstr("[" + std::string(tw::SocketErrorToString(wxSOCKET_TIMEDOUT).utf8_str()) + "]"));
+    }
 }
 
 // A server that closes early ends the read with the socket failure, and

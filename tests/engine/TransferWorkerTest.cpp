@@ -4,9 +4,11 @@
 // disk and stopping.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -1261,6 +1263,318 @@ TEST_F(TransferWorker, PlainStopWhileARefusedFileIsReadPast)
     EXPECT_TRUE(list->GetFileError(0).empty()) << list->GetFileError(0);
     EXPECT_FALSE(wxFileExists(folder.Final("second.grb")));
     delete list;
+}
+
+// The size of the file at `path`, -1 when there is none.
+long long SizeOf(const wxString& path)
+{
+    struct stat st {};
+    return ::stat(path.fn_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// The gateway sends the first bytes of a large file and pauses, holding the
+// link (a kill or a power cut could come now): while the worker waits for
+// more, the partial file already holds every byte that arrived and nothing
+// else, also when more than a write buffer's worth came, so that its size is
+// the resume offset. On a disk that takes fewer bytes, it holds those that
+// fit and the file fails with the reason. After a stop the next transfer
+// asks for the file from that offset and places it whole.
+TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
+{
+    const std::string big = sim.Serve("big.grb", SampleBytes(2000000, 81));
+    const struct {
+        const char* name;
+        long long sent;        // bytes sent before the pause
+        long long fileLimit;   // the most bytes a file may hold here (-1: no limit)
+    } cases[] = {
+        {"within the write buffer", 60000, -1},
+        {"beyond a full write buffer", CIPGlue::kWriteSize + 300000, -1},
+        {"on a disk that takes fewer", 150000, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long held = c.fileLimit >= 0 ? std::min(c.sent, c.fileLimit) : c.sent;
+        sim.Configure("skipper", "s3cret", 120);
+        sim.SetFaults({"stall-after=" + std::to_string(c.sent)});
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        // The worker may touch the list until it has ended; this one outlives
+        // a worker that does not end in time.
+        auto* list = new CFileList;
+        folder.Add(*list, "big.grb");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+
+        struct sigaction ignore {}, savedAction {};
+        rlimit savedLimit {};
+        if (c.fileLimit >= 0) {
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, &savedAction);
+            getrlimit(RLIMIT_FSIZE, &savedLimit);
+            rlimit small = savedLimit;
+            small.rlim_cur = static_cast<rlim_t>(c.fileLimit);
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        CXferSocketThread* worker = Start(o, *list);
+        const bool written = tw::test::WaitFor([&] { return SizeOf(folder.Tmp("big.grb")) == held; }, 15000);
+        const std::string whileWaiting = ReadFile(folder.Tmp("big.grb"));
+        worker->Terminate(false);
+        const bool ended = o.WaitForExit(10);
+        if (!ended)
+            worker->Terminate(true);
+        if (c.fileLimit >= 0) {
+            setrlimit(RLIMIT_FSIZE, &savedLimit);
+            sigaction(SIGXFSZ, &savedAction, nullptr);
+        }
+        ASSERT_TRUE(ended) << o.All();
+        EXPECT_TRUE(written) << "the partial file holds " << SizeOf(folder.Tmp("big.grb")) << " of the " << held
+                             << " bytes that arrived while the link pauses\n"
+                             << o.All();
+        EXPECT_TRUE(whileWaiting == big.substr(0, static_cast<size_t>(held)))
+            << whileWaiting.size() << " bytes, not the first " << held << " sent";
+
+        // After the stop: not received, and the partial file unchanged.
+        EXPECT_TRUE(o.Has("FileDone big.grb failed")) << o.All();
+        EXPECT_TRUE(o.Has("Done failed Transfer aborted.\n")) << o.All();
+        EXPECT_FALSE(wxFileExists(folder.Final("big.grb")));
+        if (c.fileLimit >= 0) {
+            EXPECT_TRUE(o.Has("File too large")) << o.All();
+            EXPECT_NE(list->GetFileError(0), CXferSocketThread::kAbortText);
+        } else {
+            EXPECT_EQ(list->GetFileError(0), CXferSocketThread::kAbortText);
+        }
+        EXPECT_TRUE(ReadFile(folder.Tmp("big.grb")) == big.substr(0, static_cast<size_t>(held)));
+        delete list;
+
+        sim.SetFaults({});
+        answers.push_back(wxYES);
+        CFileList again;
+        folder.Add(again, "big.grb");
+        RecordingObserver& resumed = Run(again);
+        EXPECT_TRUE(resumed.Has("Done ok Transfer done.\n")) << resumed.All();
+        EXPECT_TRUE(sim.Received().find("get big.grb " + std::to_string(held) + " ") != std::string::npos);
+        EXPECT_TRUE(Holds(folder.Final("big.grb"), big));
+    }
+}
+
+// Stands in for the sync of received files while it lives: records the size
+// of the file at each sync and answers with `error` (0: synced).
+class SyncRecorder
+{
+public:
+    explicit SyncRecorder(int error = 0)
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_current = this;
+        m_error = error;
+        m_saved = CIPGlue::syncFile;
+        CIPGlue::syncFile = &Sync;
+    }
+    ~SyncRecorder()
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        CIPGlue::syncFile = m_saved;
+        s_current = nullptr;
+    }
+    std::vector<long long> Sizes() const
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        return m_sizes;
+    }
+
+private:
+    static int Sync(int fd)
+    {
+        struct stat st {};
+        ::fstat(fd, &st);
+        std::lock_guard<std::mutex> lock(s_lock);
+        if (!s_current)
+            return 0;
+        s_current->m_sizes.push_back(static_cast<long long>(st.st_size));
+        if (s_current->m_error == 0)
+            return 0;
+        errno = s_current->m_error;
+        return -1;
+    }
+
+    static std::mutex s_lock;
+    static SyncRecorder* s_current;
+    int (*m_saved)(int) = nullptr;
+    int m_error = 0;
+    std::vector<long long> m_sizes;
+};
+
+std::mutex SyncRecorder::s_lock;
+SyncRecorder* SyncRecorder::s_current = nullptr;
+
+// Bytes in the partial file may still be only in the system's memory, where
+// a power cut takes them. The link pauses (after a few bytes, or after a
+// fast start of several write buffers): a second into the pause, what
+// arrived is synced to the disk, once, and not again while the pause goes
+// on. A fast whole transfer never waits for a sync.
+TEST_F(TransferWorker, ReceivedBytesAreSyncedWhenTheLinkPauses)
+{
+    const std::string big = sim.Serve("big.grb", SampleBytes(4 * CIPGlue::kWriteSize, 85));
+    for (const long long sent : {60000LL, 3LL * CIPGlue::kWriteSize + 5000}) {
+        SCOPED_TRACE(std::to_string(sent) + " bytes before the pause");
+        sim.SetFaults({"stall-after=" + std::to_string(sent)});
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        auto* list = new CFileList;   // outlives a worker that does not end in time
+        folder.Add(*list, "big.grb");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        SyncRecorder syncs;
+        CXferSocketThread* worker = Start(o, *list);
+        const bool synced = tw::test::WaitFor([&] { return !syncs.Sizes().empty(); }, 15000);
+        // The pause goes on: no further sync comes.
+        tw::test::WaitFor([&] { return syncs.Sizes().size() > 1; }, 2500);
+        const std::vector<long long> sizes = syncs.Sizes();
+        worker->Terminate(false);
+        const bool ended = o.WaitForExit(10);
+        if (!ended)
+            worker->Terminate(true);
+        ASSERT_TRUE(ended) << o.All();
+        EXPECT_TRUE(synced) << o.All();
+        EXPECT_EQ(sizes, std::vector<long long>({sent}));
+        EXPECT_TRUE(ReadFile(folder.Tmp("big.grb")) == big.substr(0, static_cast<size_t>(sent)));
+        EXPECT_EQ(list->GetFileError(0), CXferSocketThread::kAbortText);
+        delete list;
+    }
+
+    sim.SetFaults({});
+    tw::test::TempDir root;
+    Folder folder(root.Path());
+    CFileList list;
+    folder.Add(list, "big.grb");
+    SyncRecorder syncs;
+    RecordingObserver& o = Run(list);
+    EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << o.All();
+    EXPECT_TRUE(Holds(folder.Final("big.grb"), big));
+    EXPECT_TRUE(syncs.Sizes().empty()) << syncs.Sizes().size() << " syncs";
+}
+
+// A slow link (less than a write buffer a second) gets what arrived synced
+// about once a second, not at every write. A file system that offers no
+// sync for the file (EINVAL, EROFS) is no failure. A sync that fails fails
+// the file like a failed write: it does not count as received, is not
+// placed, and keeps what was in it at the failed sync, where the next
+// transfer resumes it.
+TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
+{
+    const std::string slow = sim.Serve("slow.grb", SampleBytes(100000, 86));
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {
+        {"synced", 0}, {"no sync here", EINVAL}, {"read-only", EROFS}, {"failing disk", EIO}, {"full disk", ENOSPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetFaults({"rate=50000"});   // two seconds for the file
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        CFileList list;
+        folder.Add(list, "slow.grb");
+        const auto began = std::chrono::steady_clock::now();
+        std::vector<long long> sizes;
+        RecordingObserver* o = nullptr;
+        {
+            SyncRecorder syncs(c.error);
+            o = &Run(list);
+            sizes = syncs.Sizes();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        ASSERT_FALSE(sizes.empty()) << o->All();
+        EXPECT_LE(static_cast<double>(sizes.size()), seconds + 1) << sizes.size() << " syncs in " << seconds << " s";
+        EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+        EXPECT_GT(sizes.front(), 0);
+        EXPECT_LE(sizes.back(), static_cast<long long>(slow.size()));
+        if (c.error == 0 || c.error == EINVAL || c.error == EROFS) {
+            EXPECT_TRUE(o->Has("Done ok Transfer done.\n")) << o->All();
+            EXPECT_TRUE(Holds(folder.Final("slow.grb"), slow));
+            continue;
+        }
+        const long long kept = sizes.front();
+        EXPECT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(list.GetFileError(0), "Failed to write file '" + folder.Tmp("slow.grb")
+                                            + "': " + wxString::FromUTF8(std::strerror(c.error)) + ".\r\n");
+        EXPECT_TRUE(o->Has("FileDone slow.grb failed")) << o->All();
+        EXPECT_TRUE(o->Has("Done failed ")) << o->All();
+        EXPECT_FALSE(wxFileExists(folder.Final("slow.grb")));
+        EXPECT_TRUE(ReadFile(folder.Tmp("slow.grb")) == slow.substr(0, static_cast<size_t>(kept)));
+
+        sim.SetFaults({});
+        answers.push_back(wxYES);
+        CFileList again;
+        folder.Add(again, "slow.grb");
+        RecordingObserver& resumed = Run(again);
+        EXPECT_TRUE(resumed.Has("Done ok Transfer done.\n")) << resumed.All();
+        EXPECT_NE(sim.Received().find("get slow.grb " + std::to_string(kept) + " "), std::string::npos);
+        EXPECT_TRUE(Holds(folder.Final("slow.grb"), slow));
+    }
+}
+
+// The stop is asked for when the file's last bytes are already here (they
+// came with its header, in one write): the read that takes them sees the
+// stop, and the file arrived whole. It is placed and not listed as not
+// received; the files after it are. A database update is still not placed
+// after a stop, and then the transfer is no success.
+TEST_F(TransferWorker, AFileWhoseLastBytesCameWithTheStopArrived)
+{
+    const std::string first = sim.Serve("first.grb", SampleBytes(3000, 83));
+    sim.Serve("second.grb", SampleBytes(5000, 84));
+    sim.SetFaults({"data-with-header"});
+    const struct {
+        const char* name;
+        bool second;         // a second file follows
+        bool database;       // a product-database update
+        const char* done;
+    } cases[] = {
+        {"a file before another", true, false, "Done failed Transfer aborted.\n"},
+        {"the last file", false, false, "Done ok Transfer done.\n"},
+        {"the last file of a database update", false, true, "Done failed Transfer aborted.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        CFileList list;
+        if (c.database)
+            list.xferMode = XFER_MODE_DATABASE;
+        folder.Add(list, "first.grb");
+        if (c.second)
+            folder.Add(list, "second.grb");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        auto* worker = new CXferSocketThread(&o, false);
+        CXferLocation position;
+        worker->SetupFileDownload(&list, position, 100000, nullptr);
+        // On the worker's thread, after the header was read and before the
+        // file's bytes are taken.
+        bool asked = false;
+        o.onFileBegin = [worker, &asked] {
+            if (!asked)
+                worker->Terminate(false);
+            asked = true;
+        };
+        Launch(worker);
+        ASSERT_TRUE(o.WaitForExit()) << o.All();
+
+        EXPECT_EQ(o.Starting("Done"), std::vector<std::string>({c.done})) << o.All();
+        EXPECT_EQ(o.Starting("FileDone"), std::vector<std::string>({"FileDone first.grb ok"})) << o.All();
+        if (c.database) {
+            EXPECT_FALSE(wxFileExists(folder.Final("first.grb")));
+            EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles().size();
+        } else {
+            EXPECT_TRUE(Holds(folder.Final("first.grb"), first));
+            EXPECT_TRUE(list.GetFileError(0).empty()) << list.GetFileError(0);
+        }
+        if (c.second) {
+            EXPECT_EQ(list.GetFileError(1), CXferSocketThread::kAbortText);
+            EXPECT_FALSE(wxFileExists(folder.Final("second.grb")));
+        }
+    }
 }
 
 // An observer that holds the process at its open-file limit from the

@@ -57,6 +57,9 @@
 //   stall-before-file=N      stop sending before the data-phase header of the
 //                            Nth accepted file, counted from 0 (connection open)
 //   rate=BYTES               throttle file bytes to that many per second
+//   data-with-header         send each file's data-phase header and its bytes
+//                            in one write, so that they arrive together
+//                            (cut-after, stall-after and rate do not apply)
 //
 // The product-database update query ("nupdate") is answered after the login;
 // its fault keys (update-zir=N, update-mz=N, ...) are listed in updates.h.
@@ -128,6 +131,7 @@ struct Faults {
     long long stallAfter = -1;
     long long stallBeforeFile = -1;
     long long rate = 0;
+    bool dataWithHeader = false;
     sim::UpdateOffer update;
 
     // Applies one "key=value" (or "key"); false when the key is unknown.
@@ -166,6 +170,7 @@ struct Faults {
         else if (key == "stall-after") stallAfter = std::atoll(value.c_str());
         else if (key == "stall-before-file") stallBeforeFile = std::atoll(value.c_str());
         else if (key == "rate") rate = std::atoll(value.c_str());
+        else if (key == "data-with-header") dataWithHeader = true;
         else if (update.Apply(key, value)) { }
         else return false;
         return true;
@@ -267,6 +272,7 @@ private:
     bool Send(const std::string& text);
     bool SendLine(const std::string& text) { return Send(text + "\r\n"); }
     bool SendFileBytes(const std::string& path, long long start, long long count);
+    bool ReadFileRange(const std::string& path, long long start, long long count, std::string& bytes);
     void StallUntilClosed();
     bool CheckAccount(const std::string& user, const std::string& pass, std::string& balance);
     Entry Resolve(const std::string& getLine);
@@ -388,6 +394,18 @@ bool Connection::SendFileBytes(const std::string& path, long long start, long lo
     }
     ::close(fd);
     return ok;
+}
+
+bool Connection::ReadFileRange(const std::string& path, long long start, long long count, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(static_cast<size_t>(count), '\0');
+    if (!in.seekg(start) || !in.read(&bytes[0], count)) {
+        std::fprintf(stderr, "gateway-sim: cannot read %s\n", path.c_str());
+        m_dead = true;
+        return false;
+    }
+    return true;
 }
 
 bool Connection::CheckAccount(const std::string& user, const std::string& pass, std::string& balance)
@@ -636,6 +654,12 @@ void Connection::Serve()
         if (sent++ == m_faults.stallBeforeFile) {
             StallUntilClosed();
             return;
+        }
+        if (m_faults.dataWithHeader) {
+            std::string bytes;
+            if (!ReadFileRange(e.file, e.start, e.end - e.start, bytes) || !Send(e.dataHeader + "\r\n" + bytes))
+                return;
+            continue;
         }
         if (!SendLine(e.dataHeader))
             return;
