@@ -1,11 +1,17 @@
 #include "model/BatchFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/busyinfo.h>
@@ -67,33 +73,110 @@ wxString ReadValue(CBatchFileReader& in, size_t keyLength)
     return line.length() >= keyLength ? line.Mid(keyLength) : wxString();
 }
 
-// Writes `text` as UTF-8 to `path` through a temporary file that replaces
-// the target only once it is complete, so a failed write leaves any older
-// file as it was. Failures are logged.
-bool WriteTextFile(const wxString& path, const wxString& text)
+// The plain file that stands where `folder` or a folder above it belongs;
+// empty when there is none.
+wxString FileInTheWay(const wxString& folder)
 {
-    wxTempFile file;
-    bool opened = false;
-    {
-        wxLogNull quiet;   // the message below says it in the program's words
-        opened = file.Open(path);
+    for (wxFileName dir = wxFileName::DirName(folder); dir.GetDirCount() > 0; dir.RemoveLastDir()) {
+        const wxString path = dir.GetPath();
+        if (wxFileExists(path))
+            return path;
     }
-    if (!opened) {
-        wxLogError("Could not create %s", path);
-        return false;
+    return wxString();
+}
+
+// Why `path` could not be written, in words, from the system's error number.
+wxString UnwritableText(const wxString& path, int err)
+{
+    const wxString folder = wxFileName(path).GetPath();
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: {
+        const wxString file = FileInTheWay(folder);
+        if (!file.empty())
+            return wxS("the file ") + file + wxS(" is in the way of its folder");
+        return wxS("the folder ") + folder + wxS(" does not exist");
     }
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    bool ok = true;
-    {
-        wxLogNull quiet;
-        ok = file.Write(utf8.data(), utf8.length()) && file.Commit();
+    case EACCES:
+    case EPERM:
+        return wxS("you may not write in the folder ") + folder;
+    case EROFS:
+        return wxS("the folder ") + folder + wxS(" is on a disk that cannot be written to");
+    case ENOSPC:
+    case EDQUOT:
+        return wxS("the disk is full");
+    case EISDIR:
+        return wxS("a folder has that name");
+    case ENAMETOOLONG:
+        return wxS("the name is too long");
+    default:
+        return wxS("the system refused it");
     }
-    if (!ok) {
-        file.Discard();
-        wxLogError("Could not write %s", path);
-        return false;
+}
+
+// Writes all of `bytes` to `fd`; false with errno set when it cannot.
+bool WriteAll(int fd, const char* bytes, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// Writes `text` as UTF-8 to `path` through a temporary file beside it that
+// takes the name only once it is complete and on disk, so a failed write
+// leaves any older file as it was (a file replaced keeps its permissions).
+// A failure is logged with the system's own words and told in `failure`
+// (when given) in the user's: the file and why.
+bool WriteTextFile(const wxString& path, const wxString& text, wxString* failure)
+{
+    const std::string target(static_cast<const char*>(path.fn_str()));
+    std::string temp;
+    int fd = -1;
+    int err = 0;
+    for (int n = 0; fd < 0 && n < 100; ++n) {
+        temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        err = errno;
+        if (fd < 0 && err != EEXIST)
+            break;
+    }
+    const char* step = "create";
+    bool ok = fd >= 0;
+    if (ok) {
+        struct stat old {};
+        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(fd, old.st_mode & 07777);
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        step = "write";
+        ok = WriteAll(fd, utf8.data(), utf8.length()) && ::fsync(fd) == 0;
+        err = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok)
+            ::unlink(temp.c_str());
+    }
+    if (ok)
+        return true;
+    wxLogError("Could not %s %s: %s", step, path, wxSysErrorMsgStr(err));
+    if (failure)
+        *failure = wxS("Could not write ") + path + wxS(": ") + UnwritableText(path, err) + wxS(".");
+    return false;
 }
 
 // The batch store's database, open; throws wxSQLite3Exception when it is not.
@@ -109,11 +192,9 @@ wxSQLite3Database& StoreDatabase()
 // where it or a folder above it belongs, when there is one.
 wxString UnmadeFolderText(const wxString& folder)
 {
-    for (wxFileName dir = wxFileName::DirName(folder); dir.GetDirCount() > 0; dir.RemoveLastDir()) {
-        const wxString path = dir.GetPath();
-        if (wxFileExists(path))
-            return folder + wxS(" (the file ") + path + wxS(" is in the way)");
-    }
+    const wxString file = FileInTheWay(folder);
+    if (!file.empty())
+        return folder + wxS(" (the file ") + file + wxS(" is in the way)");
     return folder + wxS(" (it could not be created)");
 }
 
@@ -383,7 +464,7 @@ wxString CBatchFile::Import(CBatch& batch, CBatchFileReader& in)
 
 // ------------------------------------------------------------- whole files
 
-bool CBatchFile::ExportBatch(const wxString& path, int id, bool* declined)
+bool CBatchFile::ExportBatch(const wxString& path, int id, bool* declined, wxString* failure)
 {
     if (declined)
         *declined = false;
@@ -404,14 +485,18 @@ bool CBatchFile::ExportBatch(const wxString& path, int id, bool* declined)
         wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT * FROM batches WHERE ID = " + SqlInt(id));
         if (!rs.NextRow()) {
             wxLogError("Could not export batch %d: there is no such batch.", id);
+            if (failure)
+                *failure = wxS("The batch is no longer in the batch store (zir_user.db): another program may have "
+                               "deleted it. Nothing was written to ") +
+                           path + wxS(".");
             return false;
         }
         Export(store->ResultSetToBatch(rs, id), text);
     }
-    return WriteTextFile(path, text);
+    return WriteTextFile(path, text, failure);
 }
 
-bool CBatchFile::BackupBatches(const wxString& path)
+bool CBatchFile::BackupBatches(const wxString& path, wxString* failure)
 {
     wxString text;
     {
@@ -428,7 +513,7 @@ bool CBatchFile::BackupBatches(const wxString& path)
         while (rs.NextRow())
             Export(store->ResultSetToBatch(rs, rs.GetInt("ID", 0)), text);
     }
-    return WriteTextFile(path, text);
+    return WriteTextFile(path, text, failure);
 }
 
 namespace {

@@ -75,14 +75,16 @@ public:
 
     // --- whole files, on the batch store's database
     // Writes the record of batch `id` to `path`, asking before an existing
-    // file is replaced. A failure of the batch store throws
-    // wxSQLite3Exception before the file is touched; other failures (no such
-    // batch, a file that cannot be written) are logged and give false.
+    // file is replaced; the file takes its name only once it is complete.
+    // A failure of the batch store throws wxSQLite3Exception before the file
+    // is touched; other failures (the batch is no longer stored, a file that
+    // cannot be written) are logged (with the system's words) and give
+    // false, with what the user is told in `failure` when given.
     // `declined`, when given, tells whether the user's answer kept the file.
-    static bool ExportBatch(const wxString& path, int id, bool* declined = nullptr);
+    static bool ExportBatch(const wxString& path, int id, bool* declined = nullptr, wxString* failure = nullptr);
     // Writes a backup of every batch to `path` (replacing a file there);
     // failures as for ExportBatch.
-    static bool BackupBatches(const wxString& path);
+    static bool BackupBatches(const wxString& path, wxString* failure = nullptr);
     // Told of each new batch an ordinary import stored (the Library window
     // adds it to its batches list).
     using AddedBatch = std::function<void(CBatch& batch)>;

@@ -54,7 +54,9 @@ struct SuggestionOutcome {
     bool committed = false;   // batch 2 was replaced
     bool aborted = false;     // the Delete key ended the additions early
     int added = 0;            // items in the new batch
-    wxString error;           // the database's message when the run stopped or was rolled back (for the log)
+    // When the run stopped or was rolled back: the database's message (for
+    // the log); a box has told the user why.
+    wxString error;
     SuggestionQueries queries;
     // Time spent, in seconds (for measurements).
     double transLonSeconds = 0, lookupSeconds = 0, finalQuerySeconds = 0, insertSeconds = 0;

@@ -1,12 +1,19 @@
 // Batch files from the Library window, through the file-chooser hook into a
 // temporary folder: export and import, backup and restore, a corrupt file,
 // write failures, and the sample batches that ship with the program.
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 
 #include "CommandsFixtures.h"
 #include "model/BatchFile.h"
 #include "support/EnvGuard.h"
+#include "support/SeenBoxes.h"
 
 using namespace commands_test;
 using tw::test::AnswerBox;
@@ -134,7 +141,8 @@ TEST_F(LibraryApp, ExportAndBackupFailures)
             ASSERT_EQ(Ui().boxes.size(), 1u);
             EXPECT_TRUE(Ui().boxes[0].message.StartsWith(c.message)) << Ui().boxes[0].message;
             if (wxString(c.message) == "Could not write ") {
-                EXPECT_EQ(Ui().boxes[0].message, "Could not write " + c.path);
+                EXPECT_TRUE(Ui().boxes[0].message.StartsWith("Could not write " + c.path + ": "))
+                    << Ui().boxes[0].message;
             }
         } else {
             EXPECT_TRUE(Ui().boxes.empty());
@@ -150,6 +158,84 @@ TEST_F(LibraryApp, ExportAndBackupFailures)
     EXPECT_EQ(Ui().choosers.back().defaultFile, "batches_backup.rvl");
     EXPECT_TRUE(Ui().choosers.back().style & wxFD_OVERWRITE_PROMPT);
     EXPECT_TRUE(wxFileExists(dir / "b.rvl"));
+}
+
+// A failed Export Batch or Backup Batches is one box that names the file
+// and says why in the user's words (the system's own words are in the log
+// only): a plain file where a folder of the path belongs, a missing folder,
+// a folder that may not be written, and a batch another program deleted
+// after it was chosen, which is no longer there to export. No file is left
+// behind.
+TEST_F(LibraryApp, AFailedExportOrBackupIsOneBoxNamingTheFileAndWhy)
+{
+    tw::test::TempDir dir;
+    ASSERT_TRUE(tw::test::WriteFile(dir / "plain", "a file, not a folder"));
+    const wxString locked = dir / "locked";
+    ASSERT_TRUE(wxMkdir(locked));
+    ASSERT_EQ(chmod(locked.fn_str(), 0500), 0);
+    const bool lockedHolds = access(locked.fn_str(), W_OK) != 0;   // not for the super-user
+
+    const wxString underFile = dir / "plain/out.rvl";
+    const wxString missing = dir / "no/such/out.rvl";
+    const wxString gone = dir / "gone.rvl";
+    auto create = [](const wxString& path, int err) {
+        return "Could not create " + path + ": " + wxString(std::strerror(err));
+    };
+    struct Case {
+        const char* name;
+        int command;
+        wxString path;
+        wxString box;      // the text of the one box
+        wxString logged;   // a line of the log
+        bool deleteBatch;  // by another program, after the batch was chosen
+    };
+    const Case cases[] = {
+        {"export under a plain file", ID_BATCH_EXPORT_BATCH, underFile,
+         "Could not write " + underFile + ": the file " + dir / "plain" + " is in the way of its folder.",
+         create(underFile, ENOTDIR), false},
+        {"backup under a plain file", ID_BATCH_BACKUP_BATCHES, underFile,
+         "Could not write " + underFile + ": the file " + dir / "plain" + " is in the way of its folder.",
+         create(underFile, ENOTDIR), false},
+        {"export into a missing folder", ID_BATCH_EXPORT_BATCH, missing,
+         "Could not write " + missing + ": the folder " + dir / "no/such" + " does not exist.",
+         create(missing, ENOENT), false},
+        {"backup into a folder that may not be written", ID_BATCH_BACKUP_BATCHES, locked + "/out.rvl",
+         "Could not write " + locked + "/out.rvl: you may not write in the folder " + locked + ".",
+         create(locked + "/out.rvl", EACCES), false},
+        {"export of a batch deleted meanwhile", ID_BATCH_EXPORT_BATCH, gone,
+         "The batch is no longer in the batch store (zir_user.db): another program may have deleted it. "
+         "Nothing was written to " +
+             gone + ".",
+         "Could not export batch 4: there is no such batch.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path.StartsWith(locked) && !lockedHolds)
+            continue;
+        Select(4);
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        if (c.deleteBatch)
+            tw::test::Exec(UserDbPath(), "DELETE FROM batch_items WHERE batchID=4; DELETE FROM batches WHERE ID=4");
+        {
+            tw::test::SeenBoxes seen;
+            AnswerChooser(c.path);
+            Command(c.command);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.Failures()), tw::test::SeenBoxes::Listed({"Error: " + c.box}));
+        }
+        bool logged = false;
+        for (const auto& entry : tw::test::CapturedLog())
+            logged = logged || (entry.level == wxLOG_Error && entry.text.Contains(c.logged));
+        EXPECT_TRUE(logged) << "the log keeps " << c.logged;
+        EXPECT_FALSE(wxFileExists(c.path));
+    }
+    chmod(locked.fn_str(), 0700);
+    for (const wxString& folder : {dir.Path(), locked}) {
+        wxArrayString left;
+        wxDir::GetAllFiles(folder, &left, wxString(), wxDIR_FILES);
+        EXPECT_EQ(left.size(), folder == locked ? 0u : 1u) << "only the plain file is in " << folder;
+    }
 }
 
 // Restore asks first, then replaces the user batches with the file's and

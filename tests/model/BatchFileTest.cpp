@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -731,6 +732,58 @@ TEST_F(BatchFileTest, ExportFailuresAreReported)
     EXPECT_FALSE(wxFileExists(dir / "c.rvl"));
     EXPECT_FALSE(CBatchFile::ImportBatchesFromFile(WriteRvl(Record("X")), false, false));
     store->SetDatabase(&db.Db());
+}
+
+// A file is written beside its name and takes it once whole: a file
+// replaced keeps its permissions, and a write that fails (a folder has the
+// name) leaves the folder as it was and nothing of its own behind, and
+// says why in the user's words.
+TEST_F(BatchFileTest, AWrittenFileTakesItsNameWholeAndAFailedOneLeavesNothing)
+{
+    CBatch b = FullBatch("Alpha");
+    const int id = store->AddBatch(&b, -1);
+    ASSERT_GT(id, 2);
+    const wxString out = dir / "out";
+    ASSERT_TRUE(wxMkdir(out));
+    const wxString existing = out + "/existing.rvl";
+    ASSERT_TRUE(WriteFile(existing, "keep me"));
+    ASSERT_EQ(chmod(existing.fn_str(), 0640), 0);
+    const wxString folder = out + "/folder.rvl";
+    ASSERT_TRUE(wxMkdir(folder));
+
+    const struct {
+        const char* name;
+        std::function<bool(const wxString&, wxString&)> write;
+        const char* starts;   // of the file written
+    } ways[] = {
+        {"export",
+         [&](const wxString& path, wxString& failure) {
+             if (wxFileExists(path))
+                 AnswerBox(wxYES);
+             return CBatchFile::ExportBatch(path, id, nullptr, &failure);
+         },
+         "[batch]\n"},
+        {"backup", [](const wxString& path, wxString& failure) { return CBatchFile::BackupBatches(path, &failure); },
+         "[global]\n"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        wxString failure;
+        ASSERT_TRUE(way.write(existing, failure)) << failure;
+        EXPECT_EQ(ReadFile(existing).rfind(way.starts, 0), 0u);
+        struct stat st {};
+        ASSERT_EQ(stat(existing.fn_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+        ClearLog();
+        EXPECT_FALSE(way.write(folder, failure));
+        EXPECT_EQ(failure, "Could not write " + folder + ": a folder has that name.");
+        EXPECT_TRUE(LogContains("Could not write " + folder + ": ")) << "the system's words are logged";
+        EXPECT_TRUE(wxDirExists(folder));
+        wxArrayString files;
+        wxDir::GetAllFiles(out, &files);
+        EXPECT_EQ(files.size(), 1u) << "only " << existing;
+    }
 }
 
 // An export or backup while a second connection holds the store: the

@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 
 #include "library/ModalDriver.h"
+#include "support/SeenBoxes.h"
 #include "windows/library/batchwindow.h"
 #include "windows/map/MapPanel.h"
 #include "portal/PortalFixtures.h"
@@ -288,7 +289,8 @@ TEST_F(Portal, FinishingTheWizardRecomputesAndRebuilds)
 // catalogue or the batch store: each box names the database that is held,
 // by what it is and by its file, and asks to try again; the database's own
 // text is in the engine's log and the program's log only. With the batch
-// store held the suggested content cannot be read back either, and says so.
+// store held the suggested content cannot be read back either: the one
+// failed command is still one box, and the failed read back is in the log.
 TEST_F(Portal, AHeldDatabaseIsToldByItsNameAtRefreshAndFinish)
 {
     constexpr const char* kTryAgain =
@@ -301,8 +303,7 @@ TEST_F(Portal, AHeldDatabaseIsToldByItsNameAtRefreshAndFinish)
         std::vector<wxString> boxes;
     } holds[] = {
         {"catalogue held", "zir.db", {catalogueHeld}},
-        {"batch store held", "zir_user.db",
-         {storeHeld, "The suggested content could not be read: " + storeHeld}},
+        {"batch store held", "zir_user.db", {storeHeld}},
     };
     const struct {
         const char* name;
@@ -326,7 +327,12 @@ TEST_F(Portal, AHeldDatabaseIsToldByItsNameAtRefreshAndFinish)
             wxSQLite3Database holder;
             holder.Open(tw::UserDataDir() + "/DB/" + hold.file);
             holder.ExecuteUpdate("BEGIN EXCLUSIVE");
-            way.act();
+            {
+                tw::test::SeenBoxes seen;
+                way.act();
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+                EXPECT_TRUE(seen.logBoxes.empty()) << tw::test::SeenBoxes::Listed(seen.All());
+            }
             holder.ExecuteUpdate("ROLLBACK");
             holder.Close();
             std::vector<wxString> shown;
@@ -337,8 +343,12 @@ TEST_F(Portal, AHeldDatabaseIsToldByItsNameAtRefreshAndFinish)
             ASSERT_NE(log, nullptr);
             EXPECT_TRUE(log->m_logText->GetValue().Contains("database is locked")) << log->m_logText->GetValue();
             EXPECT_EQ(StoredStatus("TW-SFC1"), 1) << "the Wizard batch is as it was";
-            if (hold.boxes.size() > 1) {
-                EXPECT_TRUE(tw::test::LogContains("database is locked")) << "the tree's failure is logged";
+            if (wxString(hold.file) == "zir_user.db") {
+                bool treeLogged = false;
+                for (const auto& entry : tw::test::CapturedLog())
+                    treeLogged = treeLogged || (entry.text.Contains("The suggested content could not be read") &&
+                                                entry.text.Contains("database is locked"));
+                EXPECT_TRUE(treeLogged) << "the tree's failure is logged";
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <wx/image.h>
 #include <wx/frame.h>
 #include <wx/imaglist.h>
+#include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/wxsqlite3.h>
 
@@ -361,7 +362,7 @@ void wxCheckTreeCtrl::OnRightDown(wxMouseEvent& event)
 
 // ---------------------------------------------------------------- the Wizard batch's tree
 
-bool BuildSuggestionTree(wxCheckTreeCtrl& tree, const SuggestionTreeText& text)
+bool BuildSuggestionTree(wxCheckTreeCtrl& tree, const SuggestionTreeText& text, bool failureTold)
 {
     tw::Shell& app = tw::TheShell();
     tw::CSuggestionGroups groups;
@@ -403,7 +404,13 @@ bool BuildSuggestionTree(wxCheckTreeCtrl& tree, const SuggestionTreeText& text)
     tree.Thaw();
 
     if (failure) {
-        tw::ShowError(*failure, &tree, wxS("The suggested content could not be read: "));
+        if (failureTold) {
+            // Most often the same cause: one failed command, one box.
+            const tw::LogWithoutBox told;
+            wxLogError("The suggested content could not be read: %s", failure->GetMessage());
+        } else {
+            tw::ShowError(*failure, &tree, wxS("The suggested content could not be read: "));
+        }
         return false;
     }
     wxWindow* parent = tw::BoxParent(&tree);

@@ -128,8 +128,10 @@ struct SuggestionTreeText {
 // per category its chart types and their items (SuggestionGroups.h),
 // everything expanded. Items that the catalogue does not offer (outside
 // "Basic Mode") are left out and named together in one notice. Returns false
-// after telling the user when batch 2 cannot be read (the tree is then empty).
-bool BuildSuggestionTree(wxCheckTreeCtrl& tree, const SuggestionTreeText& text);
+// when batch 2 cannot be read (the tree is then empty), after telling the
+// user in one box; with `failureTold` (the run that wrote batch 2 has just
+// told the user why it stopped) that failure goes to the log only.
+bool BuildSuggestionTree(wxCheckTreeCtrl& tree, const SuggestionTreeText& text, bool failureTold = false);
 
 // The Wizard batch's download, shared by the windows that show it: starts
 // the transfer of batch 2's checked items (transfer mode 1, no position) with

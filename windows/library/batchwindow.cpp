@@ -1171,10 +1171,18 @@ void BatchWindow::OnExportBatchClick(wxCommandEvent&)
         return;
     }
     // A store that fails is told by the gate: the file was not touched.
+    // Any other failure is told once, in the export's own words; what it
+    // logs stays in the log.
     bool declined = false;
     bool written = false;
-    if (tw::Guarded(this, [&] { written = CBatchFile::ExportBatch(path, id, &declined); }) && !written && !declined)
-        Tell(wxS("Could not write ") + path, wxS("Error"), wxOK | wxICON_ERROR);
+    wxString failure;
+    {
+        const tw::LogWithoutBox toldBelow;
+        if (!tw::Guarded(this, [&] { written = CBatchFile::ExportBatch(path, id, &declined, &failure); }))
+            return;
+    }
+    if (!written && !declined)
+        Tell(failure, wxS("Error"), wxOK | wxICON_ERROR);
 }
 
 void BatchWindow::OnImportBatchClick(wxCommandEvent&)
@@ -1194,9 +1202,16 @@ void BatchWindow::OnBackupBatchesClick(wxCommandEvent&)
                                           wxS("batches_backup.rvl"), kSaveWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (path.empty())
         return;
+    // Failures as for Export Batch.
     bool written = false;
-    if (tw::Guarded(this, [&] { written = CBatchFile::BackupBatches(path); }) && !written)
-        Tell(wxS("Could not write ") + path, wxS("Error"), wxOK | wxICON_ERROR);
+    wxString failure;
+    {
+        const tw::LogWithoutBox toldBelow;
+        if (!tw::Guarded(this, [&] { written = CBatchFile::BackupBatches(path, &failure); }))
+            return;
+    }
+    if (!written)
+        Tell(failure, wxS("Error"), wxOK | wxICON_ERROR);
 }
 
 void BatchWindow::OnRestoreBatchesClick(wxCommandEvent&)

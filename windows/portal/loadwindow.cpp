@@ -274,6 +274,7 @@ ProcessWizardSettings* LoadWindow::SuggestionLog()
 void LoadWindow::RefreshList(bool run)
 {
     wxBusyCursor busy;
+    bool runFailed = false;   // and the run has told the user why
     if (run) {
         ProcessWizardSettings* log = SuggestionLog();
         if (log->m_logText)
@@ -284,13 +285,13 @@ void LoadWindow::RefreshList(bool run)
         } else {
             log->Hide();
         }
-        log->Process(true);
+        runFailed = !log->Process(true).error.empty();
     }
     if (m_checkTree) {
         SuggestionTreeText text;
         text.leafFromTitle = false;
         text.missingItem = wxS("No FileInfo for ");
-        BuildSuggestionTree(*m_checkTree, text);
+        BuildSuggestionTree(*m_checkTree, text, runFailed);
     }
 }
 

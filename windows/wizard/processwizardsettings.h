@@ -40,8 +40,9 @@ public:
     // preferences and home position, on the application's three databases.
     // With log the steps are appended to the log control. Message boxes go
     // through the program's message-box hook; the Delete key, held down,
-    // ends the additions early. Returns what happened (the Portal needs
-    // nothing of it: it reads batch 2 back).
+    // ends the additions early. Returns what happened (the Portal reads
+    // batch 2 back, and keeps quiet about a failure to read it when the run
+    // has told of its own).
     SuggestionOutcome Process(bool log);
 
     static bool ShowToolTips();
