@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <climits>
+#include <cstdlib>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,16 +90,16 @@ wxString FileInTheWay(const wxString& folder)
     return wxString();
 }
 
-// Why `path` could not be written, in words, from the system's error number.
-wxString UnwritableText(const wxString& path, int err)
+// Why `file` could not be written, in words, from the system's error number.
+wxString UnwritableText(const wxString& file, int err)
 {
-    const wxString folder = wxFileName(path).GetPath();
+    const wxString folder = wxFileName(file).GetPath();
     switch (err) {
     case ENOENT:
     case ENOTDIR: {
-        const wxString file = FileInTheWay(folder);
-        if (!file.empty())
-            return wxS("the file ") + file + wxS(" is in the way of its folder");
+        const wxString inTheWay = FileInTheWay(folder);
+        if (!inTheWay.empty())
+            return wxS("the file ") + inTheWay + wxS(" is in the way of its folder");
         return wxS("the folder ") + folder + wxS(" does not exist");
     }
     case EACCES:
@@ -106,12 +111,179 @@ wxString UnwritableText(const wxString& path, int err)
     case EDQUOT:
         return wxS("the disk is full");
     case EISDIR:
-        return wxS("a folder has that name");
+        return wxS("it is a folder, not a file");
     case ENAMETOOLONG:
         return wxS("the name is too long");
     default:
         return wxS("the system refused it");
     }
+}
+
+// A name of the file system as text.
+wxString FileNameText(const std::string& name)
+{
+    return wxString(name.c_str(), *wxConvFileName);
+}
+
+// What a file-system entry other than a plain file is, in words.
+wxString KindText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return wxS("a folder");
+    if (S_ISFIFO(mode))
+        return wxS("a pipe");
+    if (S_ISSOCK(mode))
+        return wxS("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return wxS("a device");
+    return wxS("a special file");
+}
+
+// The file a batch text file is written to.
+struct WriteTarget {
+    std::string file;      // the path itself, or the file a symbolic link there leads to
+    bool exists = false;   // a plain file is there
+    mode_t mode = 0;       // its permissions, when it is
+};
+
+// Logs that `path` cannot be written and tells why in `failure` (when
+// given): `logged` in the log, `reason` in the user's words.
+void CannotWrite(const wxString& path, const wxString& reason, const wxString& logged, wxString* failure)
+{
+    wxLogError("%s", logged);
+    if (failure)
+        *failure = wxS("Could not write ") + path + wxS(": ") + reason + wxS(".");
+}
+
+// Finds the file `path` names for writing: the path itself, or the plain
+// file a symbolic link there leads to (the link stays). False, logged and
+// told in `failure`, when the path names no plain file and no new one can
+// take its name: a folder, a pipe or another special file, a link to one
+// of these or to nothing, or a path the system does not let us look at.
+bool FindWriteTarget(const wxString& path, WriteTarget& target, wxString* failure)
+{
+    const std::string name(static_cast<const char*>(path.fn_str()));
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) {
+        const int err = errno;
+        // A path ending in "/" names a folder, never a new file.
+        if (err == ENOENT && !name.empty() && name.back() != '/') {
+            target.file = name;
+            return true;
+        }
+        CannotWrite(path, UnwritableText(path, err),
+                    wxString::Format("Could not create %s: %s", path, wxSysErrorMsgStr(err)), failure);
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+        target = {name, true, st.st_mode & 07777};
+        return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        const wxString reason = wxS("it is ") + KindText(st.st_mode) + wxS(", not a file");
+        CannotWrite(path, reason, wxS("Could not write ") + path + wxS(": ") + reason, failure);
+        return false;
+    }
+    // A symbolic link: the file it leads to is written.
+    struct stat led {};
+    int err = 0;
+    wxString reason;
+    if (::stat(name.c_str(), &led) != 0) {
+        err = errno;
+        if (err == ENOENT || err == ENOTDIR) {
+            std::string to(PATH_MAX, '\0');
+            const ssize_t length = ::readlink(name.c_str(), &to[0], to.size());
+            to.resize(length > 0 ? static_cast<size_t>(length) : 0);
+            reason = wxS("it is a link to ") + FileNameText(to) + wxS(", which does not exist");
+        } else if (err == ELOOP) {
+            reason = wxS("it is a link that leads back to itself");
+        } else {
+            reason = wxS("it is a link that cannot be followed");
+        }
+    } else if (!S_ISREG(led.st_mode)) {
+        reason = wxS("it is a link to ") + KindText(led.st_mode) + wxS(", not to a file");
+    } else if (char* resolved = ::realpath(name.c_str(), nullptr)) {
+        target = {resolved, true, led.st_mode & 07777};
+        std::free(resolved);
+        return true;
+    } else {
+        err = errno;
+        reason = wxS("it is a link that cannot be followed");
+    }
+    wxString logged = wxS("Could not write ") + path + wxS(": ") + reason;
+    if (err != 0)
+        logged += wxS(" (") + wxSysErrorMsgStr(err) + wxS(")");
+    CannotWrite(path, reason, logged, failure);
+    return false;
+}
+
+// The process id in the name of a temporary file that a write of the file
+// `name` left in its folder (see TemporaryName); 0 when `entry` is not one.
+pid_t LeftoverWriter(const std::string& entry, const std::string& name, size_t limit)
+{
+    const size_t at = entry.rfind(".tmp");
+    if (at == std::string::npos)
+        return 0;
+    const std::string stem = entry.substr(0, at);
+    // The name itself, or its start when the name was cut to fit.
+    const bool named = stem == name || (stem.size() < name.size() && name.compare(0, stem.size(), stem) == 0 &&
+                                        entry.size() + 3 >= limit);
+    if (!named)
+        return 0;
+    long long pid = 0;
+    size_t i = at + 4;
+    for (; i < entry.size() && entry[i] >= '0' && entry[i] <= '9'; ++i) {
+        pid = pid * 10 + (entry[i] - '0');
+        if (pid > 0x7fffffff)
+            return 0;
+    }
+    if (i == at + 4 || i >= entry.size() || entry[i] != '-' || i + 1 == entry.size())
+        return 0;
+    for (++i; i < entry.size(); ++i)
+        if (entry[i] < '0' || entry[i] > '9')
+            return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the temporary files of `name` in `folder` that processes no
+// longer running left there (a write cut short by a kill). A live process
+// keeps its own; what cannot be removed stays.
+void RemoveLeftovers(const std::string& folder, const std::string& name, size_t limit)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = LeftoverWriter(entry->d_name, name, limit);
+        if (pid <= 0)
+            continue;
+        // Our own writes end before the next begins: one of our id was left
+        // by an earlier process that had it.
+        if (pid != self && (::kill(pid, 0) == 0 || errno != ESRCH))
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// The name of the temporary file for the file `name`: the name followed by
+// ".tmp<process id>-<n>", its start cut (at a character's edge) so that it
+// is no longer than `limit` bytes, the longest name the folder takes.
+std::string TemporaryName(const std::string& name, int n, size_t limit)
+{
+    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    std::string stem = name;
+    if (stem.size() + suffix.size() > limit) {
+        size_t keep = limit > suffix.size() ? limit - suffix.size() : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        stem.resize(keep);
+    }
+    return stem + suffix;
 }
 
 // Writes all of `bytes` to `fd`; false with errno set when it cannot.
@@ -132,19 +304,29 @@ bool WriteAll(int fd, const char* bytes, size_t size)
     return true;
 }
 
-// Writes `text` as UTF-8 to `path` through a temporary file beside it that
-// takes the name only once it is complete and on disk, so a failed write
-// leaves any older file as it was (a file replaced keeps its permissions).
-// A failure is logged with the system's own words and told in `failure`
+// Writes `text` as UTF-8 to `target` (found for `path` by FindWriteTarget)
+// through a temporary file beside it that takes the name only once it is
+// complete and on disk, so a failed write leaves any older file as it was
+// (a file replaced keeps its permissions). The temporary files of `target`
+// that processes no longer running left behind are removed first. A
+// failure is logged with the system's own words and told in `failure`
 // (when given) in the user's: the file and why.
-bool WriteTextFile(const wxString& path, const wxString& text, wxString* failure)
+bool WriteTextFile(const wxString& path, const WriteTarget& target, const wxString& text, wxString* failure)
 {
-    const std::string target(static_cast<const char*>(path.fn_str()));
+    const std::string& file = target.file;
+    const size_t slash = file.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    const std::string folder = prefix.empty() ? std::string(".") : prefix;
+    const std::string name = file.substr(prefix.size());
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t limit = nameMax > 0 ? static_cast<size_t>(nameMax) : static_cast<size_t>(NAME_MAX);
+    RemoveLeftovers(folder, name, limit);
+
     std::string temp;
     int fd = -1;
     int err = 0;
     for (int n = 0; fd < 0 && n < 100; ++n) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        temp = prefix + TemporaryName(name, n, limit);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         err = errno;
         if (fd < 0 && err != EEXIST)
@@ -153,9 +335,8 @@ bool WriteTextFile(const wxString& path, const wxString& text, wxString* failure
     const char* step = "create";
     bool ok = fd >= 0;
     if (ok) {
-        struct stat old {};
-        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-            ::fchmod(fd, old.st_mode & 07777);
+        if (target.exists)
+            ::fchmod(fd, target.mode);
         const wxScopedCharBuffer utf8 = text.utf8_str();
         step = "write";
         ok = WriteAll(fd, utf8.data(), utf8.length()) && ::fsync(fd) == 0;
@@ -164,7 +345,7 @@ bool WriteTextFile(const wxString& path, const wxString& text, wxString* failure
             ok = false;
             err = errno;
         }
-        if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
             ok = false;
             err = errno;
         }
@@ -173,9 +354,9 @@ bool WriteTextFile(const wxString& path, const wxString& text, wxString* failure
     }
     if (ok)
         return true;
-    wxLogError("Could not %s %s: %s", step, path, wxSysErrorMsgStr(err));
-    if (failure)
-        *failure = wxS("Could not write ") + path + wxS(": ") + UnwritableText(path, err) + wxS(".");
+    const wxString written = FileNameText(file);
+    CannotWrite(path, UnwritableText(written, err),
+                wxString::Format("Could not %s %s: %s", step, written, wxSysErrorMsgStr(err)), failure);
     return false;
 }
 
@@ -468,7 +649,10 @@ bool CBatchFile::ExportBatch(const wxString& path, int id, bool* declined, wxStr
 {
     if (declined)
         *declined = false;
-    if (wxFileExists(path)) {
+    WriteTarget target;
+    if (!FindWriteTarget(path, target, failure))
+        return false;
+    if (target.exists) {
         const wxString name = wxFileName(path).GetName();
         if (tw::MessageBox("File " + name + " already exists. Overwrite?", "Confirm Overwrite",
                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxYES) {
@@ -493,11 +677,14 @@ bool CBatchFile::ExportBatch(const wxString& path, int id, bool* declined, wxStr
         }
         Export(store->ResultSetToBatch(rs, id), text);
     }
-    return WriteTextFile(path, text, failure);
+    return WriteTextFile(path, target, text, failure);
 }
 
 bool CBatchFile::BackupBatches(const wxString& path, wxString* failure)
 {
+    WriteTarget target;
+    if (!FindWriteTarget(path, target, failure))
+        return false;
     wxString text;
     {
         CBatchFolder* store = CBatchFolder::Instance();
@@ -513,7 +700,7 @@ bool CBatchFile::BackupBatches(const wxString& path, wxString* failure)
         while (rs.NextRow())
             Export(store->ResultSetToBatch(rs, rs.GetInt("ID", 0)), text);
     }
-    return WriteTextFile(path, text, failure);
+    return WriteTextFile(path, target, text, failure);
 }
 
 namespace {

@@ -75,7 +75,12 @@ public:
 
     // --- whole files, on the batch store's database
     // Writes the record of batch `id` to `path`, asking before an existing
-    // file is replaced; the file takes its name only once it is complete.
+    // file is replaced; the file takes its name only once it is complete,
+    // and temporary files that earlier processes left beside it are
+    // removed. A symbolic link at `path` is followed: the file it leads to
+    // is written and the link stays. A path that names no plain file (a
+    // folder, a pipe, a link to one or to nothing) is refused before
+    // anything else, and nothing is written.
     // A failure of the batch store throws wxSQLite3Exception before the file
     // is touched; other failures (the batch is no longer stored, a file that
     // cannot be written) are logged (with the system's words) and give

@@ -3,8 +3,11 @@
 // write failures, and the sample batches that ship with the program.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/dir.h>
@@ -27,6 +30,50 @@ class SeedLibraryApp : public LibraryApp
 {
 protected:
     SeedLibraryApp() { ownCatalogue = false; }
+};
+
+namespace fs = std::filesystem;
+
+// What a folder holds: each entry's name and kind, a link with the text
+// it leads to, a plain file with its content.
+std::map<std::string, std::string> Entries(const wxString& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.utf8_string())) {
+        const fs::file_status st = e.symlink_status();
+        std::string what = "other";
+        if (fs::is_symlink(st))
+            what = "link to " + fs::read_symlink(e.path()).string();
+        else if (fs::is_regular_file(st))
+            what = "file: " + tw::test::ReadFile(wxString::FromUTF8(e.path().string()));
+        else if (fs::is_directory(st))
+            what = "folder";
+        else if (fs::is_fifo(st))
+            what = "pipe";
+        entries[e.path().filename().string()] = what;
+    }
+    return entries;
+}
+
+// The id of a process that has ended.
+pid_t EndedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// The first line of what Export Batch (of batch 4) and Backup Batches write.
+struct FileCommand {
+    const char* name;
+    int command;
+    const char* starts;
+};
+const FileCommand kFileCommands[] = {
+    {"export", ID_BATCH_EXPORT_BATCH, "[batch]\n"},
+    {"backup", ID_BATCH_BACKUP_BATCHES, "[global]\n"},
 };
 
 } // namespace
@@ -235,6 +282,172 @@ TEST_F(LibraryApp, AFailedExportOrBackupIsOneBoxNamingTheFileAndWhy)
         wxArrayString left;
         wxDir::GetAllFiles(folder, &left, wxString(), wxDIR_FILES);
         EXPECT_EQ(left.size(), folder == locked ? 0u : 1u) << "only the plain file is in " << folder;
+    }
+}
+
+// Export Batch and Backup Batches to a symbolic link write the file it
+// leads to (in another folder, the link relative): the link stays a link,
+// the file keeps its permissions, and nothing else is left in either
+// folder. Export asks before it replaces that file, as for any file.
+TEST_F(LibraryApp, ExportAndBackupThroughALinkWriteTheFileItLeadsTo)
+{
+    tw::test::TempDir dir;
+    const wxString links = dir / "links";
+    const wxString files = dir / "files";
+    ASSERT_TRUE(wxMkdir(links));
+    ASSERT_TRUE(wxMkdir(files));
+    const wxString file = files + "/real.rvl";
+    const wxString link = links + "/chosen.rvl";
+    ASSERT_EQ(symlink("../files/real.rvl", link.fn_str()), 0);
+    for (const FileCommand& c : kFileCommands) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tw::test::WriteFile(file, "old content"));
+        ASSERT_EQ(chmod(file.fn_str(), 0640), 0);
+        Select(4);
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            AnswerChooser(link);
+            if (c.command == ID_BATCH_EXPORT_BATCH)
+                AnswerBox(wxYES);
+            Command(c.command);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.Failures()), "");
+        }
+        if (c.command == ID_BATCH_EXPORT_BATCH) {
+            EXPECT_TRUE(BoxShown("File chosen already exists. Overwrite?"));
+        }
+        EXPECT_EQ(Entries(links), (std::map<std::string, std::string>{{"chosen.rvl", "link to ../files/real.rvl"}}));
+        const std::map<std::string, std::string> written = Entries(files);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written.begin()->second.rfind(std::string("file: ") + c.starts, 0), 0u) << written.begin()->second;
+        struct stat st {};
+        ASSERT_EQ(stat(file.fn_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+}
+
+// Export Batch and Backup Batches to a path that names no file it may
+// replace refuse it: one box that names the path and says why, no
+// overwrite question, and nothing written or replaced (a pipe is not opened,
+// which would wait for a reader).
+TEST_F(LibraryApp, ExportAndBackupRefuseAPathThatIsNoFile)
+{
+    tw::test::TempDir dir;
+    const wxString folder = dir / "folder.rvl";
+    ASSERT_TRUE(wxMkdir(folder));
+    const wxString pipe = dir / "pipe.rvl";
+    ASSERT_EQ(mkfifo(pipe.fn_str(), 0600), 0);
+    const wxString dangling = dir / "dangling.rvl";
+    ASSERT_EQ(symlink("gone/lost.rvl", dangling.fn_str()), 0);
+    const wxString toFolder = dir / "to-folder.rvl";
+    ASSERT_EQ(symlink("folder.rvl", toFolder.fn_str()), 0);
+    const wxString toPipe = dir / "to-pipe.rvl";
+    ASSERT_EQ(symlink("pipe.rvl", toPipe.fn_str()), 0);
+    const wxString loop = dir / "loop.rvl";
+    ASSERT_EQ(symlink("loop.rvl", loop.fn_str()), 0);
+    const std::map<std::string, std::string> before = Entries(dir.Path());
+
+    const struct {
+        const char* name;
+        wxString path;
+        const char* why;
+    } cases[] = {
+        {"a folder", folder, "it is a folder, not a file"},
+        {"a folder, ending in /", folder + "/", "it is a folder, not a file"},
+        {"a pipe", pipe, "it is a pipe, not a file"},
+        {"a link to nothing", dangling, "it is a link to gone/lost.rvl, which does not exist"},
+        {"a link to a folder", toFolder, "it is a link to a folder, not to a file"},
+        {"a link to a pipe", toPipe, "it is a link to a pipe, not to a file"},
+        {"a link to itself", loop, "it is a link that leads back to itself"},
+    };
+    for (const FileCommand& command : kFileCommands) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(command.name) + " to " + c.name);
+            Select(4);
+            tw::test::ResetUi();
+            {
+                tw::test::SeenBoxes seen;
+                AnswerChooser(c.path);
+                Command(command.command);
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+                EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                          tw::test::SeenBoxes::Listed({"Error: Could not write " + c.path + ": " + c.why + "."}));
+            }
+            EXPECT_EQ(Entries(dir.Path()), before);
+            EXPECT_TRUE(Entries(folder).empty());
+        }
+    }
+}
+
+// A name as long as a folder takes (250 and 255 bytes, the longest) is
+// written by Export Batch and Backup Batches, new or replaced, and nothing
+// else is left beside it.
+TEST_F(LibraryApp, ExportAndBackupWriteTheLongestNames)
+{
+    for (const size_t length : {250u, 255u}) {
+        for (const FileCommand& c : kFileCommands) {
+            SCOPED_TRACE(std::string(c.name) + " to a name of " + std::to_string(length) + " bytes");
+            tw::test::TempDir dir;
+            const std::string name = std::string(length - 4, 'n') + ".rvl";
+            const wxString path = dir / wxString::FromUTF8(name);
+            for (const bool replacing : {false, true}) {
+                Select(4);
+                tw::test::ResetUi();
+                tw::test::SeenBoxes seen;
+                AnswerChooser(path);
+                if (replacing && c.command == ID_BATCH_EXPORT_BATCH)
+                    AnswerBox(wxYES);
+                Command(c.command);
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+                EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.Failures()), "") << (replacing ? "replacing" : "new");
+                const std::map<std::string, std::string> written = Entries(dir.Path());
+                ASSERT_EQ(written.size(), 1u);
+                EXPECT_EQ(written.begin()->first, name);
+                EXPECT_EQ(written.begin()->second.rfind(std::string("file: ") + c.starts, 0), 0u);
+            }
+        }
+    }
+}
+
+// The temporary files that an Export Batch or Backup Batches cut short by a
+// kill left beside the file are gone after the next write of that file; the
+// one of a process still running (which may be writing it now) stays, and
+// so do those of other files.
+TEST_F(LibraryApp, ExportAndBackupRemoveWhatAKilledWriteLeft)
+{
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string running = std::to_string(getppid());
+    for (const FileCommand& c : kFileCommands) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir dir;
+        const wxString path = dir / "passage.rvl";
+        const std::map<std::string, std::string> kept = {
+            {"passage.rvl.tmp" + running + "-0", "file: [batch]\nwritten now"},
+            {"other.rvl.tmp" + ended + "-0", "file: [batch]\nof another file"},
+            {"passage.rvl.tmp", "file: the user's own"},
+        };
+        const std::map<std::string, std::string> left = {
+            {"passage.rvl.tmp" + ended + "-0", "file: [batch]\nhalf a batch"},
+            {"passage.rvl.tmp" + ended + "-1", "file: "},
+        };
+        for (const auto* files : {&kept, &left})
+            for (const auto& [name, content] : *files)
+                ASSERT_TRUE(tw::test::WriteFile(dir / wxString::FromUTF8(name), content.substr(6)));
+        Select(4);
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            AnswerChooser(path);
+            Command(c.command);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
+        }
+        std::map<std::string, std::string> after = Entries(dir.Path());
+        ASSERT_EQ(after.count("passage.rvl"), 1u);
+        EXPECT_EQ(after["passage.rvl"].rfind(std::string("file: ") + c.starts, 0), 0u);
+        after.erase("passage.rvl");
+        EXPECT_EQ(after, kept);
     }
 }
 

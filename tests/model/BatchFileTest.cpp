@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -777,12 +779,61 @@ TEST_F(BatchFileTest, AWrittenFileTakesItsNameWholeAndAFailedOneLeavesNothing)
 
         ClearLog();
         EXPECT_FALSE(way.write(folder, failure));
-        EXPECT_EQ(failure, "Could not write " + folder + ": a folder has that name.");
+        EXPECT_EQ(failure, "Could not write " + folder + ": it is a folder, not a file.");
         EXPECT_TRUE(LogContains("Could not write " + folder + ": ")) << "the system's words are logged";
         EXPECT_TRUE(wxDirExists(folder));
         wxArrayString files;
         wxDir::GetAllFiles(out, &files);
         EXPECT_EQ(files.size(), 1u) << "only " << existing;
+    }
+}
+
+// A write cut short by a kill leaves its temporary file beside the file:
+// the file's name, ".tmp", the writer's process id, "-" and a number, the
+// name's start cut at a character's edge where the whole would be longer
+// than the longest name the folder takes (255 bytes). The next write of
+// that file removes those of processes that have ended and keeps those of
+// processes still running.
+TEST_F(BatchFileTest, TheNextWriteRemovesTheTemporaryFilesOfEndedWriters)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    const std::string running = std::to_string(getppid());
+    auto leftover = [](const std::string& name, const std::string& pid) {
+        const std::string suffix = ".tmp" + pid + "-0";
+        size_t keep = std::min(name.size(), 255 - suffix.size());
+        while (keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        return name.substr(0, keep) + suffix;
+    };
+    std::string accented;
+    for (int i = 0; i < 125; ++i)
+        accented += "\xC3\xA9";   // é
+    const std::string names[] = {"alpha.rvl", std::string(246, 'n') + ".rvl", accented + ".rvl"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        TempDir folder;
+        const wxString path = folder / wxString::FromUTF8(name);
+        const std::string gone = leftover(name, ended);
+        const std::string kept = leftover(name, running);
+        ASSERT_NE(gone, kept);
+        for (const std::string& file : {gone, kept})
+            ASSERT_TRUE(WriteFile(folder / wxString::FromUTF8(file), "[global]\n[batch]\nhalf"));
+        wxString failure;
+        ASSERT_TRUE(CBatchFile::BackupBatches(path, &failure)) << failure;
+        wxArrayString files;
+        wxDir::GetAllFiles(folder.Path(), &files, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
+        files.Sort();
+        std::vector<std::string> left;
+        for (const wxString& file : files)
+            left.push_back(file.AfterLast('/').utf8_string());
+        std::vector<std::string> expected = {name, kept};
+        std::sort(expected.begin(), expected.end());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, expected);
     }
 }
 
