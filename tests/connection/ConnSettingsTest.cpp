@@ -15,9 +15,11 @@
 #include "core/Registry.h"
 #include "app/tidewrightapp.h"
 #include "support/DialerSim.h"
+#include "support/SeenBoxes.h"
 #include "windows/transfer/connsettings.h"
 
 using tw::test::DialerSim;
+using tw::test::Ui;
 using tw::test::WaitFor;
 
 namespace {
@@ -296,20 +298,63 @@ TEST_F(ConnSettingsTest, CancelWritesNothing)
     EXPECT_EQ(tw::test::ReadFile(CRegistry::UserFileName()), before);
 }
 
+// A catalogue without the two tables, or one that another program holds:
+// the Part's log lines, with the database's own text, go to the log file;
+// the user sees one box naming the catalogue and why; the dialog still opens
+// with the stored gateway.
 TEST_F(ConnSettingsTest, MissingTablesAreLoggedAndTheDialogStillOpens)
 {
-    std::unique_ptr<wxSQLite3Database> catalogue = std::move(app.productDb);
-    app.productDb = std::make_unique<wxSQLite3Database>();
-    app.productDb->Open(dir / "empty.db");
-    ConnSettings dialog(nullptr, app.GetProductDb());
-    app.CloseDatabases();
-    app.productDb = std::move(catalogue);
-    EXPECT_TRUE(tw::test::LogContains("SQL 'hosts' query error '"));
-    EXPECT_TRUE(tw::test::LogContains("SQL 'ports' query error '"));
-    EXPECT_EQ(dialog.m_gateway->GetCount(), 0u);
-    EXPECT_EQ(dialog.m_port->GetCount(), 0u);
-    EXPECT_EQ(dialog.m_gateway->GetValue(), CRegistry().m_gatewayInfo.gateway);
-    EXPECT_EQ(RunModal(dialog, [](ConnSettings& d) { Click(d, ConnSettings::ID_CANCEL); }), wxID_CANCEL);
+    const struct {
+        const char* what;
+        const char* why;       // in the box
+        const char* logged;    // the database's own text, in the log only
+    } cases[] = {
+        {"missing tables", "it could not be read; the file may be damaged", "no such table"},
+        {"held by another program", "it is in use by another program", "database is locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool held = std::string(c.what) == "held by another program";
+        std::unique_ptr<wxSQLite3Database> catalogue;
+        wxSQLite3Database holder;
+        if (held) {
+            app.productDb->SetBusyTimeout(50);
+            holder.Open(dir / "zir.db");
+            holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+        } else {
+            catalogue = std::move(app.productDb);
+            app.productDb = std::make_unique<wxSQLite3Database>();
+            app.productDb->Open(dir / "empty.db");
+        }
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        tw::test::SeenBoxes seen;
+        ConnSettings dialog(nullptr, app.GetProductDb());
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        if (held) {
+            holder.ExecuteUpdate("ROLLBACK");
+            holder.Close();
+        } else {
+            app.CloseDatabases();
+            app.productDb = std::move(catalogue);
+        }
+        EXPECT_TRUE(tw::test::LogContains("SQL 'hosts' query error '"));
+        EXPECT_TRUE(tw::test::LogContains("SQL 'ports' query error '"));
+        EXPECT_TRUE(tw::test::LogContains(c.logged));
+        ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        const wxString box = Ui().boxes[0].message;
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_TRUE(box.StartsWith(wxString("The lists of gateways and ports could not be read from the product "
+                                            "database (zir.db): ") + c.why))
+            << box;
+        for (const char* technical : {"SQL", c.logged, "[", "query error"})
+            EXPECT_FALSE(box.Contains(technical)) << box;
+        EXPECT_EQ(dialog.m_gateway->GetCount(), 0u);
+        EXPECT_EQ(dialog.m_port->GetCount(), 0u);
+        EXPECT_EQ(dialog.m_gateway->GetValue(), CRegistry().m_gatewayInfo.gateway);
+        EXPECT_EQ(RunModal(dialog, [](ConnSettings& d) { Click(d, ConnSettings::ID_CANCEL); }), wxID_CANCEL);
+    }
 }
 
 TEST_F(ConnSettingsTest, EventEditionKeepsTheAccount)
