@@ -349,6 +349,8 @@ bool ConnSettings::ApplyChanges()
     if (type != wxNOT_FOUND)
         m_settings.m_dunInfo.connection = m_connectionTypes[type];
 
+    // One box for the three groups when the settings file cannot be written.
+    const tw::SettingsCommand command;
     m_settings.WriteInfo();
     return true;
 }

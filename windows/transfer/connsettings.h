@@ -1,8 +1,9 @@
 // The connection settings dialog: account, gateway host and port, network
 // time-outs and the default connection type. It edits a settings snapshot
-// taken when it is made and writes it only on OK. Its gateway lists come from
-// the catalogue database its maker hands it; when they cannot be read, one box
-// says so before the dialog opens.
+// taken when it is made and writes it only on OK (a settings file that cannot
+// be written is told in one box, and the dialog closes: the change is lost).
+// Its gateway lists come from the catalogue database its maker hands it; when
+// they cannot be read, one box says so before the dialog opens.
 #pragma once
 
 #include <optional>
