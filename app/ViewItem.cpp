@@ -25,17 +25,19 @@ void TidewrightApp::ViewItemGlobal(wxString id, int batchId)
     CBatch lookup(batch);
     const wxString local = GetFilePath(&lookup, batch.info.folder, item.info.Path);
 
-    // A viewer that cannot be started is told once, in one box, however
-    // many of the starts below fail and whenever the opener ends.
+    // A viewer that cannot be started (or an opener that finds none) is told
+    // once, in one box, however many of the starts below fail and whenever
+    // the opener ends; a program that ran and then failed is logged only.
     const wxFileName file(local);
     auto told = std::make_shared<bool>(false);
-    const CPostProcess::StartFailed failed = [told, file](const wxString& program, const wxString& why) {
+    const CPostProcess::StartFailed failed = [told, file](const wxString& program, const wxString& why,
+                                                          bool none) {
         {
             tw::LogWithoutBox logOnly;
             wxLogError("%s", wxS("Could not open ") + file.GetFullPath() + wxS(": ") + program + wxS(" ") + why
                                  + wxS("."));
         }
-        if (*told)
+        if (!none || *told)
             return;
         *told = true;
         tw::MessageBox(wxS("Tidewright could not open ") + file.GetFullName()

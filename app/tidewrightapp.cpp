@@ -58,6 +58,19 @@ constexpr int kFirstRunContentBox = 15;
 
 const long kResizableFrame =
     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER;
+
+// Failed writes of the settings file: the system's words go to the log
+// file, the plain words to one box.
+void TellSettingsFailure(const std::vector<wxString>& logLines, const wxString& box)
+{
+    {
+        const tw::LogWithoutBox logOnly;
+        for (const wxString& line : logLines)
+            wxLogError("%s", line);
+    }
+    if (!box.empty())
+        tw::MessageBox(box, wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(nullptr));
+}
 const long kFixedFrame = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX;
 
 bool UnderTest()
@@ -155,6 +168,7 @@ TidewrightApp::TidewrightApp()
     // The GPS reader reads the preferences in place and reloads the home
     // position through us after a fix.
     gpsQuery.SetHost(&dlPrefs, [this] { UpdateHomePosition(); });
+    tw::SetSettingsFailureTeller(TellSettingsFailure);
 }
 
 TidewrightApp::~TidewrightApp()
@@ -167,6 +181,7 @@ TidewrightApp::~TidewrightApp()
     tw::Shell* installed = tw::InstallShell(nullptr);
     if (installed != this)
         tw::InstallShell(installed);
+    tw::SetSettingsFailureTeller({});
 }
 
 bool TidewrightApp::OnInit()
@@ -492,6 +507,9 @@ void TidewrightApp::Shutdown()
         file.WriteLong("General/BasicHome", basicHomePosition.valid ? 1 : 0);
         file.Flush();
     }
+    // The loop does not run again to tell a write that failed (this one, or
+    // one made as the windows closed).
+    tw::TellSettingsFailures();
 
     CloseDatabases();
 

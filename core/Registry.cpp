@@ -1,11 +1,22 @@
 #include "core/Registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <string>
+#include <utility>
 
+#include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include "core/Numbers.h"
@@ -37,7 +48,72 @@ std::unique_ptr<wxFileConfig> OpenConfig(const wxString& local, const wxString& 
     return config;
 }
 
+// Makes `dir` and the folders above it that are missing (mode 0700); 0 or
+// the error number.
+int MakeFolders(const std::string& dir)
+{
+    struct stat st {};
+    if (dir.empty() || ::stat(dir.c_str(), &st) == 0)
+        return 0;
+    const size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (const int error = MakeFolders(dir.substr(0, slash)))
+            return error;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+// Writes `size` bytes to `path`: into a file beside it, which is put on
+// disk and then renamed over `path`, so the file is either the old one or
+// the new one whole. 0 or the error number (nothing left beside it then).
+int WriteWhole(const std::string& path, const char* data, size_t size)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (const int error = MakeFolders(path.substr(0, slash)))
+            return error;
+    // One name per file: a file left by a process that was killed while
+    // writing is written over by the next write.
+    const std::string beside = path + ".new";
+    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (::fchmod(fd, 0600) != 0)
+        error = errno;
+    while (error == 0 && size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    // A file system that cannot sync (EINVAL) keeps what it was given.
+    if (error == 0 && ::fdatasync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == 0 && ::rename(beside.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(beside.c_str());
+    return error;
+}
+
 } // namespace
+
+namespace tw {
+
+// Told by CUserConfig::Flush.
+void SettingsWriteFailed(const SettingsWriteFailure& failure);
+void SettingsWritten(const wxString& path);
+
+} // namespace tw
 
 // ------------------------------------------------------------ CUserConfig
 
@@ -56,17 +132,28 @@ CUserConfig::~CUserConfig()
 
 bool CUserConfig::Flush()
 {
-    const wxFileName path(m_path);
-    if (!path.DirExists())
-        wxFileName::Mkdir(path.GetPath(), 0700, wxPATH_MKDIR_FULL);
-    const bool ok = m_config->Flush();
-    // The toolkit keeps the mode of a file it rewrites, so a file that was
-    // once readable by others would stay so: the password lives here.
-    struct stat st;
-    const wxCharBuffer native = path.GetFullPath().fn_str();
-    if (::stat(native.data(), &st) == 0 && (st.st_mode & 077) != 0)
-        ::chmod(native.data(), st.st_mode & 0700);
-    return ok;
+    if (!m_changed)
+        return true;
+    // A change that cannot be written is lost, not tried again.
+    m_changed = false;
+    // The whole file as the toolkit writes it. Saving it clears the
+    // toolkit's own mark of a change, so it never writes (or complains of)
+    // the file itself.
+    wxMemoryOutputStream text;
+    const bool saved = m_config->Save(text);
+    std::string bytes(static_cast<size_t>(text.GetSize()), '\0');
+    if (!bytes.empty())
+        text.CopyTo(&bytes[0], bytes.size());
+    const wxCharBuffer native = m_path.fn_str();
+    int error = !saved ? EIO : (native.data() ? 0 : EINVAL);
+    if (error == 0)
+        error = WriteWhole(native.data(), bytes.data(), bytes.size());
+    if (error != 0) {
+        tw::SettingsWriteFailed({m_path, error});
+        return false;
+    }
+    tw::SettingsWritten(m_path);
+    return true;
 }
 
 bool CUserConfig::Has(const wxString& key) const
@@ -115,27 +202,33 @@ double CUserConfig::ReadDouble(const wxString& key, double def) const
 
 void CUserConfig::WriteText(const wxString& key, const wxString& value)
 {
+    m_changed = true;
     m_config->Write(key, value);
 }
 
 void CUserConfig::WriteLong(const wxString& key, long value)
 {
+    m_changed = true;
     m_config->Write(key, wxString::Format("%ld", value));
 }
 
 void CUserConfig::WriteBool(const wxString& key, bool value)
 {
+    m_changed = true;
     m_config->Write(key, wxString(value ? "1" : "0"));
 }
 
 void CUserConfig::WriteDouble(const wxString& key, double value)
 {
+    m_changed = true;
     m_config->Write(key, tw::FormatG(value));
 }
 
 bool CUserConfig::DeleteEntry(const wxString& key)
 {
-    return m_config->DeleteEntry(key, false);
+    const bool deleted = m_config->DeleteEntry(key, false);
+    m_changed = m_changed || deleted;
+    return deleted;
 }
 
 // ------------------------------------------------------------ CRegistry
@@ -344,3 +437,191 @@ bool CRegistry::RestoreLoginValues()
     user.WriteText("Gateway/password", m_gatewayInfo.password);
     return true;
 }
+
+// ------------------------------------------------------------ failed writes
+
+namespace tw {
+
+namespace {
+
+struct FailureState {
+    std::mutex lock;
+    std::vector<SettingsWriteFailure> pending;   // not told yet
+    // Told failures (file, words) whose file has not been written since.
+    std::vector<std::pair<wxString, wxString>> standing;
+    bool scheduled = false;   // a turn of the loop will tell what is pending
+    SettingsFailureTeller teller;
+};
+
+FailureState& Failures()
+{
+    static FailureState state;
+    return state;
+}
+
+// SettingsCommands alive on the main thread.
+std::atomic<int> g_commands {0};
+
+// Logs every pending failure and tells them in one box: those told before
+// and standing only when `always`.
+void Tell(bool always)
+{
+    FailureState& state = Failures();
+    std::vector<SettingsWriteFailure> failures;
+    std::vector<wxString> texts;
+    SettingsFailureTeller teller;
+    {
+        std::lock_guard<std::mutex> lock(state.lock);
+        failures.swap(state.pending);
+        teller = state.teller;
+        for (const SettingsWriteFailure& failure : failures) {
+            const wxString text = SettingsWriteFailureText(failure);
+            if (std::find(texts.begin(), texts.end(), text) != texts.end())
+                continue;
+            const std::pair<wxString, wxString> told(failure.path, text);
+            const bool standing =
+                std::find(state.standing.begin(), state.standing.end(), told) != state.standing.end();
+            if (standing && !always)
+                continue;
+            texts.push_back(text);
+            if (!standing)
+                state.standing.push_back(told);
+        }
+    }
+    if (failures.empty())
+        return;
+    std::vector<wxString> lines;
+    for (const SettingsWriteFailure& failure : failures)
+        lines.push_back(SettingsWriteFailureLogLine(failure));
+    wxString box;
+    for (const wxString& text : texts)
+        box += (box.empty() ? wxString() : wxString(wxS("\n\n"))) + text;
+    if (teller) {
+        teller(lines, box);
+        return;
+    }
+    for (const wxString& line : lines)
+        wxLogError("%s", line);
+    if (!box.empty())
+        wxLogError("%s", box);
+}
+
+// A turn of the loop after a failure: tells it, unless a command is under
+// way (its end tells).
+void TellAfterTurn()
+{
+    {
+        FailureState& state = Failures();
+        std::lock_guard<std::mutex> lock(state.lock);
+        state.scheduled = false;
+    }
+    if (g_commands > 0)
+        return;
+    Tell(false);
+}
+
+wxString Reason(int error, bool& full)
+{
+    full = false;
+    switch (error) {
+    case ENOSPC:
+        full = true;
+        return wxS("the disk is full");
+    case EDQUOT:
+        full = true;
+        return wxS("the disk quota is used up");
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return wxS("the file or its folder cannot be written");
+    case ENOENT:
+    case ENOTDIR:
+        return wxS("its folder is missing and could not be made");
+    case EISDIR:
+        return wxS("a folder is in its place");
+    case EIO:
+        return wxS("the disk reported an error");
+    case EMFILE:
+    case ENFILE:
+        return wxS("too many files are open");
+    case ENAMETOOLONG:
+        return wxS("its name is too long");
+    default:
+        return wxS("the system refused to write it");
+    }
+}
+
+} // namespace
+
+wxString SettingsWriteFailureText(const SettingsWriteFailure& failure)
+{
+    bool full = false;
+    const wxString reason = Reason(failure.error, full);
+    return wxS("The settings could not be saved to ") + failure.path + wxS(": ") + reason
+           + (full ? wxS(". The change was not kept; free some space on that disk before changing settings again.")
+                   : wxS(". The change was not kept."));
+}
+
+wxString SettingsWriteFailureLogLine(const SettingsWriteFailure& failure)
+{
+    return wxString::Format("Could not write the settings file %s: %s (error %d).", failure.path,
+                            wxSysErrorMsgStr(failure.error), failure.error);
+}
+
+SettingsFailureTeller SetSettingsFailureTeller(SettingsFailureTeller teller)
+{
+    FailureState& state = Failures();
+    std::lock_guard<std::mutex> lock(state.lock);
+    return std::exchange(state.teller, std::move(teller));
+}
+
+void SettingsWriteFailed(const SettingsWriteFailure& failure)
+{
+    FailureState& state = Failures();
+    bool schedule = false;
+    {
+        std::lock_guard<std::mutex> lock(state.lock);
+        state.pending.push_back(failure);
+        schedule = !state.scheduled;
+        state.scheduled = true;
+    }
+    if (!schedule)
+        return;
+    if (wxTheApp) {
+        wxTheApp->CallAfter([] { TellAfterTurn(); });
+    } else if (wxThread::IsMain()) {
+        TellAfterTurn();
+    } else {
+        std::lock_guard<std::mutex> lock(state.lock);
+        state.scheduled = false;   // told by the next write on the main thread
+    }
+}
+
+void SettingsWritten(const wxString& path)
+{
+    FailureState& state = Failures();
+    std::lock_guard<std::mutex> lock(state.lock);
+    state.standing.erase(std::remove_if(state.standing.begin(), state.standing.end(),
+                                        [&](const std::pair<wxString, wxString>& told) { return told.first == path; }),
+                         state.standing.end());
+}
+
+SettingsCommand::SettingsCommand()
+{
+    if (wxThread::IsMain())
+        ++g_commands;
+}
+
+SettingsCommand::~SettingsCommand()
+{
+    if (wxThread::IsMain() && --g_commands == 0)
+        Tell(true);
+}
+
+void TellSettingsFailures()
+{
+    if (g_commands == 0)
+        Tell(false);
+}
+
+} // namespace tw

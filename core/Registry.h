@@ -14,10 +14,17 @@
 // is held. Code that needs the user file directly opens it through CUserConfig,
 // which takes that lock for its whole lifetime, so no writer loses another's
 // group and no reader sees a half-written file.
+//
+// A write that cannot reach the file (a full disk, a file or folder that may
+// not be written) loses its change; the file keeps what it held. Nothing here
+// throws or shows a box: each such write is handed to the failure teller at
+// the end of this file, which tells it in plain words, once per command.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -52,6 +59,10 @@ struct t_DUNInfo {
 // value that cannot be parsed reads as the default.
 // The destructor writes the file back when anything changed and releases the
 // lock. Do not keep one open across a modal dialog or a long wait.
+// The file is written whole beside its name and put in its place once it is
+// on disk (mode 0600); a write that fails leaves the file as it was and is
+// told to the failure teller (tw::SettingsWriteFailure); the change is then
+// lost, never written again by this object.
 class CUserConfig
 {
 public:
@@ -60,6 +71,8 @@ public:
     CUserConfig(const CUserConfig&) = delete;
     CUserConfig& operator=(const CUserConfig&) = delete;
 
+    // The toolkit's object, for reading: a change made through it is not
+    // seen by Flush.
     wxFileConfig& File() { return *m_config; }
     wxFileConfig* operator->() { return m_config.get(); }
 
@@ -77,13 +90,15 @@ public:
     void WriteDouble(const wxString& key, double value);
     bool DeleteEntry(const wxString& key);
 
-    // Writes pending changes now (the destructor does it too).
+    // Writes pending changes now (the destructor does it too); false when
+    // they could not be written (and are lost).
     bool Flush();
 
 private:
     std::lock_guard<std::recursive_mutex> m_lock;
     wxString m_path;
     std::unique_ptr<wxFileConfig> m_config;
+    bool m_changed = false;   // written to since the last Flush
 };
 
 class CRegistry
@@ -146,3 +161,49 @@ public:
 private:
     void ReadRatePair(long* network, long* dialer) const;
 };
+
+namespace tw {
+
+// A write of the user settings file that did not reach it.
+struct SettingsWriteFailure {
+    wxString path;   // the settings file
+    int error = 0;   // the system's error number
+};
+
+// What the user is told of it, naming the file and the reason in words:
+// "The settings could not be saved to <path>: the disk is full. ..."
+wxString SettingsWriteFailureText(const SettingsWriteFailure& failure);
+// What the log keeps: the file and the system's own words for the error.
+wxString SettingsWriteFailureLogLine(const SettingsWriteFailure& failure);
+
+// Telling failed writes. Every failed write is logged; the user is told in
+// one box per command: the failed writes of one turn of the event loop (or
+// of one SettingsCommand) are told together, once the turn (the command) is
+// over. Outside a SettingsCommand a failure told before, whose file has not
+// been written since, is logged only (writes made without a user's command,
+// such as each GPS fix, tell it once). On the main thread.
+//
+// The teller gets the lines for the log file and the text of the one box
+// (empty: nothing to show). Without a teller both are logged as errors.
+using SettingsFailureTeller = std::function<void(const std::vector<wxString>& logLines, const wxString& box)>;
+// Returns the teller that was in place.
+SettingsFailureTeller SetSettingsFailureTeller(SettingsFailureTeller teller);
+
+// One command of the user that writes settings (main thread): its failed
+// writes are told together in one box when the outermost SettingsCommand
+// ends, also when the same failure was told before.
+class SettingsCommand
+{
+public:
+    SettingsCommand();
+    ~SettingsCommand();
+    SettingsCommand(const SettingsCommand&) = delete;
+    SettingsCommand& operator=(const SettingsCommand&) = delete;
+};
+
+// Tells at once the failed writes not told yet, as a turn of the loop would
+// (main thread): for the close, after which the loop does not run again. A
+// failure told before, whose file has not been written since, is logged only.
+void TellSettingsFailures();
+
+} // namespace tw

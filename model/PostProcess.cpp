@@ -234,7 +234,7 @@ void CPostProcess::RunApp(const wxString& application, int args, const wxString&
     if (args != 1 && !file.empty())
         argv.push_back(file);
     if (tw::Launch(argv) == 0 && failed)
-        failed(application, wxS("could not be started"));
+        failed(application, wxS("could not be started"), true);
 }
 
 namespace {
@@ -295,14 +295,15 @@ void CPostProcess::RunAssocApp(const wxString& /*folder*/, const wxString& file,
     std::function<void(int)> ended;
     if (failed) {
         ended = [failed, command](int status) {
-            if (status != 0)
-                failed(command, wxString::Format("ended with exit status %d", status));
+            const tw::OpenerEnd end = tw::OpenerOutcome(status);
+            if (end != tw::OpenerEnd::Opened)
+                failed(command, tw::ExitStatusText(status), end == tw::OpenerEnd::NoProgram);
         };
     }
     if (tw::OpenWithDefault(actual, ended) != 0)
         return;
     if (failed)
-        failed(command, wxS("could not be started"));
+        failed(command, wxS("could not be started"), true);
     else
         wxLogError("%s", wxString("Failed to execute command '") + command + "'.");
 }

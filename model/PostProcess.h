@@ -44,11 +44,15 @@ public:
     // extension followed by "." and anything; empty when none.
     static wxString GetActualFile(const wxString& path);
 
-    // Told, when the user asked for a file to be opened, that the program
-    // meant to open it could not be started, or (the desktop's opener) ended
-    // without opening it: the program, and what the system said of it.
-    // Without one, an opener that cannot be started is logged.
-    using StartFailed = std::function<void(const wxString& program, const wxString& why)>;
+    // Told, when the user asked for a file to be opened, of a program that
+    // did not open it: the program, what the system said of it, and whether
+    // no program could be started at all. `none` is true when the program
+    // meant to open it could not be started, or the desktop's opener found
+    // no program to start; false when the desktop's opener ended with any
+    // other failure (the program it started failed or was ended: what it
+    // showed meanwhile, the user has seen). Without one, an opener that
+    // cannot be started is logged.
+    using StartFailed = std::function<void(const wxString& program, const wxString& why, bool none)>;
 
     // Starts the application (nothing when its path is empty), with the file
     // as its one argument unless args is 1. The folder takes no part.

@@ -137,6 +137,25 @@ long OpenWithDefault(const wxString& path, std::function<void(int status)> onExi
     return Launch(request);
 }
 
+wxString ExitStatusText(int status)
+{
+    if (status < 0)
+        return wxString::Format("was ended by signal %d", -status);
+    return wxString::Format("ended with exit status %d", status);
+}
+
+OpenerEnd OpenerOutcome(int status)
+{
+    switch (status) {
+    case 0:
+        return OpenerEnd::Opened;
+    case 3:   // "no method available for opening"
+        return OpenerEnd::NoProgram;
+    default:
+        return OpenerEnd::Failed;
+    }
+}
+
 Launcher SetLauncher(Launcher launcher)
 {
     std::lock_guard<std::mutex> lock(g_launcherLock);

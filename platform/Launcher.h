@@ -17,9 +17,16 @@ struct LaunchRequest {
     wxString workingDir;          // empty: the program inherits ours
     bool detached = false;        // own session, so it outlives this process quietly
     // When set: called on the main thread once the program has ended, with
-    // its exit status. Never called for a program that could not be started.
+    // its exit status: its exit code, or minus the number of the signal that
+    // ended it. (The toolkit gives an exit code above 127 as that code less
+    // 256, and a program that was found but could not be run as -1.) Never
+    // called for a program that could not be started.
     std::function<void(int status)> onExit;
 };
+
+// How a program ended, from its exit status as onExit gets it, in words for
+// the log: "ended with exit status 4", "was ended by signal 15".
+wxString ExitStatusText(int status);
 
 // Returns the process id (> 0) when the program was started, 0 when it could
 // not be (empty vector, program not found or not executable, start failed).
@@ -32,9 +39,18 @@ long Launch(const std::vector<wxString>& argv, const wxString& workingDir = wxSt
 long Launch(const LaunchRequest& request);
 
 // Opens a file or folder with the desktop's default application ("xdg-open").
-// `onExit`, when set, is told the opener's exit status: not 0 when it found
-// no application or the application failed to start.
+// `onExit`, when set, is told the opener's exit status (see OpenerOutcome).
 long OpenWithDefault(const wxString& path, std::function<void(int status)> onExit = {});
+
+// What the opener's exit status says. The opener may wait for the program
+// it starts and end with that program's failure, so only its own status for
+// "nothing to start" means that no program was found.
+enum class OpenerEnd {
+    Opened,      // 0
+    NoProgram,   // 3: it found no program to open the file with
+    Failed,      // any other status: what it started failed or was ended (a signal, say)
+};
+OpenerEnd OpenerOutcome(int status);
 
 // The path of an executable program: `program` itself when it holds a "/"
 // (and names an executable file), else the first match in $PATH; empty when

@@ -1,9 +1,11 @@
 // The Basic window and the store it keeps its products and area in: the
 // toggles, the product list and the Basic batch always agree, and the window
 // never sends an area the user did not choose, whatever the databases say.
+#include <wx/menu.h>
 #include <wx/toplevel.h>
 
 #include "basic/BasicFixtures.h"
+#include "support/SeenBoxes.h"
 #include "windows/transfer/filexfer.h"
 
 using namespace basic_test;
@@ -112,6 +114,61 @@ TEST_F(BasicStoreTest, APersonalityChosenOnAHeldDatabaseNamesThatDatabase)
         EXPECT_EQ(Ui().boxes[0].message, wxString(c.named) + " is in use by another program, so this could not be "
                                                               "done. Please try again in a moment.");
         EXPECT_TRUE(tw::test::LogContains("database is locked"));
+    }
+}
+
+// The Personality menu cannot be built: another program holds the catalogue,
+// or its buttons table is missing. One box names the catalogue and why (the
+// stored personality, which cannot be loaded either, adds none); the
+// database's text is in the log only; the window opens without personalities.
+TEST_F(BasicStoreTest, APersonalityMenuThatCannotBeReadIsToldInOneBox)
+{
+    const struct {
+        const char* what;
+        const char* why;
+        const char* logged;
+    } cases[] = {
+        {"held by another program", "it is in use by another program", "database is locked"},
+        {"buttons table missing", "it could not be read; the file may be damaged", "no such table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool held = std::string(c.what) == "held by another program";
+        wxSQLite3Database holder;
+        if (held) {
+            holder.Open(dir / "zir.db");
+            holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+        } else {
+            Catalogue().ExecuteUpdate("ALTER TABLE buttons RENAME TO buttons_away");
+        }
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        tw::test::SeenBoxes seen;
+        if (window)
+            window->Destroy();
+        tw::test::Pump(20);
+        BasicWindow* w = Open();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        if (held) {
+            holder.ExecuteUpdate("ROLLBACK");
+            holder.Close();
+        } else {
+            Catalogue().ExecuteUpdate("ALTER TABLE buttons_away RENAME TO buttons");
+        }
+        ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        const wxString box = Ui().boxes[0].message;
+        EXPECT_TRUE(box.StartsWith(wxString("The personalities could not be read from the product database "
+                                            "(zir.db): ") + c.why))
+            << box;
+        for (const char* technical : {c.logged, "[", "Buttons not found"})
+            EXPECT_FALSE(box.Contains(technical)) << box;
+        EXPECT_TRUE(tw::test::LogContains("Cannot read the personalities: "));
+        EXPECT_TRUE(tw::test::LogContains(c.logged));
+        EXPECT_TRUE(w->m_personalities.empty());
+        EXPECT_EQ(w->GetMenuBar()->GetMenu(1)->GetMenuItemCount(), 0u);
+        EXPECT_EQ(Description(), "Harbour") << "the stored personality stays";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "model/PostProcess.h"
 #include "platform/Launcher.h"
 #include "support/EnvGuard.h"
+#include "support/SeenBoxes.h"
 #include "xferwindow/XferFixtures.h"
 
 using namespace commands_test;
@@ -211,9 +212,11 @@ TEST_F(LibraryApp, ViewOpensADownloadedItem)
 }
 
 // View of an item whose viewer cannot be started (the desktop's opener does
-// not start, or ends without opening the file; a GRIB viewer that does not
+// not start, or finds no program for the file; a GRIB viewer that does not
 // start, tried twice) tells the user once, in plain words; what the system
-// said goes to the log only. An opener that succeeds tells nothing.
+// said goes to the log only. An opener that succeeds tells nothing; one that
+// ends with another failure (the viewer it waited for failed, or was ended
+// by a signal, perhaps long after it showed the file) is logged only.
 TEST_F(LibraryApp, ViewTellsWhenTheViewerCannotBeStarted)
 {
     const CPostProcess::FileTypeLookup previousLookup =
@@ -236,11 +239,15 @@ TEST_F(LibraryApp, ViewTellsWhenTheViewerCannotBeStarted)
         int openerExit;    // the opener's exit status, told after the start
         const char* logged;   // in the log; nullptr: no box and nothing logged
         int starts;
+        bool boxed;           // told in a box
     } cases[] = {
-        {"the opener cannot be started", "TW-SFC1", "sfc1.png", 0, 0, 0, "could not be started", 1},
-        {"the opener ends without opening it", "TW-SFC1", "sfc1.png", 0, 4242, 3, "ended with exit status 3", 1},
-        {"the opener opens it", "TW-SFC1", "sfc1.png", 0, 4242, 0, nullptr, 1},
-        {"the GRIB viewer cannot be started", "TW-WIND", "wind.grb", 1, 0, 0, "could not be started", 2},
+        {"the opener cannot be started", "TW-SFC1", "sfc1.png", 0, 0, 0, "could not be started", 1, true},
+        {"the opener finds no program", "TW-SFC1", "sfc1.png", 0, 4242, 3, "ended with exit status 3", 1, true},
+        {"the opener opens it", "TW-SFC1", "sfc1.png", 0, 4242, 0, nullptr, 1, false},
+        {"the viewer fails", "TW-SFC1", "sfc1.png", 0, 4242, 4, "ended with exit status 4", 1, false},
+        {"the viewer is ended by a signal", "TW-SFC1", "sfc1.png", 0, 4242, -15, "was ended by signal 15", 1,
+         false},
+        {"the GRIB viewer cannot be started", "TW-WIND", "wind.grb", 1, 0, 0, "could not be started", 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,14 +269,19 @@ TEST_F(LibraryApp, ViewTellsWhenTheViewerCannotBeStarted)
         SelectItem(c.item);
         tw::test::ResetUi();
         tw::test::ClearLog();
+        tw::test::SeenBoxes seen;
         Command(ID_ITEMS_CTX_VIEW);
         tw::test::RunLoopUntilIdle();
         Pump(50);
+        tw::test::RunLoopUntilIdle();
         EXPECT_EQ(static_cast<int>(starts.size()), c.starts);
-        if (!c.logged) {
-            EXPECT_TRUE(Ui().boxes.empty());
+        EXPECT_EQ(seen.All().size(), c.boxed ? 1u : 0u) << tw::test::SeenBoxes::Listed(seen.All());
+        if (!c.logged)
             continue;
-        }
+        EXPECT_TRUE(tw::test::LogContains(c.logged));
+        EXPECT_TRUE(tw::test::LogContains(local));
+        if (!c.boxed)
+            continue;
         ASSERT_EQ(Ui().boxes.size(), 1u);
         const auto& box = Ui().boxes[0];
         EXPECT_EQ(box.caption, "Error");
@@ -279,8 +291,6 @@ TEST_F(LibraryApp, ViewTellsWhenTheViewerCannotBeStarted)
         EXPECT_TRUE(box.message.Contains(Folder("Passage"))) << box.message;
         for (const char* systemText : {"xdg-open", "status", "isobarion"})
             EXPECT_FALSE(box.message.Contains(systemText)) << box.message;
-        EXPECT_TRUE(tw::test::LogContains(c.logged));
-        EXPECT_TRUE(tw::test::LogContains(local));
     }
     CPostProcess::SetFileTypeLookup(previousLookup);
 }

@@ -13,11 +13,14 @@
 #include <wx/wxsqlite3.h>
 
 #include "core/Registry.h"
+#include "core/UnwritableFolder.h"
 #include "app/tidewrightapp.h"
 #include "support/DialerSim.h"
+#include "support/SeenBoxes.h"
 #include "windows/transfer/connsettings.h"
 
 using tw::test::DialerSim;
+using tw::test::Ui;
 using tw::test::WaitFor;
 
 namespace {
@@ -296,20 +299,114 @@ TEST_F(ConnSettingsTest, CancelWritesNothing)
     EXPECT_EQ(tw::test::ReadFile(CRegistry::UserFileName()), before);
 }
 
+// A catalogue without the two tables, or one that another program holds:
+// the Part's log lines, with the database's own text, go to the log file;
+// the user sees one box naming the catalogue and why; the dialog still opens
+// with the stored gateway.
 TEST_F(ConnSettingsTest, MissingTablesAreLoggedAndTheDialogStillOpens)
 {
-    std::unique_ptr<wxSQLite3Database> catalogue = std::move(app.productDb);
-    app.productDb = std::make_unique<wxSQLite3Database>();
-    app.productDb->Open(dir / "empty.db");
-    ConnSettings dialog(nullptr, app.GetProductDb());
-    app.CloseDatabases();
-    app.productDb = std::move(catalogue);
-    EXPECT_TRUE(tw::test::LogContains("SQL 'hosts' query error '"));
-    EXPECT_TRUE(tw::test::LogContains("SQL 'ports' query error '"));
-    EXPECT_EQ(dialog.m_gateway->GetCount(), 0u);
-    EXPECT_EQ(dialog.m_port->GetCount(), 0u);
-    EXPECT_EQ(dialog.m_gateway->GetValue(), CRegistry().m_gatewayInfo.gateway);
-    EXPECT_EQ(RunModal(dialog, [](ConnSettings& d) { Click(d, ConnSettings::ID_CANCEL); }), wxID_CANCEL);
+    const struct {
+        const char* what;
+        const char* why;       // in the box
+        const char* logged;    // the database's own text, in the log only
+    } cases[] = {
+        {"missing tables", "it could not be read; the file may be damaged", "no such table"},
+        {"held by another program", "it is in use by another program", "database is locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool held = std::string(c.what) == "held by another program";
+        std::unique_ptr<wxSQLite3Database> catalogue;
+        wxSQLite3Database holder;
+        if (held) {
+            app.productDb->SetBusyTimeout(50);
+            holder.Open(dir / "zir.db");
+            holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+        } else {
+            catalogue = std::move(app.productDb);
+            app.productDb = std::make_unique<wxSQLite3Database>();
+            app.productDb->Open(dir / "empty.db");
+        }
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        tw::test::SeenBoxes seen;
+        ConnSettings dialog(nullptr, app.GetProductDb());
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        if (held) {
+            holder.ExecuteUpdate("ROLLBACK");
+            holder.Close();
+        } else {
+            app.CloseDatabases();
+            app.productDb = std::move(catalogue);
+        }
+        EXPECT_TRUE(tw::test::LogContains("SQL 'hosts' query error '"));
+        EXPECT_TRUE(tw::test::LogContains("SQL 'ports' query error '"));
+        EXPECT_TRUE(tw::test::LogContains(c.logged));
+        ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        const wxString box = Ui().boxes[0].message;
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_TRUE(box.StartsWith(wxString("The lists of gateways and ports could not be read from the product "
+                                            "database (zir.db): ") + c.why))
+            << box;
+        for (const char* technical : {"SQL", c.logged, "[", "query error"})
+            EXPECT_FALSE(box.Contains(technical)) << box;
+        EXPECT_EQ(dialog.m_gateway->GetCount(), 0u);
+        EXPECT_EQ(dialog.m_port->GetCount(), 0u);
+        EXPECT_EQ(dialog.m_gateway->GetValue(), CRegistry().m_gatewayInfo.gateway);
+        EXPECT_EQ(RunModal(dialog, [](ConnSettings& d) { Click(d, ConnSettings::ID_CANCEL); }), wxID_CANCEL);
+    }
+}
+
+// OK with a settings file on a full or read-only file system: the dialog
+// closes, the change is lost, and each OK is told in one box naming the file
+// and the reason; the system's words go to the log only.
+TEST_F(ConnSettingsTest, OkOnASettingsFileThatCannotBeWrittenIsToldOnce)
+{
+    const struct {
+        tw::test::UnwritableFolder::Kind kind;
+        const char* reason;
+    } cases[] = {
+        // Read-only first: without root only that one can be made.
+        {tw::test::UnwritableFolder::ReadOnly, "the file or its folder cannot be written"},
+        {tw::test::UnwritableFolder::Full, "the disk is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        tw::test::TempHome fresh;
+        tw::test::UnwritableFolder unwritable(fresh.ConfigHome(), c.kind, [&] {
+            Store([](CRegistry& s) { s.m_gatewayInfo.username = "old"; });
+        });
+        if (!unwritable.Ready())
+            GTEST_SKIP() << unwritable.Reason();
+        const std::string before = tw::test::ReadFile(CRegistry::UserFileName());
+        for (int command = 1; command <= 2; ++command) {
+            SCOPED_TRACE(command);
+            tw::test::ResetUi();
+            tw::test::ClearLog();
+            tw::test::SeenBoxes seen;
+            ConnSettings dialog(nullptr, app.GetProductDb());
+            EXPECT_EQ(RunModal(dialog,
+                               [](ConnSettings& d) {
+                                   d.m_userName->SetValue("mariner");
+                                   Click(d, ConnSettings::ID_OK);
+                               }),
+                      wxID_OK);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+            ASSERT_EQ(Ui().boxes.size(), 1u);
+            const wxString box = Ui().boxes[0].message;
+            EXPECT_EQ(Ui().boxes[0].caption, "Error");
+            EXPECT_TRUE(box.StartsWith("The settings could not be saved to " + CRegistry::UserFileName() + ": "
+                                       + c.reason + "."))
+                << box;
+            for (const char* technical : {"error", "can't", "configuration file"})
+                EXPECT_FALSE(box.Contains(technical)) << box;
+            EXPECT_TRUE(tw::test::LogContains("Could not write the settings file " + CRegistry::UserFileName()));
+            EXPECT_EQ(tw::test::ReadFile(CRegistry::UserFileName()), before);
+            EXPECT_EQ(CRegistry().m_gatewayInfo.username, "old");
+        }
+    }
 }
 
 TEST_F(ConnSettingsTest, EventEditionKeepsTheAccount)

@@ -1,8 +1,14 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <memory>
+
+#include <wx/dir.h>
+#include <wx/log.h>
 #include <wx/filename.h>
 
 #include "SettingsFixture.h"
+#include "UnwritableFolder.h"
 #include "core/Init.h"
 #include "core/Editions.h"
 
@@ -371,4 +377,135 @@ TEST_F(RegistryTest, StoredWindowMode)
     RawWrite("General/DefaultView", "LoadWindow");
     EXPECT_TRUE(CInit::InitializeAppSettings(reg, mode));
     EXPECT_EQ(mode, "LoadWindow");
+}
+
+namespace {
+
+// What the settings failure teller was handed, call by call.
+struct ToldFailures {
+    ToldFailures()
+        : previous(tw::SetSettingsFailureTeller([this](const std::vector<wxString>& lines, const wxString& box) {
+              calls.push_back({lines, box});
+          }))
+    {
+    }
+    ~ToldFailures() { tw::SetSettingsFailureTeller(previous); }
+    struct Call {
+        std::vector<wxString> lines;
+        wxString box;
+    };
+    std::vector<Call> calls;
+    tw::SettingsFailureTeller previous;
+};
+
+// The entries of a folder, hidden ones too.
+std::vector<wxString> FolderEntries(const wxString& folder)
+{
+    std::vector<wxString> names;
+    wxDir dir(folder);
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name))
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A settings file on a full or read-only file system: the file keeps what it
+// held, nothing is left beside it, and the toolkit says nothing. Every failed
+// write is logged with the system's words; the user is told in plain words
+// naming the file and the reason: once for the writes of one turn of the
+// loop, not again while the same failure stands (a write made without a
+// command), always at the end of a command, and again once a write has
+// reached the file in between.
+TEST_F(RegistryTest, ASettingsFileThatCannotBeWrittenIsToldOncePerCommand)
+{
+    const struct {
+        tw::test::UnwritableFolder::Kind kind;
+        const char* reason;      // in the box
+        const char* system;      // in the log
+    } cases[] = {
+        // Read-only first: without root only that one can be made.
+        {tw::test::UnwritableFolder::ReadOnly, "the file or its folder cannot be written", "(error "},
+        {tw::test::UnwritableFolder::Full, "the disk is full", "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        tw::test::TempHome home;
+        const wxString folder = home.ConfigHome();
+        const wxString file = CRegistry::UserFileName();
+        ASSERT_TRUE(file.StartsWith(folder));
+        std::string before;
+        auto unwritable = std::make_unique<tw::test::UnwritableFolder>(folder, c.kind, [&] {
+            RawWrite("Gateway/username", "old");
+            before = tw::test::ReadFile(file);
+        });
+        if (!unwritable->Ready())
+            GTEST_SKIP() << unwritable->Reason();
+        const std::vector<wxString> entries = FolderEntries(folder);
+        tw::test::ClearLog();
+        ToldFailures told;
+
+        // Three groups written in one turn: three log lines, one box.
+        {
+            CRegistry reg;
+            reg.m_gatewayInfo.username = "new";
+            reg.WriteInfo();
+        }
+        EXPECT_TRUE(told.calls.empty()) << "told once the turn is over";
+        ASSERT_TRUE(tw::test::WaitFor([&] { return !told.calls.empty(); }));
+        tw::test::Pump(30);
+        ASSERT_EQ(told.calls.size(), 1u);
+        EXPECT_EQ(told.calls[0].lines.size(), 3u);
+        for (const wxString& line : told.calls[0].lines) {
+            EXPECT_TRUE(line.Contains(file)) << line;
+            EXPECT_TRUE(line.Contains(c.system)) << line;
+        }
+        const wxString box = told.calls[0].box;
+        EXPECT_TRUE(box.StartsWith("The settings could not be saved to " + file + ": " + c.reason + ".")) << box;
+        EXPECT_FALSE(box.Contains("error")) << box;
+        EXPECT_EQ(tw::test::ReadFile(file), before) << "the file keeps what it held";
+        EXPECT_EQ(FolderEntries(folder), entries) << "nothing is left beside it";
+        for (const tw::test::LogEntry& entry : tw::test::CapturedLog())
+            EXPECT_GT(entry.level, static_cast<unsigned long>(wxLOG_Message))
+                << "the toolkit logs nothing of its own: " << entry.text;
+
+        // The same failure again outside a command: logged, not told again.
+        CRegistry().ClearLoginValues();
+        ASSERT_TRUE(tw::test::WaitFor([&] { return told.calls.size() == 2; }));
+        EXPECT_EQ(told.calls[1].lines.size(), 1u);
+        EXPECT_TRUE(told.calls[1].box.empty()) << told.calls[1].box;
+
+        // A command: its two writes are told at its end, in one box, though
+        // told before; nothing more once the loop turns.
+        {
+            const tw::SettingsCommand command;
+            CRegistry reg;
+            reg.WriteDUNInfo();
+            reg.WriteGatewayInfo();
+            tw::test::Pump(30);
+            EXPECT_EQ(told.calls.size(), 2u) << "held until the command ends";
+        }
+        ASSERT_EQ(told.calls.size(), 3u);
+        EXPECT_EQ(told.calls[2].lines.size(), 2u);
+        EXPECT_EQ(told.calls[2].box, box);
+        tw::test::Pump(30);
+        tw::TellSettingsFailures();
+        EXPECT_EQ(told.calls.size(), 3u) << "nothing pending";
+
+        // Once a write has reached the file, the failure is new again.
+        unwritable.reset();
+        CRegistry().WriteDUNInfo();
+        unwritable = std::make_unique<tw::test::UnwritableFolder>(folder, c.kind);
+        ASSERT_TRUE(unwritable->Ready()) << unwritable->Reason();
+        CRegistry().WriteDUNInfo();
+        tw::TellSettingsFailures();
+        ASSERT_EQ(told.calls.size(), 4u);
+        EXPECT_EQ(told.calls[3].box, box);
+        tw::test::Pump(30);
+        EXPECT_EQ(told.calls.size(), 4u);
+        unwritable.reset();
+    }
 }

@@ -195,6 +195,53 @@ TEST(Launcher, TellsTheEndOfAProgramWithItsStatus)
     EXPECT_FALSE(told);
 }
 
+// The desktop's opener, a stand-in in PATH: its exit status says whether it
+// found no program for the file (3); any other failure (the program it
+// waited for failed, or was ended by a signal) is told as such. An opener
+// that is not there cannot be started.
+TEST(Launcher, TheOpenersEndTellsWhetherItFoundAProgram)
+{
+    TempDir dir;
+    EnvGuard env;
+    env.Set("PATH", dir / "bin");
+    wxFileName::Mkdir(dir / "bin", 0755);
+    const wxString opener = dir / "bin/xdg-open";
+    const wxString file = dir / "chart.png";
+    ASSERT_TRUE(WriteFile(file, "png"));
+    const struct {
+        const char* what;
+        const char* script;
+        tw::OpenerEnd end;
+        const char* words;
+    } cases[] = {
+        {"opened", "#!/bin/sh\nexit 0\n", tw::OpenerEnd::Opened, "ended with exit status 0"},
+        {"no program for the file", "#!/bin/sh\nexit 3\n", tw::OpenerEnd::NoProgram, "ended with exit status 3"},
+        {"the viewer failed", "#!/bin/sh\nexit 4\n", tw::OpenerEnd::Failed, "ended with exit status 4"},
+        {"the viewer was ended by a signal", "#!/bin/sh\nkill -TERM $$\nexit 0\n", tw::OpenerEnd::Failed,
+         "was ended by signal 15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFile(opener, c.script));
+        chmod(opener.fn_str(), 0755);
+        bool told = false;
+        int status = 0;
+        EXPECT_GT(tw::OpenWithDefault(file, [&](int s) {
+                      told = true;
+                      status = s;
+                  }),
+                  0);
+        ASSERT_TRUE(WaitFor([&] { return told; }, 10000));
+        EXPECT_EQ(tw::OpenerOutcome(status), c.end) << status;
+        EXPECT_EQ(tw::ExitStatusText(status), c.words);
+    }
+    wxRemoveFile(opener);
+    bool told = false;
+    EXPECT_EQ(tw::OpenWithDefault(file, [&](int) { told = true; }), 0);
+    Pump(200);
+    EXPECT_FALSE(told);
+}
+
 TEST(Launcher, RecordingLauncherSeesRequestsAndIsRemovedAfterwards)
 {
     TempDir dir;

@@ -5,6 +5,8 @@
 #include <wx/fileconf.h>
 
 #include "WizardFixtures.h"
+#include "core/UnwritableFolder.h"
+#include "support/SeenBoxes.h"
 #include "windows/map/MapPanel.h"
 #include "windows/wizard/ContentWizardLauncher.h"
 #include "windows/wizard/WizardRules.h"
@@ -485,5 +487,64 @@ TEST_F(WizardFrameTest, TheWindowsRunTheRealWizardThroughTheLauncher)
         EXPECT_EQ(shown->GetClassInfo()->GetClassName(),
                   wxString(c.place == 0 ? "WizardPage" : c.place == 4 ? "WizardPage4" : "WizardPage0"));
         tw::test::Pump(20);
+    }
+}
+
+// The wizard's Finish with the settings file on a full or read-only file
+// system: its writes (preferences, account, home) are told in one box naming
+// the file and the reason, the system's words in the log only, and the file
+// keeps what it held. The close that follows, whose own write fails the same
+// way, tells nothing more; a close with nothing told before tells it once.
+TEST_F(WizardFrameTest, FinishAndTheCloseTellASettingsFileThatCannotBeWrittenOnce)
+{
+    const struct {
+        tw::test::UnwritableFolder::Kind kind;
+        const char* reason;
+        bool finish;   // else only the close
+    } cases[] = {
+        // Read-only first: without root only that one can be made.
+        {tw::test::UnwritableFolder::ReadOnly, "the file or its folder cannot be written", true},
+        {tw::test::UnwritableFolder::Full, "the disk is full", true},
+        {tw::test::UnwritableFolder::Full, "the disk is full", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reason) + (c.finish ? ", Finish and close" : ", close"));
+        tw::test::TempHome fresh;
+        tw::test::UnwritableFolder unwritable(fresh.ConfigHome(), c.kind, [&] { app.dlPrefs.WriteRegistry(); });
+        if (!unwritable.Ready())
+            GTEST_SKIP() << unwritable.Reason();
+        const wxString file = CRegistry::UserFileName();
+        const std::string before = tw::test::ReadFile(file);
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        tw::test::SeenBoxes seen;
+        if (c.finish) {
+            DialogScript script;
+            script.Then<ContentWizard>([&](ContentWizard* w) {
+                Click(static_cast<ContentWizardPage*>(w->GetCurrentPage())->GetFinishButton());
+            });
+            EXPECT_TRUE(tw::RunContentWizard(nullptr, 4));
+            EXPECT_TRUE(script.Done());
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        }
+        app.Shutdown();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        const wxString box = Ui().boxes[0].message;
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_TRUE(box.StartsWith("The settings could not be saved to " + file + ": " + c.reason + ".")) << box;
+        for (const char* technical : {"error", "can't", "configuration file"})
+            EXPECT_FALSE(box.Contains(technical)) << box;
+        int logged = 0;
+        for (const tw::test::LogEntry& entry : tw::test::CapturedLog())
+            logged += entry.text.StartsWith("Could not write the settings file " + file + ": ");
+        EXPECT_EQ(logged, c.finish ? 5 : 1) << "the preferences and three groups, then the close";
+        EXPECT_EQ(tw::test::ReadFile(file), before);
+        // The close closed the databases: open them again for the next case.
+        app.marineZonesDb.reset(OpenCopy("MarineZones.db"));
+        app.userDb.reset(OpenCopy("zir_user.db"));
+        app.productDb.reset(OpenCopy("zir.db", WXSQLITE_OPEN_READONLY));
     }
 }

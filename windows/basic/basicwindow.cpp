@@ -192,6 +192,7 @@ void BasicWindow::Init()
     m_modeMenu = nullptr;
     m_personalityMenu = nullptr;
     m_catalogueDb = nullptr;
+    m_personalitiesUnread = false;
     m_areaPending = false;
     m_areaKnown = false;
     m_pendingZoom = 0;
@@ -455,7 +456,14 @@ void BasicWindow::CreateControls()
         if (!restored && !m_personalities.empty())
             GetNewPersonality(m_personalities.front().regionName);
     } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e, this);
+        // A catalogue that could not give the menu has been told already.
+        const auto* named = dynamic_cast<const tw::NamedDatabaseFailure*>(&e);
+        if (m_personalitiesUnread && named && named->Which() == tw::Database::Catalogue) {
+            const tw::LogWithoutBox told;
+            wxLogError("%s", e.GetMessage());
+        } else {
+            tw::ShowError(e, this);
+        }
     }
     SetProductButtons();
 
@@ -490,7 +498,20 @@ void BasicWindow::BuildPersonalityMenu()
             pictureRows = ReadPictureRows(m_catalogueDb);
     } catch (const wxSQLite3Exception& e) {
         m_personalityCount = 0;
-        wxLogError("Cannot read the personalities: %s", e.GetMessage());
+        m_personalitiesUnread = true;
+        {
+            const tw::LogWithoutBox told;
+            wxLogError("Cannot read the personalities: %s", e.GetMessage());
+        }
+        const wxString why = tw::HeldElsewhere(e)
+                                 ? wxS("it is in use by another program.\n\nThe Personality menu stays empty "
+                                       "until the Basic window is opened again: switch to another mode and back "
+                                       "to Basic in a moment.")
+                                 : wxS("it could not be read; the file may be damaged.\n\nThe Personality menu "
+                                       "stays empty.");
+        tw::MessageBox(wxS("The personalities could not be read from the product database (zir.db): ") + why,
+                       wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
+        return;
     }
     if (m_personalityCount <= 0) {
         tw::MessageBox(wxS("Error: Buttons not found in Database"), wxS("Error"), wxOK, tw::BoxParent(this));

@@ -212,6 +212,8 @@ private:
     void FitToContent();
 
     wxSQLite3Database* m_catalogueDb;
+    // The personalities could not be read when the menu was built (told).
+    bool m_personalitiesUnread;
     CBatchFolder* m_batchFolder;
     // The area waits for the map's first size (see ShowArea).
     bool m_areaPending;

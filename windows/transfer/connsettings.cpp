@@ -3,6 +3,8 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <optional>
+
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/panel.h>
@@ -15,15 +17,19 @@
 
 #include "core/Editions.h"
 #include "core/Numbers.h"
+#include "core/DatabaseFailure.h"
+#include "windows/common/ErrorGate.h"
 #include "windows/common/Shell.h"
 #include "platform/UiHooks.h"
 
 namespace {
 
 // Runs one of the dialog's two list queries; a failure is logged and the
-// rows read so far are kept.
+// rows read so far are kept. The first failure is kept in `failure`; with
+// one, the log line goes to the log file only (the caller tells it).
 template <typename Row>
-void ReadTable(wxSQLite3Database* db, const char* table, const wxString& sql, Row row)
+void ReadTable(wxSQLite3Database* db, const char* table, const wxString& sql, Row row,
+               std::optional<wxSQLite3Exception>* failure)
 {
     try {
         if (!db || !db->IsOpen())
@@ -32,7 +38,16 @@ void ReadTable(wxSQLite3Database* db, const char* table, const wxString& sql, Ro
         while (rows.NextRow())
             row(rows);
     } catch (wxSQLite3Exception& e) {
-        wxLogError("SQL '%s' query error '%s'.", table, e.GetMessage());
+        if (!failure) {
+            wxLogError("SQL '%s' query error '%s'.", table, e.GetMessage());
+            return;
+        }
+        {
+            const tw::LogWithoutBox told;
+            wxLogError("SQL '%s' query error '%s'.", table, e.GetMessage());
+        }
+        if (!*failure)
+            *failure = e;
     }
 }
 
@@ -110,24 +125,42 @@ bool ConnSettings::Create(wxWindow* parent, wxWindowID id, const wxString& capti
 {
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, caption, pos, size, style);
-    ReadGatewayLists(m_productDb, m_hostNames, m_portTexts);
+    std::optional<wxSQLite3Exception> failure;
+    ReadGatewayLists(m_productDb, m_hostNames, m_portTexts, &failure);
     CreateControls();
     if (GetSizer())
         GetSizer()->SetSizeHints(this);
     Centre();
+    if (failure)
+        tw::MessageBox(GatewayListsFailureText(*failure), wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(parent));
     return true;
 }
 
 void ConnSettings::ReadGatewayLists(wxSQLite3Database* productDb, wxArrayString& hostNames,
-                                    wxArrayString& portTexts)
+                                    wxArrayString& portTexts, std::optional<wxSQLite3Exception>* failure)
 {
     hostNames.clear();
     portTexts.clear();
-    ReadTable(productDb, "hosts", "SELECT * FROM hosts ORDER BY disp_order",
-              [&hostNames](wxSQLite3ResultSet& row) { hostNames.Add(row.GetString("hostname", wxEmptyString)); });
-    ReadTable(productDb, "ports", "SELECT * FROM ports ORDER BY disp_order", [&portTexts](wxSQLite3ResultSet& row) {
-        portTexts.Add(wxString::Format("%u", static_cast<unsigned>(row.GetInt("port", 0))));
-    });
+    ReadTable(
+        productDb, "hosts", "SELECT * FROM hosts ORDER BY disp_order",
+        [&hostNames](wxSQLite3ResultSet& row) { hostNames.Add(row.GetString("hostname", wxEmptyString)); },
+        failure);
+    ReadTable(
+        productDb, "ports", "SELECT * FROM ports ORDER BY disp_order",
+        [&portTexts](wxSQLite3ResultSet& row) {
+            portTexts.Add(wxString::Format("%u", static_cast<unsigned>(row.GetInt("port", 0))));
+        },
+        failure);
+}
+
+wxString ConnSettings::GatewayListsFailureText(const wxSQLite3Exception& e)
+{
+    const wxString why =
+        tw::HeldElsewhere(e)
+            ? wxS("it is in use by another program. Open this dialog again in a moment to choose from them")
+            : wxS("it could not be read; the file may be damaged");
+    return wxS("The lists of gateways and ports could not be read from the product database (zir.db): ") + why
+           + wxS(".\n\nThe gateway and port stored in the settings are shown and can be changed by hand.");
 }
 
 void ConnSettings::Init()
@@ -316,6 +349,8 @@ bool ConnSettings::ApplyChanges()
     if (type != wxNOT_FOUND)
         m_settings.m_dunInfo.connection = m_connectionTypes[type];
 
+    // One box for the three groups when the settings file cannot be written.
+    const tw::SettingsCommand command;
     m_settings.WriteInfo();
     return true;
 }

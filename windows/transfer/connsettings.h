@@ -1,8 +1,12 @@
 // The connection settings dialog: account, gateway host and port, network
 // time-outs and the default connection type. It edits a settings snapshot
-// taken when it is made and writes it only on OK. Its gateway lists come from
-// the catalogue database its maker hands it.
+// taken when it is made and writes it only on OK (a settings file that cannot
+// be written is told in one box, and the dialog closes: the change is lost).
+// Its gateway lists come from the catalogue database its maker hands it; when
+// they cannot be read, one box says so before the dialog opens.
 #pragma once
+
+#include <optional>
 
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
@@ -16,6 +20,7 @@ class wxComboBox;
 class wxPanel;
 class wxTextCtrl;
 class wxSQLite3Database;
+class wxSQLite3Exception;
 
 #define SYMBOL_CONNSETTINGS_STYLE (wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL)
 #define SYMBOL_CONNSETTINGS_TITLE _("Connection Settings")
@@ -104,8 +109,16 @@ public:
     static const wxArrayString& ConnectionDescriptions();
     // The gateway host names and ports (decimal texts) of the catalogue's
     // hosts and ports tables, in display order. A failing query (a null or
-    // closed database too) is logged and keeps the rows read before it.
-    static void ReadGatewayLists(wxSQLite3Database* productDb, wxArrayString& hostNames, wxArrayString& portTexts);
+    // closed database too) is logged ("SQL '<table>' query error '...'.")
+    // and keeps the rows read before it. With `failure`, the log lines go to
+    // the log file only and the first failure is handed back there for the
+    // caller to tell; without, the log shows them.
+    static void ReadGatewayLists(wxSQLite3Database* productDb, wxArrayString& hostNames, wxArrayString& portTexts,
+                                 std::optional<wxSQLite3Exception>* failure = nullptr);
+    // What the user is told when the lists could not be read: the catalogue
+    // by name and why, without the database's own text. The dialog shows
+    // this before it opens.
+    static wxString GatewayListsFailureText(const wxSQLite3Exception& e);
     // A port as typed: the whole text (spaces around it aside) one number
     // from 1 to 65535. False (port left alone) for anything else.
     static bool ReadPort(const wxString& text, int& port);

@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/wxsqlite3.h>
 
+#include "core/Registry.h"
 #include "windows/common/Shell.h"
 #include "windows/map/MapPanel.h"
 #include "windows/map/PickerSupport.h"
@@ -331,6 +332,9 @@ bool ContentWizard::GoToPage(int page)
 
 void ContentWizard::OnContentwizardFinished(wxWizardEvent&)
 {
+    // The preferences, the account and the home are written to the settings
+    // file in several writes: one box when it cannot be written.
+    const tw::SettingsCommand command;
     tw::Shell& app = tw::TheShell();
     app.dlPrefs.WriteRegistry();
     app.UpdateHomePosition();
