@@ -92,6 +92,10 @@ wxString DatabaseFailureText(const wxSQLite3Exception& e, Database db)
         return Named(db) + wxS(" could not be opened, so this could not be done.");
     case SQLITE_NOMEM:
         return wxS("There was not enough memory to use ") + NamedWithin(db) + wxS(", so this could not be done.");
+    case SQLITE_ERROR:
+        // A table or column the program reads is not there.
+        return Named(db) + wxS(" is not as the program expects it (it may be damaged or from another version), so "
+                               "this could not be done.");
     case SQLITE_CONSTRAINT:
         return Named(db) + wxS(" refused the change, so nothing was changed.");
     default:

@@ -137,7 +137,11 @@ TEST(DatabaseFailure, EveryFailureNamesItsDatabaseAndWhatItMeans)
          "There was not enough memory to use the batch store (zir_user.db), so this could not be done."},
         {"a constraint, extended code", wxSQLite3Exception(2067, "UNIQUE constraint failed: t.v"),
          "The batch store (zir_user.db) refused the change, so nothing was changed."},
-        {"any other failure, a sentence that holds brackets", wxSQLite3Exception(1, "near \"[1]: x\": syntax error"),
+        {"a table that is not there, a sentence that holds brackets",
+         wxSQLite3Exception(1, "no such table: t[1]: x"),
+         "The batch store (zir_user.db) is not as the program expects it (it may be damaged or from another "
+         "version), so this could not be done."},
+        {"any other failure", wxSQLite3Exception(20, "datatype mismatch"),
          "The batch store (zir_user.db) failed, so this could not be done."},
     };
     const struct {

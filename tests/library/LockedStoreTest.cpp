@@ -686,10 +686,12 @@ TEST_F(LockedStoreTest, ACommandTheStoreRefusesChangesNothingAndIsToldOnce)
                 EXPECT_TRUE(tw::test::RunLoopUntilIdle());
                 Release();
                 const std::vector<wxString> failures = seen.Failures();
-                ASSERT_EQ(failures.size(), 1u) << SeenBoxes::Listed(seen.All());
-                EXPECT_TRUE(failures[0].StartsWith("Error: ")) << failures[0];
-                EXPECT_TRUE(failures[0].Contains(r.told)) << failures[0];
-                EXPECT_FALSE(failures[0].Contains(r.logged)) << failures[0];
+                EXPECT_EQ(failures.size(), 1u) << SeenBoxes::Listed(seen.All());
+                for (const wxString& box : failures) {
+                    EXPECT_TRUE(box.StartsWith("Error: ")) << box;
+                    EXPECT_TRUE(box.Contains(r.told)) << box;
+                    EXPECT_FALSE(box.Contains(r.logged)) << box;
+                }
             }
             EXPECT_TRUE(tw::test::LogContains(r.logged)) << "the database's own text is logged";
             EXPECT_TRUE(app.userDb->GetAutoCommit()) << "the connection is left inside a transaction";
