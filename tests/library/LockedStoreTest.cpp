@@ -1,7 +1,8 @@
-// The Library window's commands with the user database held by another
-// program: every command leaves the program running, says so in one "Error"
-// box, and the store and the lists keep agreeing (nothing removed from a
-// list that is still stored, nothing listed that was not stored).
+// The Library window's commands with the user database held or read by
+// another program, or on a full disk: every command leaves the program
+// running, says so in one "Error" box, and the store and the lists keep
+// agreeing (nothing removed from a list that is still stored, nothing
+// listed that was not stored).
 #include <algorithm>
 #include <cstdlib>
 #include <functional>

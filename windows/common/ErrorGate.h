@@ -5,7 +5,8 @@
 // the words of core/DatabaseFailure.h (DatabaseFailureText): the database
 // by its name and file, and what the failure means for the user (held by
 // another program, a full disk, a damaged file...), never the database's
-// own text. The log line keeps the database's own message.
+// own text; a failure the program raised itself in its own sentence. The
+// log line keeps the database's own message.
 //
 // Every event handler that touches a store runs its work through Guarded().
 // What still escapes a handler reaches the application's last net

@@ -125,7 +125,6 @@ wxColour Grey()
     return wxColour(190, 190, 190);
 }
 
-
 // The items list's column headings: one font for all (the list draws every
 // heading alike).
 wxFont HeadingFont()
