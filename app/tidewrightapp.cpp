@@ -641,14 +641,16 @@ wxString TidewrightApp::InstanceLockDir()
 
 // ---------------------------------------------------------------- batch properties
 
-int TidewrightApp::BatchDialog(CBatch* batch, bool isNew)
+int TidewrightApp::BatchDialog(CBatch* batch, bool isNew, const tw::BatchStoreStep& store)
 {
     if (!batch)
         return 0;
     NewBatch dialog(nullptr, ID_NEWBATCH, tw::BatchDialogCaption(isNew, batch->info.ID), wxDefaultPosition,
                     wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL);
     dialog.Fill(*batch, isNew);
-    // OK has written the answers into the record and made its folder.
+    dialog.SetStoreStep(store);
+    // OK has written the answers into the record, made its folder and run
+    // the store step.
     return dialog.ShowModal() == wxID_OK ? static_cast<int>(wxID_OK) : 0;
 }
 

@@ -307,8 +307,9 @@ public:
     // --- batch properties dialog
     // Runs the batch properties dialog for `batch` (a new batch when isNew);
     // returns wxID_OK after writing the answers into the record, 0 when the
-    // user cancelled (the record unchanged).
-    int BatchDialog(class CBatch* batch, bool isNew) override;
+    // user cancelled (the record unchanged). `store`, when given, is run by
+    // OK on the answers; the dialog stays open while it returns false.
+    int BatchDialog(class CBatch* batch, bool isNew, const tw::BatchStoreStep& store = {}) override;
 
     // --- Library batches list row (windows/library/ListRows.h)
     // Writes one batch into the Library window's batches list: a new last row

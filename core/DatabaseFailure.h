@@ -1,7 +1,9 @@
-// What a user is told when one of the program's databases refuses a
-// statement. The database's own text, with the wrapper's code before it
-// ("database is locked[5]: ...", "WXSQLITE_ERROR[1000]: ..."), is for the
-// log (wxSQLite3Exception::GetMessage); a box shows these words.
+// The words in which a user is told that one of the program's databases
+// refused a statement: the callers put them in their message (the windows'
+// error gate in its one box, start-up in its notice). The database's own
+// text, with the wrapper's code before it ("database is locked[5]: ...",
+// "WXSQLITE_ERROR[1000]: ..."), is for the log
+// (wxSQLite3Exception::GetMessage).
 #pragma once
 
 #include <wx/string.h>
@@ -23,7 +25,9 @@ bool HeldElsewhere(const wxSQLite3Exception& e);
 
 // The message of a failure without the code the wrapper puts before it:
 // "storing them took too long..." for "WXSQLITE_ERROR[1000]: storing them
-// took too long...".
+// took too long...". When the database gave no text after its code
+// ("database disk image is malformed[11]: "), the code in words: "the file
+// is damaged".
 wxString FailureReason(const wxSQLite3Exception& e);
 
 // A failure that says which database it came from, for a reader that a
@@ -54,9 +58,12 @@ decltype(auto) OnDatabase(Database db, Statements&& statements)
 }
 
 // What a user is told of a failure of `db` (of the database a
-// NamedDatabaseFailure names): when another program holds it, plain words
-// naming it and its file and asking to try again; otherwise the failure's
-// reason (FailureReason).
+// NamedDatabaseFailure names), in one or two sentences that name the
+// database and its file and say what the failure means: held by another
+// program (try again in a moment), a full disk or a file that may not be
+// written (nothing was changed), a damaged file, a disk error, and so on.
+// A failure the program raised itself (WXSQLITE_ERROR) is told in its own
+// sentence (FailureReason). The database's own text is never part of it.
 wxString DatabaseFailureText(const wxSQLite3Exception& e, Database db);
 
 } // namespace tw

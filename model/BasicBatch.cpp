@@ -5,6 +5,7 @@
 #include <wx/wxsqlite3.h>
 
 #include "core/DatabaseFailure.h"
+#include "core/Transaction.h"
 
 namespace tw::basic {
 
@@ -97,17 +98,13 @@ void SwitchBasicPersonality(wxSQLite3Database* db, const wxString& region)
 {
     if (!db)
         return;
-    db->Begin();
-    try {
-        db->ExecuteUpdate("DELETE from batch_items WHERE batchID = 1");
-        wxSQLite3Statement name = db->PrepareStatement("UPDATE batches SET description = ? WHERE ID = 1");
-        name.Bind(1, region);
-        name.ExecuteUpdate();
-        db->Commit();
-    } catch (...) {
-        db->Rollback();
-        throw;
-    }
+    tw::Transaction transaction(*db);
+    db->ExecuteUpdate("DELETE from batch_items WHERE batchID = 1");
+    wxSQLite3Statement name = db->PrepareStatement("UPDATE batches SET description = ? WHERE ID = 1");
+    name.Bind(1, region);
+    name.ExecuteUpdate();
+    name.Finalize();
+    transaction.Commit();
 }
 
 wxArrayString BasicItemIds(wxSQLite3Database* db)

@@ -1,10 +1,13 @@
 #include "model/BatchDB.h"
 
+#include <memory>
+
 #include <wx/log.h>
 #include <wx/wxsqlite3.h>
 
 #include "core/DatabaseFailure.h"
 #include "core/Numbers.h"
+#include "core/Transaction.h"
 #include "model/CatalogueIndex.h"
 
 // ------------------------------------------------------------ failures
@@ -56,40 +59,6 @@ long long StoredSeconds(const wxDateTime& date)
 namespace {
 
 const char kAllBatchItems[] = "ALL_BATCH_ITEMS";
-
-// A savepoint around a run of statements: rolled back unless released.
-// Savepoints nest inside a caller's own transaction.
-class Savepoint
-{
-public:
-    Savepoint(wxSQLite3Database& db, const char* name) : m_db(db), m_name(name)
-    {
-        m_db.Savepoint(m_name);
-    }
-    ~Savepoint()
-    {
-        if (m_open) {
-            try {
-                m_db.Rollback(m_name);
-                m_db.ReleaseSavepoint(m_name);
-            } catch (const wxSQLite3Exception&) {
-                // The statement that failed already told the caller.
-            }
-        }
-    }
-    void Release()
-    {
-        m_db.ReleaseSavepoint(m_name);
-        m_open = false;
-    }
-    Savepoint(const Savepoint&) = delete;
-    Savepoint& operator=(const Savepoint&) = delete;
-
-private:
-    wxSQLite3Database& m_db;
-    wxString m_name;
-    bool m_open = true;
-};
 
 wxDateTime FromStoredSeconds(wxLongLong seconds)
 {
@@ -234,11 +203,11 @@ int CBatchFolder::AddBatch(CBatch* batch, int id)
 
     // The row and its items are written together or not at all.
     m_lastAddError.clear();
-    std::unique_ptr<Savepoint> savepoint;
+    std::unique_ptr<tw::Transaction> transaction;
     int rowId = -1;
     try {
         wxSQLite3Database& db = Db();
-        savepoint = std::make_unique<Savepoint>(db, "tw_add_batch");
+        transaction = std::make_unique<tw::Transaction>(db);
         if (db.ExecuteUpdate(sql) == 0) {
             m_lastAddError = wxString::Format("there is no batch %d to update", id);
             return -1;
@@ -267,7 +236,7 @@ int CBatchFolder::AddBatch(CBatch* batch, int id)
     for (const CFileInfo& item : batch->items)
         AddItemToBatch(rowId, item.info.FileID, item.info.status);
 
-    savepoint->Release();
+    transaction->Commit();
     return rowId;
 }
 
@@ -324,10 +293,10 @@ void CBatchFolder::DeleteUnselectedBatchItems(int batchID)
 void CBatchFolder::DeleteBatch(int id)
 {
     wxSQLite3Database& db = Db();
-    Savepoint savepoint(db, "tw_delete_batch");
+    tw::Transaction transaction(db);
     db.ExecuteUpdate("DELETE FROM batches WHERE ID=" + SqlInt(id));
     db.ExecuteUpdate("DELETE FROM batch_items WHERE batchID=" + SqlInt(id));
-    savepoint.Release();
+    transaction.Commit();
 }
 
 void CBatchFolder::SetBatchStatus(int id, int status)

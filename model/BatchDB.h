@@ -26,6 +26,9 @@ public:
     // own statements on it or wrap a run of store calls in a transaction.
     void SetDatabase(wxSQLite3Database* db) { m_db = db; }
     wxSQLite3Database* GetDatabase() const { return m_db; }
+    // The same, open (for a caller's transaction around store calls):
+    // throws wxSQLite3Exception when there is none, as the store's calls do.
+    wxSQLite3Database& Db() const;
 
     // The catalogue the items of stored batches are looked up in (not owned;
     // the application object sets its own). Without one a batch reads with
@@ -60,8 +63,9 @@ public:
     // when the batch's title is empty). The batch's item rows are replaced by
     // its items, all in one transaction. Puts the row's id and creation date
     // into the batch and returns the row id; -1 when the row does not exist or
-    // the database failed on the row (logged). A failure on an item row throws
-    // wxSQLite3Exception. Either way nothing of the batch is stored.
+    // the database failed on the row (logged). A failure on an item row, or
+    // a commit the database refuses, throws wxSQLite3Exception. Either way
+    // nothing of the batch is stored.
     int AddBatch(CBatch* batch, int id);
     // Why the last AddBatch that returned -1 failed.
     const wxString& LastAddError() const { return m_lastAddError; }
@@ -92,7 +96,6 @@ private:
     CBatchFolder(const CBatchFolder&) = delete;
     CBatchFolder& operator=(const CBatchFolder&) = delete;
 
-    wxSQLite3Database& Db() const;
     void ReadItems(CBatch& batch, int id);
 
     wxSQLite3Database* m_db = nullptr;

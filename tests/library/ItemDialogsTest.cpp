@@ -285,7 +285,9 @@ TEST_F(ItemDialogsTest, FindTellsAFailedCatalogueInWords)
          "database is locked"},
         {"without its table",
          [](ItemDialogsTest& t, wxSQLite3Database&) { t.app.productDb->ExecuteUpdate("DROP TABLE products"); },
-         "The search could not be run: no such table: products", "no such table: products"},
+         "The search could not be run: The product database (zir.db) is not as the program expects it (it may be "
+         "damaged or from another version), so this could not be done.",
+         "no such table: products"},
     };
     NewFind();
     app.productDb->SetBusyTimeout(20);

@@ -1,11 +1,14 @@
-// The Library window's commands with the user database held by another
-// program: every command leaves the program running, says so in one "Error"
-// box, and the store and the lists keep agreeing (nothing removed from a
-// list that is still stored, nothing listed that was not stored).
+// The Library window's commands with the user database held or read by
+// another program, or on a full disk: every command leaves the program
+// running, says so in one "Error" box, and the store and the lists keep
+// agreeing (nothing removed from a list that is still stored, nothing
+// listed that was not stored).
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "library/LibraryFixtures.h"
 #include "ModalDriver.h"
@@ -65,6 +68,50 @@ public:
     {
         locker.ExecuteUpdate("ROLLBACK");
         locker.Close();
+    }
+    // Another program reading the store (a backup tool, a database
+    // browser): a read transaction kept open on a second connection, so
+    // that no commit can take the file meanwhile. Ended by Unlock().
+    void StartReading()
+    {
+        locker.Open(dir / "zir_user.db");
+        locker.ExecuteUpdate("BEGIN");
+        locker.ExecuteScalar("SELECT count(*) FROM batches");
+        app.userDb->SetBusyTimeout(20);
+    }
+    // A full disk for the store: from the `failing`th row that the
+    // program's connection inserts, updates or deletes in `batches` or
+    // `batch_items` on, the write needs room that the disk does not have
+    // and fails as on a full disk (SQLITE_FULL, "database or disk is full").
+    void FillDisk(int failing = 1)
+    {
+        wxSQLite3Database& db = *app.userDb;
+        db.ExecuteUpdate("CREATE TEMP TABLE writes (n)");
+        db.ExecuteUpdate("CREATE TEMP TABLE ballast (b)");
+        db.ExecuteUpdate("PRAGMA temp.max_page_count = 64");
+        for (const char* table : {"batches", "batch_items"})
+            for (const char* change : {"INSERT", "UPDATE", "DELETE"})
+                db.ExecuteUpdate(wxString::Format(
+                    "CREATE TEMP TRIGGER full_%s_%s AFTER %s ON main.%s BEGIN "
+                    "INSERT INTO writes VALUES (1); "
+                    "INSERT INTO ballast SELECT zeroblob(1000000) WHERE (SELECT count(*) FROM writes) >= %d; END",
+                    table, change, change, table, failing));
+    }
+    void FreeDisk()
+    {
+        wxSQLite3Database& db = *app.userDb;
+        for (const char* table : {"batches", "batch_items"})
+            for (const char* change : {"INSERT", "UPDATE", "DELETE"})
+                db.ExecuteUpdate(wxString::Format("DROP TRIGGER IF EXISTS temp.full_%s_%s", table, change));
+        db.ExecuteUpdate("DROP TABLE IF EXISTS temp.writes");
+        db.ExecuteUpdate("DROP TABLE IF EXISTS temp.ballast");
+    }
+    // Ends what StartReading, Lock or FillDisk began.
+    void Release()
+    {
+        if (locker.IsOpen())
+            Unlock();
+        FreeDisk();
     }
     static int ErrorBoxes()
     {
@@ -528,6 +575,207 @@ TEST_F(LockedStoreTest, AClickOnTheSelectedRowReadsItsItemsAgain)
         EXPECT_EQ(Ui().boxes.size(), boxes);
         Close();
     }
+}
+
+} // namespace
+} // namespace library_test
+
+namespace library_test {
+namespace {
+
+// What the user is told of a store on a full disk.
+constexpr const char* kFullText = "The disk holding the batch store (zir_user.db) is full, so nothing was changed.";
+
+// A store refused by another program reading it (the commit cannot take the
+// file), or by a full disk at any of the rows a command writes: every
+// command that changes the store changes nothing in it and in the lists,
+// says so in one "Error" box that names the store and the cause, keeps the
+// database's text for the log, and leaves the store's connection outside
+// any transaction (a later change is stored by itself).
+TEST_F(LockedStoreTest, ACommandTheStoreRefusesChangesNothingAndIsToldOnce)
+{
+    struct Command {
+        const char* name;
+        std::function<void(LockedStoreTest&)> prepare;   // batch 3 is selected
+        std::function<void(LockedStoreTest&)> act;
+        int writes;   // rows the command inserts, updates or deletes
+    };
+    auto none = [](LockedStoreTest&) {};
+    auto menu = [](int id) {
+        return [id](LockedStoreTest& t) {
+            wxCommandEvent e(wxEVT_MENU, id);
+            t.window->GetEventHandler()->ProcessEvent(e);
+        };
+    };
+    auto selectG1AndW1 = [](LockedStoreTest& t) {
+        for (const char* id : {"G1", "W1"})
+            t.window->m_itemsList->SetItemState(t.RowOfItem(id), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        t.window->m_lastSelectedList = t.window->m_itemsList;
+    };
+    const Command commands[] = {
+        {"paste of two items into an empty batch",
+         [selectG1AndW1](LockedStoreTest& t) {
+             t.ClickRow(t.window->m_itemsList, t.RowOfItem("G1"));
+             selectG1AndW1(t);
+             t.Key(t.window->m_itemsList, 'C', true);
+             t.ClickRow(t.window->m_batchesList, t.RowOfBatch(5));
+         },
+         [](LockedStoreTest& t) { t.Key(t.window->m_itemsList, 'V', true); }, 2},
+        {"Delete key on two items answered Yes",
+         [selectG1AndW1](LockedStoreTest& t) {
+             t.ClickRow(t.window->m_itemsList, t.RowOfItem("G1"));
+             selectG1AndW1(t);
+         },
+         [](LockedStoreTest& t) {
+             tw::test::AnswerBox(wxYES);
+             t.Key(t.window->m_itemsList, WXK_DELETE);
+         },
+         2},
+        {"Batch > Delete answered Yes", none,
+         [menu](LockedStoreTest& t) {
+             tw::test::AnswerBox(wxYES);
+             menu(ID_BATCH_DELETE_BATCH)(t);
+         },
+         4},
+        {"New Batch answered OK", none, [](LockedStoreTest& t) { t.NewBatchAnsweredOk(); }, 1},
+        {"Batch > Properties answered OK", none,
+         [menu](LockedStoreTest& t) {
+             BatchWindow::SetBatchDialogRunner([](CBatch& batch, bool) {
+                 batch.info.description = "Typed";
+                 batch.info.status = 0;
+                 return static_cast<int>(wxID_OK);
+             });
+             menu(ID_BATCH_PROPERTIES)(t);
+         },
+         1},
+        {"Disable All Batches", none, menu(ID_BATCH_CTX_DISABLE_ALL), 5},
+        {"Enable All Batches", none, menu(ID_BATCH_CTX_ENABLE_ALL), 5},
+        {"Delete All Disabled Batches (4 and 6)",
+         [](LockedStoreTest& t) {
+             t.Mouse(t.window->m_batchesList, wxEVT_LEFT_DOWN,
+                     RowPoint(t.window->m_batchesList, t.RowOfBatch(6), 0));
+         },
+         menu(ID_BATCH_CTX_DELETE_DISABLED), 5},
+    };
+    struct Refusal {
+        std::string name;
+        std::function<void(LockedStoreTest&)> start;
+        const char* told;     // in the box
+        const char* logged;   // the database's own text
+    };
+    for (const Command& c : commands) {
+        std::vector<Refusal> refusals = {
+            {"another program reading the store", [](LockedStoreTest& t) { t.StartReading(); }, kHeldText,
+             "database is locked"}};
+        for (int n = 1; n <= c.writes; ++n)
+            refusals.push_back({"a full disk at write " + std::to_string(n),
+                                [n](LockedStoreTest& t) { t.FillDisk(n); }, kFullText, "database or disk is full"});
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(std::string(c.name) + ", " + r.name);
+            ResetStore();
+            Open();
+            ClickRow(window->m_batchesList, RowOfBatch(3));
+            c.prepare(*this);
+            const wxString stored = StoredState();
+            const wxString listed = ListedState();
+            tw::test::ResetUi();
+            tw::test::ClearLog();
+            {
+                SeenBoxes seen;
+                r.start(*this);
+                EXPECT_NO_THROW(c.act(*this));
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+                Release();
+                const std::vector<wxString> failures = seen.Failures();
+                EXPECT_EQ(failures.size(), 1u) << SeenBoxes::Listed(seen.All());
+                for (const wxString& box : failures) {
+                    EXPECT_TRUE(box.StartsWith("Error: ")) << box;
+                    EXPECT_TRUE(box.Contains(r.told)) << box;
+                    EXPECT_FALSE(box.Contains(r.logged)) << box;
+                }
+            }
+            EXPECT_TRUE(tw::test::LogContains(r.logged)) << "the database's own text is logged";
+            EXPECT_TRUE(app.userDb->GetAutoCommit()) << "the connection is left inside a transaction";
+            EXPECT_EQ(StoredState(), stored);
+            EXPECT_EQ(ListedState(), listed);
+            BatchWindow::SetBatchDialogRunner([](CBatch&, bool) { return static_cast<int>(wxID_CANCEL); });
+        }
+    }
+}
+
+// New Batch and Batch Properties whose OK meets a store that fails (a full
+// disk, another program holding the store) keep the dialog open with what
+// was typed, after one box; once the store takes it, OK stores the entries.
+TEST_F(LockedStoreTest, TheBatchDialogKeepsItsEntriesWhenTheStoreFails)
+{
+    struct Refusal {
+        const char* name;
+        std::function<void(LockedStoreTest&)> start;
+        const char* told;
+    };
+    const Refusal refusals[] = {
+        {"a full disk", [](LockedStoreTest& t) { t.FillDisk(); }, kFullText},
+        {"another program holding the store", [](LockedStoreTest& t) { t.Lock(); }, kHeldText},
+    };
+    for (const bool isNew : {true, false}) {
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(std::string(isNew ? "New Batch, " : "Batch Properties of Alpha, ") + r.name);
+            ResetStore();
+            Open();
+            ClickRow(window->m_batchesList, RowOfBatch(3));
+            const int batches = Query("SELECT count(*) FROM batches");
+            tw::test::ResetUi();
+            BatchWindow::SetBatchDialogRunner({});
+            SeenBoxes seen;
+            bool stayed = false;
+            size_t failures = 0;
+            wxString nameShown, descriptionShown;
+            {
+                ModalDriver driver;
+                driver.On("NewBatch", [&](wxDialog* d) {
+                    auto* dialog = static_cast<NewBatch*>(d);
+                    if (isNew)
+                        dialog->m_name->ChangeValue("Fresh");
+                    dialog->m_description->ChangeValue("Typed description");
+                    r.start(*this);
+                    Press(d, ID_NEWBATCH_OK);
+                    stayed = d->IsModal();
+                    failures = seen.Failures().size();
+                    nameShown = dialog->m_name->GetValue();
+                    descriptionShown = dialog->m_description->GetValue();
+                    Release();
+                    if (stayed)
+                        Press(d, ID_NEWBATCH_OK);
+                });
+                wxCommandEvent e(wxEVT_MENU, isNew ? ID_BATCH_NEW_BATCH : ID_BATCH_PROPERTIES);
+                window->GetEventHandler()->ProcessEvent(e);
+                ASSERT_EQ(driver.shown.size(), 1u);
+            }
+            EXPECT_TRUE(stayed) << "the dialog closed and what was typed is lost";
+            EXPECT_EQ(failures, 1u) << SeenBoxes::Listed(seen.All());
+            EXPECT_EQ(seen.Failures().size(), 1u) << SeenBoxes::Listed(seen.All());
+            if (!Ui().boxes.empty())
+                EXPECT_TRUE(Ui().boxes[0].message.Contains(r.told)) << Ui().boxes[0].message;
+            EXPECT_EQ(nameShown, isNew ? "Fresh" : "Alpha");
+            EXPECT_EQ(descriptionShown, "Typed description");
+            EXPECT_TRUE(app.userDb->GetAutoCommit());
+            // The second OK stored what the first could not.
+            if (isNew) {
+                EXPECT_EQ(Query("SELECT count(*) FROM batches"), batches + 1);
+                EXPECT_EQ(Query("SELECT count(*) FROM batches WHERE title='Fresh' AND "
+                                "description='Typed description'"),
+                          1);
+                const std::vector<wxString> titles = Column(window->m_batchesList, 1);
+                EXPECT_EQ(std::count(titles.begin(), titles.end(), "Fresh"), 1);
+            } else {
+                EXPECT_EQ(Query("SELECT count(*) FROM batches"), batches);
+                EXPECT_EQ(Query("SELECT count(*) FROM batches WHERE ID=3 AND title='Alpha' AND "
+                                "description='Typed description'"),
+                          1);
+            }
+        }
+    }
+    BatchWindow::SetBatchDialogRunner([](CBatch&, bool) { return static_cast<int>(wxID_CANCEL); });
 }
 
 } // namespace

@@ -151,7 +151,10 @@ TEST_F(MapTest, BasicWindowBoxIsStoredAsTheBasicArea)
     LeftDrag(map, wxPoint(298, 140), wxPoint(438, 280));
     ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
     EXPECT_EQ(tw::test::Ui().boxes[0].caption, "Error");
-    EXPECT_TRUE(tw::test::Ui().boxes[0].message.Contains("batches"));
+    EXPECT_TRUE(tw::test::Ui().boxes[0].message.Contains("The batch store (zir_user.db) is not as the program "
+                                                         "expects it"))
+        << tw::test::Ui().boxes[0].message;
+    EXPECT_TRUE(tw::test::LogContains("no such table: batches"));
     app.userDb->ExecuteUpdate("ALTER TABLE batches_gone RENAME TO batches");
     window->Destroy();
 }

@@ -427,7 +427,7 @@ TEST_F(ZoneDialogTest, DatabaseFailuresLeaveAUsableMapWithoutZones)
     std::unique_ptr<wxSQLite3Database> other;
     const Case cases[] = {
         {"missing outline table", [&] { app.marineZonesDb->ExecuteUpdate("ALTER TABLE MZonesPos RENAME TO gone"); },
-         "MZonesPos", "Error"},
+         "The marine-zones database (MarineZones.db) is not as the program expects it", "Error"},
         {"locked database",
          [&] {
              app.marineZonesDb->ExecuteUpdate("ALTER TABLE gone RENAME TO MZonesPos");
@@ -456,6 +456,7 @@ TEST_F(ZoneDialogTest, DatabaseFailuresLeaveAUsableMapWithoutZones)
         EXPECT_TRUE(tw::test::Ui().boxes[0].message.Contains(c.message)) << tw::test::Ui().boxes[0].message;
         EXPECT_FALSE(tw::test::Ui().boxes[0].message.Contains("]: ")) << "the database's code is for the log";
         EXPECT_FALSE(tw::test::Ui().boxes[0].message.Contains("database is locked")) << "and so is its text";
+        EXPECT_FALSE(tw::test::Ui().boxes[0].message.Contains("no such table")) << "and so is its text";
         EXPECT_EQ(map->m_zones.GetCount(), 0u);
         // Still a map: it zooms, pans, paints and takes clicks.
         ClickButton(dialog, ID_WZ_ZOOM_IN);

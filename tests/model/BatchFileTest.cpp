@@ -428,27 +428,33 @@ TEST_F(BatchFileTest, RecordsThatCannotBeStoredAreNamedToTheUser)
     const std::string alpha = Record("Alpha", "recid=[File.GFS-WIND]\nstatus=1\n");
     const std::string withItem = Record("With item", "recid=[File.SAT-IR]\nstatus=1\n");
     const std::string global = "[global]\n" + Record("Basic Batch") + "[global]\n";
+    // Why a record was refused, in the user's words; the database's own
+    // text is logged.
+    const std::string refused = "The batch store (zir_user.db) refused the change, so nothing was changed.";
     const struct {
         const char* name;
         std::string text;
         bool restore;
-        std::vector<const char*> named;    // in the box: "Batch '<name>' (record <n> of the file): <why>"
+        std::vector<std::string> named;    // in the box: "Batch '<name>' (record <n> of the file): <why>"
+        std::vector<const char*> logged;   // the database's texts
         std::vector<const char*> stored;   // new batches after the import
     } cases[] = {
         {"a new batch refused", alpha + Record("Refused") + Record("Bravo"), false,
-         {"Batch 'Refused' (record 2 of the file): ", "no room for Refused"}, {"Alpha", "Bravo"}},
-        {"an item refused", withItem + alpha, false, {"Batch 'With item' (record 1 of the file): ", "item refused"},
-         {"Alpha"}},
+         {"Batch 'Refused' (record 2 of the file): " + refused}, {"no room for Refused"}, {"Alpha", "Bravo"}},
+        {"an item refused", withItem + alpha, false, {"Batch 'With item' (record 1 of the file): " + refused},
+         {"item refused"}, {"Alpha"}},
         {"a reserved batch refused", alpha + Record("basic batch"), false,
-         {"Batch 'basic batch' (record 2 of the file): ", "batch 1 is locked"}, {"Alpha"}},
+         {"Batch 'basic batch' (record 2 of the file): " + refused}, {"batch 1 is locked"}, {"Alpha"}},
         {"two refused", Record("Refused") + withItem + alpha, false,
-         {"Batch 'Refused' (record 1 of the file): ", "Batch 'With item' (record 2 of the file): "}, {"Alpha"}},
+         {"Batch 'Refused' (record 1 of the file): " + refused, "Batch 'With item' (record 2 of the file): " + refused},
+         {"no room for Refused", "item refused"}, {"Alpha"}},
         {"restore, a new batch refused", alpha + Record("Refused"), true,
          {"could not be restored; your batches were left as they were.",
-          "Batch 'Refused' (record 2 of the file): ", "no room for Refused"},
-         {"Kept"}},
+          "Batch 'Refused' (record 2 of the file): " + refused},
+         {"no room for Refused"}, {"Kept"}},
         {"restore, batch 1 refused", global + alpha, true,
-         {"left as they were.", "Batch 'Basic Batch' (record 1 of the file): ", "batch 1 is locked"}, {"Kept"}},
+         {"left as they were.", "Batch 'Basic Batch' (record 1 of the file): " + refused}, {"batch 1 is locked"},
+         {"Kept"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,11 +462,16 @@ TEST_F(BatchFileTest, RecordsThatCannotBeStoredAreNamedToTheUser)
         db.Db().ExecuteUpdate("DELETE FROM batches WHERE ID > 2 AND title <> 'Kept'");
         db.Db().ExecuteUpdate("DELETE FROM batch_items WHERE batchID NOT IN (SELECT ID FROM batches)");
         const std::string before = Dump();
+        ClearLog();
         EXPECT_FALSE(CBatchFile::ImportBatchesFromFile(WriteRvl(c.text), c.restore, c.restore));
         ASSERT_EQ(Ui().boxes.size(), 1u) << "one message for the whole file";
         EXPECT_TRUE(Ui().boxes[0].style & wxICON_ERROR);
-        for (const char* fragment : c.named)
+        for (const std::string& fragment : c.named)
             EXPECT_TRUE(Ui().boxes[0].message.Contains(fragment)) << fragment << "\n" << Ui().boxes[0].message;
+        for (const char* text : c.logged) {
+            EXPECT_FALSE(Ui().boxes[0].message.Contains(text)) << text;
+            EXPECT_TRUE(LogContains(text)) << text;
+        }
         EXPECT_EQ(BatchCount(), 3 + (c.restore ? 1 : 1 + static_cast<int>(c.stored.size())));
         for (const char* title : c.stored)
             EXPECT_GT(IdOf(title), 2) << title;

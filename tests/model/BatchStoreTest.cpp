@@ -5,6 +5,7 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include "core/DatabaseFailure.h"
 #include "core/Numbers.h"
 #include "model/BatchDB.h"
 #include "tests/model/BatchFixtures.h"
@@ -495,6 +496,68 @@ TEST_F(BatchStore, WorksInsideTheCallersTransaction)
     EXPECT_EQ(store->AddBatch(&b, -1), id);
     db.Db().Commit();
     EXPECT_EQ(db.Items(id), (ItemRows{{"SAT-IR", 1}}));
+}
+
+// Another program reading the user database (a read transaction kept open)
+// while a batch is stored or deleted: the commit is refused. The operation
+// throws, nothing of it is stored, and the connection is not left inside a
+// transaction, where every later change would wait for a commit that never
+// comes.
+TEST_F(BatchStore, ACommitRefusedWhileAnotherProgramReadsStoresNothing)
+{
+    db.InsertBatch(7, "Seven", 1);
+    db.InsertItem(7, "SAT-IR", 1);
+    const struct {
+        const char* name;
+        std::function<void(CBatchFolder&)> op;
+    } cases[] = {
+        {"AddBatch of a new batch",
+         [](CBatchFolder& s) {
+             CBatch b = NewBatch("Fresh");
+             AddItem(b, "GFS-WIND", 1);
+             s.AddBatch(&b, -1);
+         }},
+        {"AddBatch over batch 7",
+         [](CBatchFolder& s) {
+             CBatch b = NewBatch("Seven");
+             b.info.runstat = 3;
+             AddItem(b, "GFS-WIND", 1);
+             s.AddBatch(&b, 7);
+         }},
+        {"DeleteBatch of batch 7", [](CBatchFolder& s) { s.DeleteBatch(7); }},
+    };
+    // Every row, as another program reads the file.
+    auto stored = [&] {
+        std::vector<wxString> rows = QueryTexts(db.Path(), "SELECT ID||'|'||title||'|'||runstat FROM batches");
+        for (const wxString& row : QueryTexts(db.Path(), "SELECT batchID||'|'||productID FROM batch_items"))
+            rows.push_back(row);
+        return rows;
+    };
+    db.Db().SetBusyTimeout(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<wxString> before = stored();
+        wxSQLite3Database reader;
+        reader.Open(db.Path());
+        reader.ExecuteUpdate("BEGIN");
+        reader.ExecuteScalar("SELECT count(*) FROM batches");
+
+        try {
+            c.op(*store);
+            ADD_FAILURE() << "stored while another program held a read transaction";
+        } catch (const wxSQLite3Exception& e) {
+            EXPECT_TRUE(tw::HeldElsewhere(e)) << e.GetMessage();
+        }
+        EXPECT_TRUE(db.Db().GetAutoCommit()) << "the connection is left inside a transaction";
+        reader.ExecuteUpdate("COMMIT");
+        reader.Close();
+        EXPECT_EQ(stored(), before);
+
+        // A later change is stored by itself.
+        store->SetBatchStatus(7, 0);
+        EXPECT_EQ(QueryInt(db.Path(), "SELECT status FROM batches WHERE ID=7"), 0);
+        store->SetBatchStatus(7, 1);
+    }
 }
 
 TEST_F(BatchStore, DatabaseFailuresAreLoggedOrThrown)

@@ -215,7 +215,9 @@ TEST(MetZonesDialog, AFailingQueryIsReportedOnceAndTheDialogStillWorks)
         bool locked;
         const char* message;
     } cases[] = {
-        {"missing table", false, false, "no such table: MZones"},
+        {"missing table", false, false,
+         "The marine-zones database (MarineZones.db) is not as the program expects it (it may be damaged or from "
+         "another version), so this could not be done."},
         {"locked database", true, true,
          "The marine-zones database (MarineZones.db) is in use by another program, so this could not be done. Please "
          "try again in a moment."},

@@ -276,7 +276,10 @@ TEST_F(CheckTree, AFailedWriteRollsBackAndShowsTheStoredMarks)
     Mouse(tree, wxEVT_RIGHT_DOWN, Label("_cat:Weather Charts"));
     ASSERT_EQ(tw::test::Ui().boxes.size(), 2u);
     EXPECT_EQ(tw::test::Ui().boxes[1].caption, "Error");
-    EXPECT_TRUE(tw::test::Ui().boxes[1].message.Contains("no writes for TW-UPA")) << tw::test::Ui().boxes[1].message;
+    EXPECT_TRUE(tw::test::Ui().boxes[1].message.Contains("The batch store (zir_user.db) refused the change"))
+        << tw::test::Ui().boxes[1].message;
+    EXPECT_FALSE(tw::test::Ui().boxes[1].message.Contains("no writes for TW-UPA")) << "the database's text is logged";
+    EXPECT_TRUE(tw::test::LogContains("no writes for TW-UPA"));
     EXPECT_TRUE(tw::test::Ui().boxes[1].message.Contains("The check marks show what is stored"));
     EXPECT_TRUE(db.GetAutoCommit()) << "the transaction was ended";
     EXPECT_EQ(StoredStatuses(kLeaves), before) << "TW-SFC1 and TW-SFC2 were written before the refusal";

@@ -31,7 +31,7 @@ public:
     wxString GetTransferFolder() override { return wxString(); }
     void SetTransferFolder(wxString, bool) override {}
     void ViewItemGlobal(wxString, int) override {}
-    int BatchDialog(CBatch*, bool) override { return 0; }
+    int BatchDialog(CBatch*, bool, const tw::BatchStoreStep&) override { return 0; }
     bool AddEditBatchToBatchesListCtrl(CBatch*, long) override { return true; }
     CFileInfo* FindFileInfo(CFileInfo&, const wxString&) override { return nullptr; }
     CFileInfo* FindFileInfoFilteredBasic(CFileInfo&, const wxString&, bool) override { return nullptr; }

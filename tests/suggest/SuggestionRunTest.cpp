@@ -230,13 +230,16 @@ TEST(SuggestionRun, FailedLookupsShowTheirErrorAndGoOn)
         const SuggestionOutcome out = RunOnce(dbs, rec, p);
         EXPECT_TRUE(out.committed);
         ASSERT_EQ(rec.boxes.size(), 1u);
-        EXPECT_TRUE(rec.boxes[0].Contains(c.table)) << rec.boxes[0];
+        EXPECT_EQ(rec.boxes[0], wxString(c.catalogue ? "The product database (zir.db)"
+                                                     : "The marine-zones database (MarineZones.db)") +
+                                    " is not as the program expects it (it may be damaged or from another version), "
+                                    "so this could not be done.");
         EXPECT_FALSE(rec.boxes[0].Contains("]: ")) << "the wrapper's code is for the log";
         // The log has the label and the database's message, code and all.
         const int at = rec.log.Find(c.label);
         ASSERT_NE(at, wxNOT_FOUND) << rec.log;
         const wxString logged = rec.log.Mid(static_cast<size_t>(at) + wxStrlen(c.label)).BeforeFirst('\n');
-        EXPECT_TRUE(logged.EndsWith("]: " + rec.boxes[0])) << logged;
+        EXPECT_TRUE(logged.EndsWith(wxString("]: no such table: ") + c.table)) << logged;
         const std::set<wxString> ids = IdSet(ReadBatch(dbs.user));
         EXPECT_EQ(ids.count(c.lost), 0u);
         EXPECT_EQ(ids.count("czpzz135"), 1u) << "the rest is still found";
@@ -255,28 +258,32 @@ TEST(SuggestionRun, FailuresLeaveTheBatchAsItWas)
         std::function<void(SeedCopies&, wxSQLite3Database& other)> breakIt;
         const char* label;
         const char* message;   // part of what the box says
-        const char* logged;    // part of the database's message, in the log; nullptr: the same
+        const char* logged;    // part of the database's message, in the log only
     };
     constexpr const char* kCatalogueHeld = "The product database (zir.db) is in use by another program, so this "
                                            "could not be done. Please try again in a moment.";
+    constexpr const char* kCatalogueReadOnly = "The product database (zir.db) cannot be written (the file or its "
+                                               "folder is read-only), so nothing was changed.";
     constexpr const char* kStoreHeld = "The batch store (zir_user.db) is in use by another program, so this could "
                                        "not be done. Please try again in a moment.";
     const std::vector<Case> cases = {
         {"a broken catalogue table",
          [](SeedCopies& d, wxSQLite3Database&) { Exec(d.catalogue, "ALTER TABLE products RENAME COLUMN ChartType TO Kind"); },
-         "\nSQL Error 2:\n", "ChartType", nullptr},
+         "\nSQL Error 2:\n", "The product database (zir.db) is not as the program expects it", "ChartType"},
         {"an insert refused half-way",
          [](SeedCopies& d, wxSQLite3Database&) {
              Exec(d.user, "CREATE TRIGGER refuse BEFORE INSERT ON batch_items WHEN NEW.productID = 'glbocng005a' "
                           "BEGIN SELECT RAISE(ABORT, 'item refused'); END");
          },
-         "\nSQL Error 2:\n", "item refused", nullptr},
+         "\nSQL Error 2:\n", "The batch store (zir_user.db) refused the change, so nothing was changed.",
+         "item refused"},
         {"a batch table that refuses deletes",
          [](SeedCopies& d, wxSQLite3Database&) {
              Exec(d.user, "CREATE TRIGGER keep BEFORE DELETE ON batch_items "
                           "BEGIN SELECT RAISE(ABORT, 'items are kept'); END");
          },
-         "\nSQL Error 1:\n", "items are kept", nullptr},
+         "\nSQL Error 1:\n", "The batch store (zir_user.db) refused the change, so nothing was changed.",
+         "items are kept"},
         {"a catalogue locked by another program",
          [](SeedCopies& d, wxSQLite3Database& other) {
              other.Open(d.Path("zir.db"));
@@ -288,14 +295,14 @@ TEST(SuggestionRun, FailuresLeaveTheBatchAsItWas)
              d.catalogue.Close();
              d.catalogue.Open(d.Path("zir.db"), wxEmptyString, WXSQLITE_OPEN_READONLY);
          },
-         "\nSQL (TransLon) Error:\n", "readonly", nullptr},
+         "\nSQL (TransLon) Error:\n", kCatalogueReadOnly, "readonly"},
         {"a read-only catalogue whose longitudes are already right",
          [](SeedCopies& d, wxSQLite3Database&) {
              Exec(d.catalogue, CSuggestionQuery(DLPrefs(), kSeattle, false).TransLonUpdate());
              d.catalogue.Close();
              d.catalogue.Open(d.Path("zir.db"), wxEmptyString, WXSQLITE_OPEN_READONLY);
          },
-         "\nSQL (TransLon) Error:\n", "readonly", nullptr},
+         "\nSQL (TransLon) Error:\n", kCatalogueReadOnly, "readonly"},
         {"a batch database locked by another program",
          [](SeedCopies& d, wxSQLite3Database& other) {
              other.Open(d.Path("zir_user.db"));
@@ -304,7 +311,7 @@ TEST(SuggestionRun, FailuresLeaveTheBatchAsItWas)
          "\nSQL Error 1:\n", kStoreHeld, "database is locked"},
         {"an unreadable zone table",
          [](SeedCopies& d, wxSQLite3Database&) { Exec(d.zones, "DROP TABLE MZones"); }, "\nSQL (Zones) Error:\n",
-         "MZones", nullptr},
+         "The marine-zones database (MarineZones.db) is not as the program expects it", "MZones"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,12 +340,8 @@ TEST(SuggestionRun, FailuresLeaveTheBatchAsItWas)
         ASSERT_EQ(rec.boxes.size(), 1u);
         EXPECT_TRUE(rec.boxes[0].Contains(c.message)) << rec.boxes[0];
         EXPECT_FALSE(rec.boxes[0].Contains("]: ")) << "the wrapper's code is for the log";
-        EXPECT_TRUE(out.error.Contains(c.logged ? c.logged : c.message)) << out.error;
-        if (c.logged) {
-            EXPECT_FALSE(rec.boxes[0].Contains(c.logged)) << "the database's text is for the log";
-        } else {
-            EXPECT_TRUE(out.error.EndsWith("]: " + rec.boxes[0])) << out.error;
-        }
+        EXPECT_TRUE(out.error.Contains(c.logged)) << out.error;
+        EXPECT_FALSE(rec.boxes[0].Contains(c.logged)) << "the database's text is for the log";
         EXPECT_TRUE(rec.log.EndsWith(c.label + out.error + "\n")) << rec.log;
         EXPECT_FALSE(rec.log.Contains("FINISHED"));
         EXPECT_TRUE(dbs.user.GetAutoCommit()) << "no transaction left open";

@@ -68,8 +68,14 @@ TEST_F(ErrorGateTest, GuardedTellsWhatItCaughtOnceAndReportsIt)
          "database is locked"},
         {"store locked, extended code", [] { throw wxSQLite3Exception(262, "shared cache held"); }, kHeldText,
          "shared cache held"},
-        {"other database error", [] { throw wxSQLite3Exception(11, "database disk image is malformed"); },
-         "database disk image is malformed", "database disk image is malformed"},
+        {"a damaged store", [] { throw wxSQLite3Exception(11, "database disk image is malformed"); },
+         "The batch store (zir_user.db) is damaged, so this could not be done.", "database disk image is malformed"},
+        {"a damaged store whose database gave no text", [] { throw wxSQLite3Exception(11, ""); },
+         "The batch store (zir_user.db) is damaged, so this could not be done.",
+         "database disk image is malformed[11]: "},
+        {"a full disk", [] { throw wxSQLite3Exception(13, "database or disk is full"); },
+         "The disk holding the batch store (zir_user.db) is full, so nothing was changed.",
+         "database or disk is full"},
         {"the program's own database error", [] { throw wxSQLite3Exception(WXSQLITE_ERROR, "not open"); },
          "not open", "WXSQLITE_ERROR[1000]: not open"},
         {"standard exception", [] { throw std::runtime_error("out of room"); }, "out of room", "out of room"},
@@ -88,7 +94,7 @@ TEST_F(ErrorGateTest, GuardedTellsWhatItCaughtOnceAndReportsIt)
         ASSERT_EQ(Ui().boxes.size(), 1u);
         EXPECT_EQ(Ui().boxes[0].caption, "Error");
         EXPECT_TRUE(Ui().boxes[0].message.Contains(c.shown)) << Ui().boxes[0].message;
-        if (c.shown == kHeldText) {
+        if (wxString(c.logged) != c.shown) {
             EXPECT_FALSE(Ui().boxes[0].message.Contains(c.logged)) << "the technical text is for the log";
         }
         EXPECT_FALSE(Ui().boxes[0].message.Contains("]: ")) << "the wrapper's code is for the log";
@@ -108,7 +114,7 @@ TEST_F(ErrorGateTest, ShowErrorOfADatabaseFailure)
     tw::ShowError(wxSQLite3Exception(6, "table held"), frame, "Not stored: ", " (see the marks)");
     ASSERT_EQ(Ui().boxes.size(), 3u);
     EXPECT_EQ(Ui().boxes[0].message, kHeldText);
-    EXPECT_TRUE(Ui().boxes[1].message.Contains("constraint failed")) << Ui().boxes[1].message;
+    EXPECT_EQ(Ui().boxes[1].message, "The batch store (zir_user.db) refused the change, so nothing was changed.");
     EXPECT_EQ(Ui().boxes[2].message, wxString("Not stored: ") + kHeldText + " (see the marks)");
     EXPECT_EQ(ErrorLines("database is locked"), 1);
     EXPECT_EQ(ErrorLines("constraint failed"), 1);

@@ -2,10 +2,11 @@
 // refuses a statement (held by another program, full disk, damaged file):
 // the command is abandoned, the user is shown one "Error" box, one line goes
 // to the log, and the program runs on. The box tells a database failure in
-// the words of core/DatabaseFailure.h: a database held by another program
-// by its name and file, with a request to try again; any other failure by
-// its reason, without the wrapper's code. The log line keeps the database's
-// own message.
+// the words of core/DatabaseFailure.h (DatabaseFailureText): the database
+// by its name and file, and what the failure means for the user (held by
+// another program, a full disk, a damaged file...), never the database's
+// own text; a failure the program raised itself in its own sentence. The
+// log line keeps the database's own message.
 //
 // Every event handler that touches a store runs its work through Guarded().
 // What still escapes a handler reaches the application's last net
@@ -82,8 +83,8 @@ wxLog* NewLogTarget();
 wxString CurrentExceptionMessage();
 
 // The application's net for an exception that left an event handler: logs
-// it and shows it once the handler is over (a database held elsewhere by
-// the name its failure carries, else as one of the program's databases:
+// it and shows it once the handler is over (a database failure by the
+// name of the database it carries, else as one of the program's databases:
 // which one is not known here); the loop runs on.
 void ReportEscapedException();
 

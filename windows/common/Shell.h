@@ -6,6 +6,8 @@
 // small one of their own.
 #pragma once
 
+#include <functional>
+
 #include <wx/arrstr.h>
 #include <wx/bitmap.h>
 #include <wx/event.h>
@@ -58,6 +60,11 @@ extern const wxString kModeBasic;     // "Basic"
 extern const wxString kModeLibrary;   // "Batch"
 extern const wxString kModePortal;    // "LoadWindow"
 
+// What a batch dialog's OK does with the answers before the dialog ends (a
+// caller's store of the batch): true when done; false after telling the
+// user why not, which keeps the dialog open.
+using BatchStoreStep = std::function<bool(CBatch& answers)>;
+
 class Shell
 {
 public:
@@ -92,8 +99,11 @@ public:
     // Opens the local copy of catalogue item `id` as an item of batch `batchId`.
     virtual void ViewItemGlobal(wxString id, int batchId) = 0;
     // The batch properties dialog: wxID_OK after writing the answers into
-    // the record, 0 when the user cancelled.
-    virtual int BatchDialog(CBatch* batch, bool isNew) = 0;
+    // the record, 0 when the user cancelled. With `store`, OK runs it on the
+    // answers before the dialog ends; when it returns false (it has told
+    // the user why) the dialog stays open with the entries as they were
+    // typed and the record unchanged.
+    virtual int BatchDialog(CBatch* batch, bool isNew, const BatchStoreStep& store = {}) = 0;
     // Writes one batch into the Library window's batches list (a new last
     // row when row < 0); nothing without the list.
     virtual bool AddEditBatchToBatchesListCtrl(CBatch* batch, long row) = 0;

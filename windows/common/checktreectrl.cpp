@@ -11,6 +11,7 @@
 #include <wx/wxsqlite3.h>
 
 #include "windows/common/Shell.h"
+#include "core/Transaction.h"
 #include "model/BatchDB.h"
 #include "platform/Locations.h"
 #include "platform/UiHooks.h"
@@ -202,28 +203,20 @@ bool wxCheckTreeCtrl::RecursiveCheckandSetBatchItem(CBatchFolder* store, const w
         before.push_back(GetItemImage(each, wxTreeItemIcon_Normal));
 
     wxSQLite3Database* db = store ? store->GetDatabase() : nullptr;
-    bool begun = false;
     try {
         if (!db || !db->IsOpen())
             throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("The user database is not open."));
-        db->Begin();
-        begun = true;
+        // Nothing of the command stays stored unless all of it is, and the
+        // transaction does not stay open to make every later one fail.
+        tw::Transaction transaction(*db);
         for (const wxTreeItemId each : items) {
             Check(each, checked);
             if (HasCheckbox(each))
                 store->SetBatchItemStatus(checked ? 1 : 0, kWizardBatch, GetRecordId(each));
         }
-        db->Commit();
+        transaction.Commit();
         return true;
     } catch (const wxSQLite3Exception& e) {
-        // Nothing of the command stays stored, and the transaction does not
-        // stay open to make every later one fail.
-        if (begun) {
-            try {
-                db->Rollback();
-            } catch (const wxSQLite3Exception&) {
-            }
-        }
         ShowStoredMarks(store, items, before);
         ReportStoreFailure(e);
         return false;

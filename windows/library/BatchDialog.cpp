@@ -559,8 +559,17 @@ void NewBatch::OnNewbatchOkClick(wxCommandEvent&)
         tw::MessageBox(wxS("Batch Name cannot be blank"), wxS("Error"), wxOK, tw::BoxParent(this));
         return;
     }
-    if (m_record && !WriteBack(*m_record))
-        return;
+    if (m_record) {
+        const CBatch::t_batch before = m_record->info;
+        if (!WriteBack(*m_record))
+            return;
+        // A store that fails keeps the dialog, and what was typed, for
+        // another OK or Cancel.
+        if (m_store && !m_store(*m_record)) {
+            m_record->info = before;
+            return;
+        }
+    }
     EndModal(wxID_OK);
 }
 

@@ -4,9 +4,12 @@
 //
 // Fill() puts a batch (or a new batch's defaults) into the controls; OK
 // writes the answers back into that batch (WriteBack) and makes its download
-// folder, and only then ends the dialog with wxID_OK. The two halves work on
-// a dialog that is never shown, so they can be checked without a modal run.
+// folder, runs the caller's store step on them when there is one, and only
+// then ends the dialog with wxID_OK. The two halves work on a dialog that is
+// never shown, so they can be checked without a modal run.
 #pragma once
+
+#include <functional>
 
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
@@ -75,6 +78,11 @@ public:
     // after telling the user and with `batch` unchanged, when a coordinate is
     // out of range or the folder cannot be made.
     bool WriteBack(CBatch& batch);
+    // What OK runs on the record once the answers are in it (the caller
+    // storing the batch): when it returns false (it has told the user why),
+    // the record gets back what it held and the dialog stays open with the
+    // entries as typed. None: OK ends the dialog after the write-back.
+    void SetStoreStep(std::function<bool(CBatch&)> store) { m_store = std::move(store); }
 
     static bool ShowToolTips() { return true; }
     wxBitmap GetBitmapResource(const wxString& name);
@@ -130,6 +138,7 @@ private:
 
     CBatch* m_record = nullptr;
     bool m_isNew = false;
+    std::function<bool(CBatch&)> m_store;
     // The action that OK writes: a code a radio shows once one is selected;
     // a stored code that none shows stays as it was.
     int m_runstat = 0;

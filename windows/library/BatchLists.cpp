@@ -15,6 +15,7 @@
 
 #include "core/Init.h"
 #include "core/LocalFiles.h"
+#include "core/Transaction.h"
 #include "model/BatchDB.h"
 #include "platform/UiHooks.h"
 #include "windows/common/ErrorGate.h"
@@ -43,9 +44,9 @@ CFileInfo* RowItem(const wxListCtrl* list, long row)
 
 } // namespace tw::library
 
-using tw::library::DialogRunner;
 using tw::library::RowImage;
 using tw::library::RowItem;
+using tw::library::RunBatchDialog;
 
 namespace {
 
@@ -281,23 +282,28 @@ void BatchWindow::OnEnableBatchToggleClick(wxCommandEvent&)
 void BatchWindow::LaunchNewBatchDlg()
 {
     CBatch batch;
+    CBatchFolder* store = CBatchFolder::Instance();
+    // OK stores the batch; a store that fails is told once and keeps the
+    // dialog open with the entries.
+    const tw::BatchStoreStep storeNew = [this, store](CBatch& answers) {
+        int stored = -1;
+        {
+            // The store logs a failure that it returns; the user sees it
+            // once, in the box below.
+            const tw::LogWithoutBox boxFollows;
+            if (!tw::Guarded(this, [&] { stored = store->AddBatch(&answers, -1); }))
+                return false;
+        }
+        if (stored < 0) {
+            tw::MessageBox(store->LastAddError(), wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
+            return false;
+        }
+        return true;
+    };
     // The dialog reads the store as it opens.
     int answer = wxID_CANCEL;
-    if (!tw::Guarded(this, [&] { answer = DialogRunner()(batch, true); }) || answer != wxID_OK)
+    if (!tw::Guarded(this, [&] { answer = RunBatchDialog(batch, true, storeNew); }) || answer != wxID_OK)
         return;
-    CBatchFolder* store = CBatchFolder::Instance();
-    int stored = -1;
-    {
-        // The store logs a failure that it returns; the user sees it once,
-        // in the box below.
-        const tw::LogWithoutBox boxFollows;
-        if (!tw::Guarded(this, [&] { stored = store->AddBatch(&batch, -1); }))
-            return;
-    }
-    if (stored < 0) {
-        tw::MessageBox(store->LastAddError(), wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
-        return;
-    }
     tw::TheShell().AddEditBatchToBatchesListCtrl(&batch, -1);
 }
 
@@ -561,10 +567,12 @@ void BatchWindow::PasteClipboard()
     CBatchFolder* store = CBatchFolder::Instance();
     tw::Guarded(this, [&] {
         CBatch batch = store->GetBatchByIndex(m_currentBatchId);
-        // All the items are stored, or none; they are listed once stored.
-        // The rows refer to the catalogue's own items, which outlive the clipboard.
+        // The items are stored in one transaction and listed only once it
+        // is committed: a refused statement or commit throws with nothing
+        // stored and nothing listed. The rows refer to the catalogue's own
+        // items, which outlive the clipboard.
         std::vector<std::pair<CFileInfo, CFileInfo*>> pasted;
-        wxSQLite3Transaction transaction(store->GetDatabase());
+        tw::Transaction transaction(store->Db());
         for (const CFileInfo& copied : m_itemClipboard) {
             CFileInfo item;
             CFileInfo* own = app.FindFileInfo(item, copied.info.FileID);
@@ -635,11 +643,11 @@ void BatchWindow::DeleteSelectedItems(int id, const wxString& title)
     if (id < 0)
         return;   // the "New Batch" row holds no items
     CBatchFolder* store = CBatchFolder::Instance();
-    wxSQLite3Database* db = store->GetDatabase();
-    // All the selected items go, or none: the list keeps showing what the
-    // store holds.
+    // All the selected items go, or none (a refused statement or commit
+    // throws with nothing deleted): the list keeps showing what the store
+    // holds.
     const bool deleted = tw::Guarded(this, [&] {
-        wxSQLite3Transaction transaction(db);
+        tw::Transaction transaction(store->Db());
         for (long row : SelectedRows(m_itemsList)) {
             if (const CFileInfo* item = RowItem(m_itemsList, row))
                 store->DeleteBatchItem(id, item->info.FileID);

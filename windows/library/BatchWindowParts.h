@@ -2,6 +2,7 @@
 // and the batch properties dialog it runs. Not for use outside the window.
 #pragma once
 
+#include "windows/common/Shell.h"
 #include "windows/library/batchwindow.h"
 
 class wxListCtrl;
@@ -12,7 +13,13 @@ namespace tw::library {
 int RowImage(const wxListCtrl* list, long row);
 // The catalogue item an items-list row points at.
 CFileInfo* RowItem(const wxListCtrl* list, long row);
-// How the batch properties dialog is run (see BatchWindow::SetBatchDialogRunner).
+// The test's stand-in for the batch properties dialog, empty for the
+// application's dialog (see BatchWindow::SetBatchDialogRunner).
 BatchWindow::BatchDialogRunner& DialogRunner();
+// Runs the batch properties dialog for `batch`, with `store` as what its OK
+// does with the answers (false keeps the dialog open); a stand-in's wxID_OK
+// is followed by `store`, and counts as a cancel when that fails. Returns
+// the dialog's end code.
+int RunBatchDialog(CBatch& batch, bool isNew, const tw::BatchStoreStep& store);
 
 } // namespace tw::library

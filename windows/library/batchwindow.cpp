@@ -1,6 +1,7 @@
 #include "windows/library/batchwindow.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <wx/aboutdlg.h>
@@ -23,6 +24,7 @@
 
 #include "core/Init.h"
 #include "core/Registry.h"
+#include "core/Transaction.h"
 #include "windows/common/Shell.h"
 #include "core/Editions.h"
 #include "model/BasicBatch.h"
@@ -123,12 +125,6 @@ wxColour Grey()
     return wxColour(190, 190, 190);
 }
 
-// The batch properties dialog of the application.
-int RealBatchDialog(CBatch& batch, bool isNew)
-{
-    return tw::TheShell().BatchDialog(&batch, isNew);
-}
-
 // The items list's column headings: one font for all (the list draws every
 // heading alike).
 wxFont HeadingFont()
@@ -162,14 +158,24 @@ namespace tw::library {
 
 BatchWindow::BatchDialogRunner& DialogRunner()
 {
-    static BatchWindow::BatchDialogRunner runner = RealBatchDialog;
+    static BatchWindow::BatchDialogRunner runner;
     return runner;
+}
+
+int RunBatchDialog(CBatch& batch, bool isNew, const tw::BatchStoreStep& store)
+{
+    if (const BatchWindow::BatchDialogRunner& runner = DialogRunner()) {
+        const int answer = runner(batch, isNew);
+        return answer == wxID_OK && !store(batch) ? static_cast<int>(wxID_CANCEL) : answer;
+    }
+    return tw::TheShell().BatchDialog(&batch, isNew, store);
 }
 
 } // namespace tw::library
 
 using tw::library::DialogRunner;
 using tw::library::RowImage;
+using tw::library::RunBatchDialog;
 
 // ---------------------------------------------------------------- construction
 
@@ -471,9 +477,7 @@ wxIcon BatchWindow::GetIconResource(const wxString& name)
 
 BatchWindow::BatchDialogRunner BatchWindow::SetBatchDialogRunner(BatchDialogRunner runner)
 {
-    BatchDialogRunner previous = DialogRunner();
-    DialogRunner() = runner ? std::move(runner) : BatchDialogRunner(RealBatchDialog);
-    return previous;
+    return std::exchange(DialogRunner(), std::move(runner));
 }
 
 // ---------------------------------------------------------------- size and sashes
@@ -1047,33 +1051,43 @@ void BatchWindow::OnGlobalBatchPropertiesClick(wxCommandEvent&)
 
 void BatchWindow::EditBatchProperties(long row, int id)
 {
-    try {
-        CBatchFolder* store = CBatchFolder::Instance();
-        CBatch batch = store->GetBatchByIndex(id);
-        batch.info.ID = id;
-        if (DialogRunner()(batch, false) != wxID_OK)
-            return;
-        store->SetBatchByIndex(id, &batch);
-        if (row >= 0)
-            tw::TheShell().AddEditBatchToBatchesListCtrl(&batch, row);
-    } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e, this);
-    }
+    CBatchFolder* store = CBatchFolder::Instance();
+    CBatch batch;
+    if (!tw::Guarded(this, [&] { batch = store->GetBatchByIndex(id); }))
+        return;
+    batch.info.ID = id;
+    // OK stores the settings; a store that fails is told and keeps the
+    // dialog open with the entries.
+    const tw::BatchStoreStep storeSettings = [this, store, id](CBatch& answers) {
+        return tw::Guarded(this, [&] { store->SetBatchByIndex(id, &answers); });
+    };
+    int answer = wxID_CANCEL;
+    if (!tw::Guarded(this, [&] { answer = RunBatchDialog(batch, false, storeSettings); }) || answer != wxID_OK)
+        return;
+    if (row >= 0)
+        tw::TheShell().AddEditBatchToBatchesListCtrl(&batch, row);
 }
 
 void BatchWindow::EnableDisableAllBatches(int enable)
 {
-    try {
+    // Every status is stored, or none (one transaction); the rows show it
+    // once stored.
+    std::vector<long> rows;
+    const bool stored = tw::Guarded(this, [&] {
+        CBatchFolder* store = CBatchFolder::Instance();
+        tw::Transaction transaction(store->Db());
         for (long row = 0; row < m_batchesList->GetItemCount(); ++row) {
             const int id = BatchIdOfRow(row);
             if (id == -1)
                 continue;
-            CBatchFolder::Instance()->SetBatchStatus(id, enable);
-            m_batchesList->SetItemImage(row, enable);
+            store->SetBatchStatus(id, enable);
+            rows.push_back(row);
         }
-    } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e, this);
-    }
+        transaction.Commit();
+    });
+    if (stored)
+        for (long row : rows)
+            m_batchesList->SetItemImage(row, enable);
 }
 
 void BatchWindow::OnEnableAllBatchesClick(wxCommandEvent&)
@@ -1088,19 +1102,27 @@ void BatchWindow::OnDisableAllBatchesClick(wxCommandEvent&)
 
 void BatchWindow::OnDeleteAllDisabledBatchesClick(wxCommandEvent&)
 {
-    // Without asking, as the command says: every disabled user batch goes.
-    try {
-        for (long row = m_batchesList->GetItemCount() - 1; row >= 0; --row) {
-            const int id = BatchIdOfRow(row);
-            if (id <= kWizardBatchId || RowImage(m_batchesList, row) != 0)
-                continue;
-            CBatchFolder::Instance()->DeleteBatch(id);
-            m_batchesList->DeleteItem(row);
-            if (id == m_currentBatchId)
-                ForgetCurrentBatch();
-        }
-    } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e, this);
+    // Without asking, as the command says: every disabled user batch goes,
+    // all in one transaction, and the rows go once it is stored.
+    std::vector<std::pair<long, int>> disabled;   // row and batch id, last row first
+    for (long row = m_batchesList->GetItemCount() - 1; row >= 0; --row) {
+        const int id = BatchIdOfRow(row);
+        if (id > kWizardBatchId && RowImage(m_batchesList, row) == 0)
+            disabled.emplace_back(row, id);
+    }
+    const bool deleted = tw::Guarded(this, [&] {
+        CBatchFolder* store = CBatchFolder::Instance();
+        tw::Transaction transaction(store->Db());
+        for (const auto& [row, id] : disabled)
+            store->DeleteBatch(id);
+        transaction.Commit();
+    });
+    if (!deleted)
+        return;
+    for (const auto& [row, id] : disabled) {
+        m_batchesList->DeleteItem(row);
+        if (id == m_currentBatchId)
+            ForgetCurrentBatch();
     }
 }
 

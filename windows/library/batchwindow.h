@@ -173,9 +173,10 @@ public:
     static wxBitmap GetBitmapResource(const wxString& name);
     static wxIcon GetIconResource(const wxString& name);
 
-    // The batch properties dialog as the Library window runs it: fills the
-    // batch and returns the dialog's end code (wxID_OK stores it). Replaced
-    // by tests; the previous runner is returned.
+    // A stand-in for the batch properties dialog, for tests: fills the
+    // batch and returns the dialog's end code; after wxID_OK the window
+    // stores the batch. An empty one (the start) is the application's
+    // dialog, whose OK stores it. The previous runner is returned.
     using BatchDialogRunner = std::function<int(CBatch& batch, bool isNew)>;
     static BatchDialogRunner SetBatchDialogRunner(BatchDialogRunner runner);
 
