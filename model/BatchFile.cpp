@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "core/AreaWidth.h"
 #include "core/Init.h"
 #include "core/Numbers.h"
+#include "core/Transaction.h"
 #include "model/BatchDB.h"
 #include "model/CatalogueIndex.h"
 #include "platform/Locations.h"
@@ -972,41 +974,6 @@ wxString UnmadeFolderMessage(const wxString& path, const std::vector<BatchImport
                          unmade);
 }
 
-// Runs statements as one unit when asked to: undone unless committed.
-class OptionalTransaction
-{
-public:
-    OptionalTransaction(wxSQLite3Database* db, bool active) : m_db(active ? db : nullptr)
-    {
-        if (m_db)
-            m_db->Savepoint(wxS("tw_batch_restore"));
-    }
-    ~OptionalTransaction() { Rollback(); }
-    void Commit()
-    {
-        if (m_db) {
-            m_db->ReleaseSavepoint(wxS("tw_batch_restore"));
-            m_db = nullptr;
-        }
-    }
-    void Rollback()
-    {
-        if (!m_db)
-            return;
-        try {
-            m_db->Rollback(wxS("tw_batch_restore"));
-            m_db->ReleaseSavepoint(wxS("tw_batch_restore"));
-        } catch (const wxSQLite3Exception& e) {
-            wxLogError("SQL update error '%s'.", e.GetMessage());
-        }
-        m_db = nullptr;
-    }
-    OptionalTransaction(const OptionalTransaction&) = delete;
-    OptionalTransaction& operator=(const OptionalTransaction&) = delete;
-
-private:
-    wxSQLite3Database* m_db;
-};
 
 } // namespace
 
@@ -1035,7 +1002,16 @@ bool CBatchFile::ImportBatchesFromFile(const wxString& path, bool replace, bool 
         wxWindowDisabler disableAll;
         BatchImport import(path, replace, in, added);
         try {
-            OptionalTransaction transaction(CBatchFolder::Instance()->GetDatabase(), replace);
+            // A restore replaces the batches as one unit: undone unless committed.
+            std::optional<tw::Transaction> transaction;
+            if (replace)
+                transaction.emplace(*CBatchFolder::Instance()->GetDatabase());
+            auto commit = [&] {
+                if (transaction) {
+                    transaction->Commit();
+                    transaction.reset();
+                }
+            };
             BatchImport::Result outcome = BatchImport::Result::Corrupt;
             try {
                 outcome = import.Run(hasGlobal);
@@ -1045,7 +1021,7 @@ bool CBatchFile::ImportBatchesFromFile(const wxString& path, bool replace, bool 
             import.HideBusy();
             switch (outcome) {
             case BatchImport::Result::Complete:
-                transaction.Commit();
+                commit();
                 kept = true;
                 // A record that could not be stored makes the import incomplete.
                 result = import.Failures().empty();
@@ -1055,29 +1031,29 @@ bool CBatchFile::ImportBatchesFromFile(const wxString& path, bool replace, bool 
                 // restore does not replace the user's batches with part of a
                 // backup.
                 if (replace) {
-                    transaction.Rollback();
+                    transaction.reset();
                     corrupt = true;
                 } else {
-                    transaction.Commit();
+                    commit();
                     kept = true;
                 }
                 break;
             case BatchImport::Result::Corrupt:
                 // A restore leaves the user's batches as they were.
-                transaction.Rollback();
+                transaction.reset();
                 corrupt = true;
                 break;
             case BatchImport::Result::StoreFailed:
-                transaction.Rollback();
+                transaction.reset();
                 break;
             case BatchImport::Result::NoBatches:
                 // An empty file, or text without a record, is no backup: a
                 // restore replaces nothing with it.
                 if (replace) {
-                    transaction.Rollback();
+                    transaction.reset();
                     failureText = wxString::Format("%s holds no batches.", path);
                 } else {
-                    transaction.Commit();
+                    commit();
                     kept = true;
                     result = true;
                 }

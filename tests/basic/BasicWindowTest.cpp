@@ -16,6 +16,8 @@
 
 #include "library/ModalDriver.h"
 #include "basic/BasicFixtures.h"
+#include "support/SeenBoxes.h"
+#include "windows/library/BatchDialog.h"
 #include "windows/library/batchwindow.h"
 #include "model/BasicBatch.h"
 #include "windows/common/Shell.h"
@@ -658,6 +660,50 @@ TEST_F(BasicWindowTest, EndOfTransferRebuildsAfterSuccessAndAlwaysAdoptsAReturne
         }
     }
     wxGetApp().transferList.Clear();
+}
+
+// The Properties dialog whose OK meets a batch store held by another
+// program stays open with what was typed, after one box; once the store is
+// free, OK stores it.
+TEST_F(BasicWindowTest, PropertiesKeepTheirEntriesWhenTheStoreIsHeld)
+{
+    Reopen();
+    BasicWindow::SetBatchDialogRunner({});
+    tw::test::ResetUi();
+    tw::test::SeenBoxes seen;
+    wxSQLite3Database holder;
+    bool stayed = false;
+    size_t failures = 0;
+    wxString shown;
+    {
+        library_test::ModalDriver driver;
+        driver.On("NewBatch", [&](wxDialog* d) {
+            auto* dialog = static_cast<NewBatch*>(d);
+            dialog->m_description->ChangeValue("Typed description");
+            holder.Open(dir / "zir_user.db");
+            holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+            library_test::Press(d, ID_NEWBATCH_OK);
+            stayed = d->IsModal();
+            failures = seen.Failures().size();
+            shown = dialog->m_description->GetValue();
+            holder.ExecuteUpdate("ROLLBACK");
+            holder.Close();
+            if (stayed)
+                library_test::Press(d, ID_NEWBATCH_OK);
+        });
+        Command(ID_BASIC_PROPERTIES_BUTTON);
+        ASSERT_EQ(driver.shown.size(), 1u);
+    }
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+    EXPECT_TRUE(stayed) << "the dialog closed and what was typed is lost";
+    EXPECT_EQ(failures, 1u) << tw::test::SeenBoxes::Listed(seen.All());
+    EXPECT_EQ(seen.Failures().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+    ASSERT_FALSE(tw::test::Ui().boxes.empty());
+    EXPECT_TRUE(tw::test::Ui().boxes[0].message.Contains("is in use by another program"))
+        << tw::test::Ui().boxes[0].message;
+    EXPECT_EQ(shown, "Typed description");
+    EXPECT_EQ(Description(), "Typed description");
+    EXPECT_TRUE(User().GetAutoCommit());
 }
 
 TEST_F(BasicWindowLocaleTest, PropertiesKeepTheAreaWithinItsRangesAndRezoomOnlyOnChange)

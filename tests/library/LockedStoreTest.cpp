@@ -262,29 +262,48 @@ namespace {
 
 // A restore while the user database is held elsewhere: the user is told, and
 // the store and the batches list keep every batch.
+// A restore that another program holding or reading the store refuses
+// (its commit cannot take the file) keeps every batch and row, says so in
+// one box and leaves the connection outside any transaction.
 TEST_F(LockedStoreTest, RestoreOnALockedStoreKeepsTheBatchesAndTheirRows)
 {
-    ResetStore();
-    Open();
-    const wxString backup = dir / "backup.rvl";
-    ASSERT_TRUE(CBatchFile::BackupBatches(backup));
-    ClickRow(window->m_batchesList, RowOfBatch(3));
-    const wxString stored = StoredState();
-    const wxString listed = ListedState(false);
-    tw::test::ResetUi();
-
-    Lock();
-    tw::test::AnswerChooser(backup);
-    tw::test::AnswerBox(wxYES);
-    wxCommandEvent restore(wxEVT_MENU, ID_BATCH_RESTORE_BATCHES);
-    EXPECT_NO_THROW(window->GetEventHandler()->ProcessEvent(restore));
-    Pump(30);
-    Unlock();
-
-    EXPECT_TRUE(tw::test::BoxShown("could not be restored: The batch store (zir_user.db) is in use"));
-    EXPECT_FALSE(tw::test::BoxShown("imported"));
-    EXPECT_EQ(StoredState(), stored);
-    EXPECT_EQ(ListedState(false), listed);
+    struct Case {
+        const char* name;
+        std::function<void(LockedStoreTest&)> start;
+    };
+    const Case cases[] = {
+        {"another program holding the store", [](LockedStoreTest& t) { t.Lock(); }},
+        {"another program reading the store", [](LockedStoreTest& t) { t.StartReading(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStore();
+        Open();
+        const wxString backup = dir / "backup.rvl";
+        ASSERT_TRUE(CBatchFile::BackupBatches(backup));
+        ClickRow(window->m_batchesList, RowOfBatch(3));
+        const wxString stored = StoredState();
+        const wxString listed = ListedState(false);
+        tw::test::ResetUi();
+        {
+            SeenBoxes seen;
+            c.start(*this);
+            tw::test::AnswerChooser(backup);
+            tw::test::AnswerBox(wxYES);
+            wxCommandEvent restore(wxEVT_MENU, ID_BATCH_RESTORE_BATCHES);
+            EXPECT_NO_THROW(window->GetEventHandler()->ProcessEvent(restore));
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            Unlock();
+            const std::vector<wxString> failures = seen.Failures();
+            ASSERT_EQ(failures.size(), 1u) << SeenBoxes::Listed(seen.All());
+            EXPECT_TRUE(failures[0].Contains("could not be restored: The batch store (zir_user.db) is in use"))
+                << failures[0];
+        }
+        EXPECT_FALSE(tw::test::BoxShown("imported"));
+        EXPECT_TRUE(app.userDb->GetAutoCommit()) << "the connection is left inside a transaction";
+        EXPECT_EQ(StoredState(), stored);
+        EXPECT_EQ(ListedState(false), listed);
+    }
 }
 
 // A paste the store fails part-way through stores nothing and lists

@@ -13,6 +13,7 @@
 
 #include "library/ModalDriver.h"
 #include "support/SeenBoxes.h"
+#include "windows/library/BatchDialog.h"
 #include "windows/library/batchwindow.h"
 #include "windows/map/MapPanel.h"
 #include "portal/PortalFixtures.h"
@@ -481,6 +482,49 @@ TEST_F(Portal, PropertiesOfTheWizardBatch)
     EXPECT_FALSE(asked);
     ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
     EXPECT_EQ(tw::test::Ui().boxes[0].caption, "Error");
+}
+
+// Data Management whose OK meets a batch store held by another program
+// stays open with what was typed, after one box; once the store is free,
+// OK stores it.
+TEST_F(Portal, PropertiesKeepTheirEntriesWhenTheStoreIsHeld)
+{
+    app.GetUserDb()->SetBusyTimeout(20);
+    tw::test::ResetUi();
+    tw::test::SeenBoxes seen;
+    wxSQLite3Database holder;
+    bool stayed = false;
+    size_t failures = 0;
+    wxString shown;
+    {
+        library_test::ModalDriver driver;
+        driver.On("NewBatch", [&](wxDialog* d) {
+            auto* dialog = static_cast<NewBatch*>(d);
+            dialog->m_description->ChangeValue("Typed description");
+            holder.Open(UserDbPath());
+            holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+            library_test::Press(d, ID_NEWBATCH_OK);
+            stayed = d->IsModal();
+            failures = seen.Failures().size();
+            shown = dialog->m_description->GetValue();
+            holder.ExecuteUpdate("ROLLBACK");
+            holder.Close();
+            if (stayed)
+                library_test::Press(d, ID_NEWBATCH_OK);
+        });
+        Click(portal, tw::portal::kDataManageButton);
+        ASSERT_EQ(driver.shown.size(), 1u);
+    }
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+    EXPECT_TRUE(stayed) << "the dialog closed and what was typed is lost";
+    EXPECT_EQ(failures, 1u) << tw::test::SeenBoxes::Listed(seen.All());
+    EXPECT_EQ(seen.Failures().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+    ASSERT_FALSE(tw::test::Ui().boxes.empty());
+    EXPECT_TRUE(tw::test::Ui().boxes[0].message.Contains("is in use by another program"))
+        << tw::test::Ui().boxes[0].message;
+    EXPECT_EQ(shown, "Typed description");
+    EXPECT_EQ(CBatchFolder::Instance()->GetBatchByIndex(2).info.description, wxString("Typed description"));
+    EXPECT_TRUE(app.GetUserDb()->GetAutoCommit());
 }
 
 TEST_F(Portal, MapAndModeCommands)

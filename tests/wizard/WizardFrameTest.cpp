@@ -149,15 +149,61 @@ TEST_F(WizardFrameTest, UnreadableTablesAreToldOnceAndTheWizardStillWorks)
     EXPECT_EQ(app.dlPrefs.Satellite_City, 3) << "no city list: the stored city stays";
 }
 
+// Gateway lists that cannot be read from the catalogue (none open, or
+// another program holding it) leave the lists empty and are told in the
+// wizard's one box of what could not be read; the query errors, with the
+// database's text, are in the log only.
 TEST_F(WizardFrameTest, HostAndPortFailuresAreLoggedAndLeaveEmptyLists)
 {
-    app.productDb.reset();
-    ContentWizard* w = MakeWizard();
-    EXPECT_TRUE(w->m_hostNames.empty());
-    EXPECT_TRUE(w->m_ports.empty());
-    EXPECT_TRUE(tw::test::LogContains("SQL 'hosts' query error '"));
-    EXPECT_TRUE(tw::test::LogContains("SQL 'ports' query error '"));
-    EXPECT_EQ(w->m_nexradNames.size(), 57u);
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>()> fail;   // returns the undo
+        const char* told;
+    };
+    const Case cases[] = {
+        {"the catalogue held by another program",
+         [this] {
+             auto holder = std::make_shared<wxSQLite3Database>();
+             holder->Open(dir / "zir.db");
+             holder->ExecuteUpdate("BEGIN EXCLUSIVE");
+             return [holder] {
+                 holder->ExecuteUpdate("ROLLBACK");
+                 holder->Close();
+             };
+         },
+         "Gateways and ports: The product database (zir.db) is in use by another program"},
+        // Last: the catalogue stays closed.
+        {"no catalogue open",
+         [this] {
+             app.productDb.reset();
+             return [] {};
+         },
+         "Gateways and ports: catalogue database not open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        ContentWizard* w = nullptr;
+        {
+            tw::test::SeenBoxes seen;
+            const std::function<void()> undo = c.fail();
+            w = MakeWizard();
+            undo();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            const std::vector<wxString> boxes = seen.All();
+            ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+            EXPECT_TRUE(boxes[0].StartsWith("Error: Part of the content wizard's data could not be read:"))
+                << boxes[0];
+            EXPECT_TRUE(boxes[0].Contains(c.told)) << boxes[0];
+            EXPECT_FALSE(boxes[0].Contains("SQL '")) << boxes[0];
+        }
+        EXPECT_TRUE(w->m_hostNames.empty());
+        EXPECT_TRUE(w->m_ports.empty());
+        EXPECT_TRUE(tw::test::LogContains("SQL 'hosts' query error '"));
+        EXPECT_TRUE(tw::test::LogContains("SQL 'ports' query error '"));
+        EXPECT_EQ(w->m_nexradNames.size(), 57u);
+    }
 }
 
 TEST_F(WizardFrameTest, RunFromPageStartsWhereItsNumberSays)

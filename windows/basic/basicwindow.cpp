@@ -941,13 +941,18 @@ void BasicWindow::OnPropertiesButtonClick(wxCommandEvent&)
         CBatch batch = m_batchFolder->GetBatchByIndex(kBasicBatchId);
         batch.info.ID = kBasicBatchId;
         const float width = batch.info.width, lat = batch.info.lat, lon = batch.info.lon;
+        // OK stores the answers; a store that fails is told and keeps the
+        // dialog open with the entries.
+        const tw::BatchStoreStep store = [this](CBatch& answers) {
+            // The area's width stays within what the area allows.
+            answers.info.width = static_cast<float>(LimitWidth(answers.info.width));
+            return tw::Guarded(this, [&] { m_batchFolder->SetBatchByIndex(kBasicBatchId, &answers); });
+        };
         const BatchDialogRunner runner = DialogRunner();
-        const int result = runner ? runner(&batch, false) : tw::TheShell().BatchDialog(&batch, false);
-        if (result != wxID_OK)
+        const int result = runner ? runner(&batch, false) : tw::TheShell().BatchDialog(&batch, false, store);
+        // A stand-in for the dialog hands back the answers unstored.
+        if (result != wxID_OK || (runner && !store(batch)))
             return;
-        // The area's width stays within what the area allows.
-        batch.info.width = static_cast<float>(LimitWidth(batch.info.width));
-        m_batchFolder->SetBatchByIndex(kBasicBatchId, &batch);
         if (batch.info.lon != lon || batch.info.lat != lat || batch.info.width != width) {
             m_lat = batch.info.lat;
             m_lon = batch.info.lon;

@@ -415,11 +415,23 @@ void LoadWindow::OnLaunchPropertiesDlgClick(wxCommandEvent&)
         CBatch batch = store->GetBatchByIndex(kWizardBatch);
         batch.info.ID = kWizardBatch;
         const wxString folder = batch.info.folder;
+        // OK stores the answers; a store that fails is told and keeps the
+        // dialog open with the entries.
+        const tw::BatchStoreStep storeAnswers = [this, store](CBatch& answers) {
+            try {
+                store->SetBatchByIndex(kWizardBatch, &answers);
+                return true;
+            } catch (const wxSQLite3Exception& e) {
+                tw::ShowError(e, this, wxS("The properties of the suggested content could not be stored: "));
+            }
+            return false;
+        };
         const PropertiesDialogRunner& runner = PropertiesRunner();
-        const int result = runner ? runner(&batch, false) : tw::TheShell().BatchDialog(&batch, false);
-        if (result != wxID_OK)
+        const int result =
+            runner ? runner(&batch, false) : tw::TheShell().BatchDialog(&batch, false, storeAnswers);
+        // A stand-in for the dialog hands back the answers unstored.
+        if (result != wxID_OK || (runner && !storeAnswers(batch)))
             return;
-        store->SetBatchByIndex(kWizardBatch, &batch);
         if (batch.info.folder != folder)
             tw::TheShell().SetTransferFolder(batch.info.folder, true);
     } catch (const wxSQLite3Exception& e) {

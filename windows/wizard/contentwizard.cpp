@@ -1,6 +1,7 @@
 #include "windows/wizard/contentwizard.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <wx/arrimpl.cpp>
 #include <wx/button.h>
@@ -141,7 +142,12 @@ void ContentWizard::Init()
     m_accountPage = nullptr;
 
     LoadRadarCities();
-    ConnSettings::ReadGatewayLists(tw::TheShell().GetProductDb(), m_hostNames, m_ports);
+    // The lists' query errors are logged; the first failure is told in the
+    // wizard's one box of what could not be read.
+    std::optional<wxSQLite3Exception> gatewayFailure;
+    ConnSettings::ReadGatewayLists(tw::TheShell().GetProductDb(), m_hostNames, m_ports, &gatewayFailure);
+    if (gatewayFailure)
+        AddLoadError(_("Gateways and ports: "), *gatewayFailure, tw::Database::Catalogue);
     m_connectionTypes = ConnSettings::ConnectionTypes();
     m_connectionDescriptions = ConnSettings::ConnectionDescriptions();
 }
@@ -238,13 +244,13 @@ ContentWizardPage* ContentWizard::GetPage(int pageNumber) const
     return place > 0 ? static_cast<ContentWizardPage*>(GetChainPage(place)) : nullptr;
 }
 
-void ContentWizard::AddLoadError(const wxString& what, const wxSQLite3Exception& e)
+void ContentWizard::AddLoadError(const wxString& what, const wxSQLite3Exception& e, tw::Database db)
 {
     {
         const tw::LogWithoutBox boxFollows;
         wxLogError("%s%s", what, e.GetMessage());
     }
-    m_loadErrors.Add(what + tw::DatabaseFailureText(e, tw::Database::MarineZones));
+    m_loadErrors.Add(what + tw::DatabaseFailureText(e, db));
 }
 
 bool ContentWizard::Run()

@@ -25,6 +25,7 @@
 #include <wx/icon.h>
 #include <wx/wizard.h>
 
+#include "core/DatabaseFailure.h"
 #include "core/Registry.h"
 
 class DLPrefs;
@@ -144,9 +145,11 @@ public:
     bool HasCommitted() const { return m_committed; }
 
     // Told to the user in one "Error" box once the wizard is built (a page
-    // that could not read MarineZones.db adds its own line: `what`, then the
-    // failure in words; the log gets the database's message).
-    void AddLoadError(const wxString& what, const wxSQLite3Exception& e);
+    // that could not read MarineZones.db, or the account page's gateway
+    // lists that could not be read from the catalogue, add their own line:
+    // `what`, then the failure in words; the log gets the database's message).
+    void AddLoadError(const wxString& what, const wxSQLite3Exception& e,
+                      tw::Database db = tw::Database::MarineZones);
     const wxArrayString& GetLoadErrors() const { return m_loadErrors; }
 
     WizardPage* m_welcomePage;
