@@ -155,6 +155,12 @@ TidewrightApp::TidewrightApp()
     // The GPS reader reads the preferences in place and reloads the home
     // position through us after a fix.
     gpsQuery.SetHost(&dlPrefs, [this] { UpdateHomePosition(); });
+    // What the start-up's file steps log of a failure they tell in words
+    // goes to the log file only.
+    CInit::SetDetailLog([](const wxString& text) {
+        const tw::LogWithoutBox toldElsewhere;
+        wxLogError("%s", text);
+    });
 }
 
 TidewrightApp::~TidewrightApp()
