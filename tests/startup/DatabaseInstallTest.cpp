@@ -722,13 +722,16 @@ TEST_F(InstallStepsTest, ADamagedZonesDatabaseGivesWayToASoundUpdate)
 }
 
 // A second name of an installed database that an installation cut short
-// between making it and giving it its place left (<db>.old.part) is cleared
-// at the next start, whether or not an update waits.
+// left (<db>.old.part) is cleared at the next start, whether or not an
+// update waits: one made but not yet given its place, and one that the
+// repeated installation after a stop once the installed file was kept
+// would make beside the .old that already is that file.
 TEST_F(DatabaseInstallTest, ASecondNameLeftByACutInstallationIsCleared)
 {
+    const char* const names[] = {"zir.db", "MarineZones.db"};
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "an update waits" : "no update");
-        for (const char* name : {"zir.db", "MarineZones.db"}) {
+        for (const char* name : names) {
             const wxString installed = db + "/" + name;
             wxRemoveFile(installed + ".old.part");
             ASSERT_EQ(link(installed.fn_str(), (installed + ".old.part").fn_str()), 0);
@@ -736,11 +739,30 @@ TEST_F(DatabaseInstallTest, ASecondNameLeftByACutInstallationIsCleared)
                 MakePending(name, 300);
         }
         EXPECT_EQ(CInit::InstallDatabaseUpdates(false), update);
-        for (const char* name : {"zir.db", "MarineZones.db"}) {
+        for (const char* name : names) {
             SCOPED_TRACE(name);
             EXPECT_FALSE(wxFileExists(db + "/" + name + ".old.part"));
             EXPECT_EQ(Version(db + "/" + name), update ? 300 : std::string(name) == "zir.db" ? 100 : 200);
         }
+    }
+    // Stopped, as by a kill, once each installed file was kept: the files
+    // stay as the stop left them (the .old is a second name of the
+    // installed file).
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        MakePending(name, 301);
+        const wxString stop = wxString(name) + ": kept";
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            if (step == stop)
+                throw Stopped();
+        });
+        EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
+        CInit::SetInstallStepHook({});
+        EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+        EXPECT_EQ(Version(db + "/" + name), 301);
+        EXPECT_EQ(Version(db + "/" + name + ".old"), 300);
+        EXPECT_FALSE(wxFileExists(db + "/" + name + ".old.part"));
+        EXPECT_FALSE(wxFileExists(db + "/" + name + ".part"));
     }
 }
 
