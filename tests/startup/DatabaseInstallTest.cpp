@@ -373,8 +373,9 @@ TEST_F(DatabaseInstallTest, MarineZonesTheProgramCannotReadSafelyAreRefused)
 }
 
 // A start on an installed catalogue that cannot be loaded puts the previous
-// one back, runs on it and tells the user; without a previous one the start
-// ends with its notice, at once.
+// one back, runs on it and tells the user in one box; without a previous one
+// the start ends with its notice, at once. The database's text is in the
+// log only.
 TEST_F(DatabaseInstallTest, UnloadableCatalogueGivesWayToThePreviousOne)
 {
     std::vector<UnreadableCatalogue> cases = UnreadableCatalogues();
@@ -400,13 +401,17 @@ TEST_F(DatabaseInstallTest, UnloadableCatalogueGivesWayToThePreviousOne)
             if (previous)
                 wxCopyFile(good, installed + ".old");
             CRegistry settings;
+            tw::test::SeenBoxes seen;
+            const bool started = app.InitDB(settings);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
             if (!previous) {
-                EXPECT_FALSE(app.InitDB(settings));
+                EXPECT_FALSE(started);
                 EXPECT_TRUE(tw::test::BoxShown("Cannot open zir.db (" + installed + "), program will terminate."));
                 EXPECT_EQ(app.productDb, nullptr);
                 continue;
             }
-            ASSERT_TRUE(app.InitDB(settings));
+            ASSERT_TRUE(started);
             EXPECT_EQ(app.productDbVersion, 100);
             EXPECT_EQ(static_cast<int>(app.catalogue.GetCount()),
                       QueryInt(good, "SELECT count(DISTINCT CategoryIdx) FROM products"));
@@ -1047,10 +1052,13 @@ TEST_F(RaceEditionTest, AHeldCatalogueIsToldInWordsAndTheBarredItemsAreWithheldI
     tw::test::ResetUi();
     tw::test::ClearLog();
     CRegistry settings;
+    tw::test::SeenBoxes seen;
     const bool opened = app.InitDB(settings);
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
     holder.ExecuteUpdate("ROLLBACK");
     holder.Close();
     ASSERT_TRUE(opened);
+    EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
     ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
     EXPECT_EQ(tw::test::Ui().boxes[0].caption, "Notice");
     EXPECT_EQ(tw::test::Ui().boxes[0].message, "The product database (zir.db) is in use by another program, so this "
