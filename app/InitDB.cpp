@@ -17,6 +17,7 @@
 #include "core/StringHelpers.h"
 #include "app/tidewrightapp.h"
 #include "platform/UiHooks.h"
+#include "windows/common/ErrorGate.h"
 
 namespace {
 
@@ -25,10 +26,29 @@ void Notice(const wxString& message)
     tw::MessageBox(message, wxS("Notice"), wxOK | wxICON_ERROR);
 }
 
-// How long a statement waits for a database that another program holds
-// locked before it fails: long enough to ride out a short write, short
-// enough that the window does not seem frozen before the error is shown.
-constexpr int kBusyTimeoutMs = 2000;
+// The database's own text of a failure that a box of ours tells: for the
+// log file only.
+void LogForBox(const wxString& text)
+{
+    const tw::LogWithoutBox boxFollows;
+    wxLogError("%s", text);
+}
+
+// What the user is told when another program holds one of the databases at
+// the start (after the statement's wait for it, CInit::kBusyTimeoutMs): the
+// program cannot run without it and ends; nothing was moved.
+wxString HeldAtStart(tw::Database db, const wxString& path)
+{
+    wxString name;
+    switch (db) {
+    case tw::Database::BatchStore: name = wxS("The batch store"); break;
+    case tw::Database::Catalogue: name = wxS("The product database"); break;
+    default: name = wxS("The marine-zones database"); break;
+    }
+    return name + wxS(" (") + path +
+           wxS(") is in use by another program, so the program cannot start and will end now. Please close the "
+               "other program, or wait until it is done, and start again.");
+}
 
 // Opens a database read-write (never creating it) and, when asked, reads its
 // Version row (within the bounds of a check, so that no file holds the start).
@@ -37,7 +57,7 @@ std::unique_ptr<wxSQLite3Database> OpenDatabase(const wxString& path, int* versi
 {
     auto db = std::make_unique<wxSQLite3Database>();
     db->Open(path, wxString(), WXSQLITE_OPEN_READWRITE);
-    db->SetBusyTimeout(kBusyTimeoutMs);
+    db->SetBusyTimeout(CInit::kBusyTimeoutMs);
     if (version) {
         wxString why;
         if (!CInit::IsPlainTable(*db, wxS("Version"), &why))
@@ -60,12 +80,14 @@ void RequireReadable(wxSQLite3Database& db, bool catalogue, wxString& why)
 }
 
 // As OpenDatabase, for a database the program can read safely (the
-// catalogue: one the load can read); when the database fails and a previous
-// version of it was kept at installation, that one is put back and opened
-// instead. `putBack` gets what was wrong with the database put aside, and
-// stays empty when none was.
+// catalogue: one the load can read); when the database is not usable and a
+// usable previous version of it was kept at installation, that one is put
+// back and opened instead. A database that another program holds is not
+// damaged: it stays as it is, and its failure is thrown. `putBack` gets
+// what was wrong with the database put aside, in words, and stays empty
+// when none was. The caller tells every failure in a box.
 std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path, int* version, bool catalogue,
-                                                           wxString* putBack = nullptr)
+                                                           wxString& putBack)
 {
     auto open = [&](wxString& why) {
         why.clear();
@@ -77,13 +99,17 @@ std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path,
     try {
         return open(why);
     } catch (const wxSQLite3Exception& e) {
-        wxLogError("%s: %s", path, e.GetMessage());
-        if (!CInit::RestorePreviousDatabase(path))
+        LogForBox(path + wxS(": ") + e.GetMessage());
+        if (tw::HeldElsewhere(e) || !CInit::RestorePreviousDatabase(path, catalogue))
             throw;
-        if (putBack)
-            *putBack = why.empty() ? tw::FailureReason(e) : why;
+        putBack = why.empty() ? CInit::UnusableReason(e) : why;
     }
-    return open(why);
+    try {
+        return open(why);
+    } catch (const wxSQLite3Exception& e) {
+        LogForBox(path + wxS(": ") + e.GetMessage());
+        throw;
+    }
 }
 
 // SQLite steps the catalogue load may take: some 6 times what a catalogue of
@@ -156,72 +182,83 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     CInit::InstallDatabaseUpdates(settings.m_evPrevious == EVT_RACE && settings.m_evType != EVT_RACE,
                                   {productDb != nullptr, marineZonesDb != nullptr});
 
-    const wxString mzPath = CInit::GetMarineZonesDBPath();
-    try {
-        marineZonesDb = OpenReplaceableDatabase(mzPath, &marineZonesDbVersion, false);
-    } catch (const wxSQLite3Exception&) {
-        Notice("Cannot open MarineZones.db (" + mzPath + "), program will terminate.");
+    // Ends the start with one box: that another program holds database
+    // `db` when it does, else `cannot`.
+    auto fail = [&](const wxSQLite3Exception& e, tw::Database db, const wxString& path, const wxString& cannot) {
+        Notice(tw::HeldElsewhere(e) ? HeldAtStart(db, path) : cannot);
         CloseDatabases();
         return false;
+    };
+
+    const wxString mzPath = CInit::GetMarineZonesDBPath();
+    // What was wrong with a marine-zones database that was put aside for the previous one.
+    wxString zonesRefused;
+    try {
+        marineZonesDb = OpenReplaceableDatabase(mzPath, &marineZonesDbVersion, false, zonesRefused);
+    } catch (const wxSQLite3Exception& e) {
+        return fail(e, tw::Database::MarineZones, mzPath,
+                    "Cannot open MarineZones.db (" + mzPath + "), program will terminate.");
     }
 
     const wxString catPath = CInit::GetProductDBPath();
     // What was wrong with a catalogue that was put aside for the previous one.
     wxString catalogueRefused;
     try {
-        productDb = OpenReplaceableDatabase(catPath, &productDbVersion, true, &catalogueRefused);
-    } catch (const wxSQLite3Exception&) {
-        Notice("Cannot open zir.db (" + catPath + "), program will terminate.");
-        CloseDatabases();
-        return false;
+        productDb = OpenReplaceableDatabase(catPath, &productDbVersion, true, catalogueRefused);
+    } catch (const wxSQLite3Exception& e) {
+        return fail(e, tw::Database::Catalogue, catPath, "Cannot open zir.db (" + catPath + "), program will terminate.");
     }
 
     const wxString dbDir = CInit::GetUserDBDir();
+    const wxString userPath = dbDir + wxS("/") + CInit::GetUserDBFileName();
     try {
-        userDb = OpenDatabase(dbDir + wxS("/") + CInit::GetUserDBFileName(), nullptr);
+        userDb = OpenDatabase(userPath, nullptr);
     } catch (const wxSQLite3Exception& e) {
-        wxLogError("%s", e.GetMessage());
-        Notice("Cannot open zir_user.db (" + dbDir + wxS("/") + "), program will terminate.");
-        CloseDatabases();
-        return false;
+        LogForBox(e.GetMessage());
+        return fail(e, tw::Database::BatchStore, userPath,
+                    "Cannot open zir_user.db (" + dbDir + wxS("/") + "), program will terminate.");
     }
 
     // Batches without a download folder: the global batch gets the download
-    // root, every other batch a folder of its own title below it.
+    // root, every other batch a folder of its own title below it. Nothing is
+    // written when every batch has one (another program may be reading the
+    // store, which a write must wait for).
     try {
         const wxString root = CInit::GetDefaultTransferFolder();
-        userDb->Begin();
-        wxSQLite3Statement global = userDb->PrepareStatement(
-            "UPDATE batches SET Folder = ? WHERE (Folder = '' OR Folder IS NULL) AND (ID=0)");
-        global.Bind(1, root);
-        global.ExecuteUpdate();
-        global.Finalize();
+        if (userDb->ExecuteScalar("SELECT count(*) FROM batches WHERE Folder = '' OR Folder IS NULL") > 0) {
+            userDb->Begin();
+            wxSQLite3Statement global = userDb->PrepareStatement(
+                "UPDATE batches SET Folder = ? WHERE (Folder = '' OR Folder IS NULL) AND (ID=0)");
+            global.Bind(1, root);
+            global.ExecuteUpdate();
+            global.Finalize();
 
-        std::vector<std::pair<wxLongLong, wxString>> missing;
-        {
-            wxSQLite3ResultSet rs = userDb->ExecuteQuery("SELECT ID, title FROM batches WHERE Folder = '' OR Folder IS NULL");
-            while (rs.NextRow())
-                missing.emplace_back(rs.GetInt64(0), rs.GetAsString(1));
+            std::vector<std::pair<wxLongLong, wxString>> missing;
+            {
+                wxSQLite3ResultSet rs =
+                    userDb->ExecuteQuery("SELECT ID, title FROM batches WHERE Folder = '' OR Folder IS NULL");
+                while (rs.NextRow())
+                    missing.emplace_back(rs.GetInt64(0), rs.GetAsString(1));
+            }
+            wxSQLite3Statement set = userDb->PrepareStatement("UPDATE batches SET Folder = ? WHERE ID = ?");
+            for (const auto& [id, title] : missing) {
+                set.Bind(1, root + wxS("/") + CInit::SafeFolderComponent(title, id.GetValue()));
+                set.Bind(2, id);
+                set.ExecuteUpdate();
+                set.Reset();
+            }
+            set.Finalize();
+            userDb->Commit();
         }
-        wxSQLite3Statement set = userDb->PrepareStatement("UPDATE batches SET Folder = ? WHERE ID = ?");
-        for (const auto& [id, title] : missing) {
-            set.Bind(1, root + wxS("/") + CInit::SafeFolderComponent(title, id.GetValue()));
-            set.Bind(2, id);
-            set.ExecuteUpdate();
-            set.Reset();
-        }
-        set.Finalize();
-        userDb->Commit();
     } catch (const wxSQLite3Exception& e) {
         try {
             if (userDb && !userDb->GetAutoCommit())
                 userDb->Rollback();
         } catch (const wxSQLite3Exception&) {
         }
-        wxLogError("%s", e.GetMessage());
-        Notice("Error updating zir_user.db: " + tw::DatabaseFailureText(e, tw::Database::BatchStore));
-        CloseDatabases();
-        return false;
+        LogForBox(e.GetMessage());
+        return fail(e, tw::Database::BatchStore, userPath,
+                    "Error updating zir_user.db: " + tw::DatabaseFailureText(e, tw::Database::BatchStore));
     }
 
     // Race edition: items barred from the race lose their file id. The
@@ -235,7 +272,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             try {
                 productDb->ExecuteUpdate("UPDATE products SET FileID='' WHERE RaceDisable = 1");
             } catch (const wxSQLite3Exception& e) {
-                wxLogError("%s", e.GetMessage());
+                LogForBox(e.GetMessage());
                 Notice(budget.Exceeded() ? wxString(wxS("Withholding the items barred from the race took too long."))
                                          : tw::DatabaseFailureText(e, tw::Database::Catalogue));
                 blankInMemory = true;
@@ -250,32 +287,36 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         CInit::CleanupProductDBArchive();
     }
 
-    // The load within its bound; false, with the reason, when it fails.
-    auto load = [&](bool raceBlank, wxString& why) {
+    // The load within its bound; false, with the reason in words, when it
+    // fails. `held`: another program holds the catalogue.
+    auto load = [&](bool raceBlank, wxString& why, bool& held) {
         tw::QueryBudget budget(*productDb, kLoadSteps, kLoadMilliseconds);
         try {
             LoadCatalogue(*productDb, raceBlank);
             return true;
         } catch (const wxSQLite3Exception& e) {
-            why = budget.Exceeded() ? wxString(wxS("reading it took too long")) : tw::FailureReason(e);
-            wxLogError("Reading the catalogue failed: %s", why);
+            held = !budget.Exceeded() && tw::HeldElsewhere(e);
+            why = budget.Exceeded() ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
+            LogForBox("Reading the catalogue failed: " + e.GetMessage());
         }
         catalogue.Empty();
         IndexCatalogue();
         return false;
     };
     wxString why;
-    if (!load(blankInMemory, why)) {
+    bool held = false;
+    if (!load(blankInMemory, why, held)) {
         // A catalogue that cannot be loaded (an update, most likely) gives
-        // way to the previous one when that was kept.
+        // way to the previous one when that was kept and is usable; one that
+        // another program holds stays as it is.
         bool loaded = false;
         try {
             productDb->Close();
         } catch (const wxSQLite3Exception& e) {
-            wxLogError("%s", e.GetMessage());
+            LogForBox(e.GetMessage());
         }
         productDb.reset();
-        if (CInit::RestorePreviousDatabase(catPath)) {
+        if (!held && CInit::RestorePreviousDatabase(catPath, true)) {
             catalogueRefused = why;
             try {
                 wxString unreadable;
@@ -283,17 +324,23 @@ bool TidewrightApp::InitDB(CRegistry& settings)
                 RequireReadable(*productDb, true, unreadable);
                 // The race edition's barred items are withheld in memory:
                 // this catalogue was not prepared for it.
-                loaded = load(IsRace(settings), why);
+                loaded = load(IsRace(settings), why, held);
             } catch (const wxSQLite3Exception& e) {
-                wxLogError("%s: %s", catPath, e.GetMessage());
+                held = tw::HeldElsewhere(e);
+                LogForBox(catPath + wxS(": ") + e.GetMessage());
             }
         }
         if (!loaded) {
-            Notice("Cannot open zir.db (" + catPath + "), program will terminate.");
+            Notice(held ? HeldAtStart(tw::Database::Catalogue, catPath)
+                        : "Cannot open zir.db (" + catPath + "), program will terminate.");
             CloseDatabases();
             return false;
         }
     }
+    if (!zonesRefused.empty())
+        tw::MessageBox("The marine-zones database update could not be used (" + zonesRefused +
+                           "); the previous marine-zones database was put back and is used instead.",
+                       wxS("Notice"), wxOK | wxICON_WARNING);
     if (!catalogueRefused.empty())
         tw::MessageBox("The product database update could not be used (" + catalogueRefused +
                            "); the previous product database was put back and is used instead.",

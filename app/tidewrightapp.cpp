@@ -169,6 +169,12 @@ TidewrightApp::TidewrightApp()
     // position through us after a fix.
     gpsQuery.SetHost(&dlPrefs, [this] { UpdateHomePosition(); });
     tw::SetSettingsFailureTeller(TellSettingsFailure);
+    // What the start-up's file steps log of a failure they tell in words
+    // goes to the log file only.
+    CInit::SetDetailLog([](const wxString& text) {
+        const tw::LogWithoutBox toldElsewhere;
+        wxLogError("%s", text);
+    });
 }
 
 TidewrightApp::~TidewrightApp()

@@ -9,8 +9,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -21,6 +26,7 @@
 // After the wrapper, whose names some of SQLite's macros would replace.
 #include <sqlite3.h>
 
+#include "core/DatabaseFailure.h"
 #include "core/QueryBudget.h"
 #include "core/SqliteHandle.h"
 #include "platform/AppLookup.h"
@@ -47,14 +53,17 @@ wxULongLong FileSize(const wxString& path)
 }
 
 // Writes what the system holds of a file (or of a folder's list of names)
-// to the disk, so that a power cut after a rename finds the renamed file whole.
+// to the disk, so that a power cut after a rename finds the renamed file
+// whole. False leaves the system's error number in errno.
 bool SyncToDisk(const wxString& path, bool folder = false)
 {
     const int fd = open(path.fn_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = fsync(fd) == 0;
+    const int error = errno;
     close(fd);
+    errno = error;
     return synced;
 }
 
@@ -64,33 +73,106 @@ wxString FolderOf(const wxString& path)
 }
 
 // Renames with rename(2), which replaces `to` in one step: never the
-// toolkit's rename, which falls back to copying over `to`.
+// toolkit's rename, which falls back to copying over `to`. False leaves
+// the system's error number in errno.
 bool RenameInOneStep(const wxString& from, const wxString& to)
 {
     return std::rename(from.fn_str(), to.fn_str()) == 0;
 }
 
+// Copies src to dst (made, or emptied, with the bits 0644 less the umask)
+// and writes dst to the disk. 0, or the system's error number of the step
+// that failed (dst is then left as far as it got).
+int CopyAndSync(const wxString& src, const wxString& dst)
+{
+    const int in = open(src.fn_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = open(dst.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int error = errno;
+        close(in);
+        return error;
+    }
+    int error = 0;
+    std::vector<char> buffer(1 << 16);
+    while (error == 0) {
+        const ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
+        }
+        for (ssize_t done = 0; done < got && error == 0;) {
+            const ssize_t put = write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put >= 0)
+                done += put;
+            else if (errno != EINTR)
+                error = errno;
+        }
+    }
+    if (error == 0 && fsync(out) != 0)
+        error = errno;
+    if (close(out) != 0 && error == 0)
+        error = errno;
+    close(in);
+    return error;
+}
+
+// Why a file could not be copied, written or renamed, in words for the
+// user; the system's own text is for the log. A file larger than the
+// system lets a file grow is told as a lack of room too.
+wxString WriteFailureReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return wxS("there is not enough room on the disk");
+    case EROFS:
+        return wxS("the disk is read-only");
+    case EACCES:
+    case EPERM:
+        return wxS("the database folder may not be written");
+    case EMFILE:
+    case ENFILE:
+        return wxS("too many files are open");
+    default:
+        return wxS("the file could not be written");
+    }
+}
+
+// The system's own text of an error number, for the log.
+wxString SystemText(int error)
+{
+    return wxString::Format("error %d: %s", error, wxString::FromUTF8(std::strerror(error)));
+}
+
 // Copies src to dst by way of a temporary file beside dst, so that dst is
 // either absent (or unchanged) or complete: a copy cut short never leaves a
-// half-written database under the real name.
-bool CopyFileWhole(const wxString& src, const wxString& dst, bool overwrite)
+// half-written database under the real name. 0, or the system's error
+// number (EEXIST: dst exists and is not to be overwritten).
+int CopyWhole(const wxString& src, const wxString& dst, bool overwrite)
 {
     if (!overwrite && wxFileExists(dst))
-        return false;
+        return EEXIST;
     const wxString tmp = dst + wxS(".part");
     if (wxFileExists(tmp))
         wxRemoveFile(tmp);
-    if (!wxCopyFile(src, tmp, true) || !SyncToDisk(tmp)) {
+    int error = CopyAndSync(src, tmp);
+    if (error == 0 && !overwrite && wxFileExists(dst))
+        error = EEXIST;
+    if (error == 0 && !RenameInOneStep(tmp, dst))
+        error = errno;
+    if (error != 0) {
         if (wxFileExists(tmp))
             wxRemoveFile(tmp);
-        return false;
-    }
-    if ((!overwrite && wxFileExists(dst)) || !RenameInOneStep(tmp, dst)) {
-        wxRemoveFile(tmp);
-        return false;
+        return error;
     }
     SyncToDisk(FolderOf(dst), true);
-    return true;
+    return 0;
 }
 
 // The files SQLite keeps beside a database while it is written to.
@@ -118,20 +200,44 @@ bool RenameWithJournals(const wxString& from, const wxString& to)
     return true;
 }
 
-// Puts <installed>.old back when a start finds the installed database
-// missing beside it: an installation that was cut short by an older version
-// of the program left the user's database there.
-void PutBackMissingDatabase(const wxString& installed)
+void CloseQuietly(wxSQLite3Database& db)
 {
-    const wxString old = installed + wxS(".old");
-    if (wxFileName::Exists(installed) || !wxFileExists(old))
-        return;
-    if (RenameInOneStep(old, installed))
-        wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
-    else
-        wxLogError("The database %s is missing and its previous version %s could not be put back.", installed,
-                   old);
+    try {
+        if (db.IsOpen())
+            db.Close();
+    } catch (const wxSQLite3Exception& e) {
+        wxLogError("%s", e.GetMessage());
+    }
 }
+
+// Which of the program's databases a file is, for the checks of a file
+// from outside.
+enum class Kind { BatchStore, Catalogue, MarineZones };
+
+// What a box calls a database.
+wxString DatabaseName(Kind kind)
+{
+    switch (kind) {
+    case Kind::BatchStore: return wxS("batch store (zir_user.db)");
+    case Kind::Catalogue: return wxS("product database (zir.db)");
+    case Kind::MarineZones: break;
+    }
+    return wxS("marine-zones database (MarineZones.db)");
+}
+
+// Whether the file opens read-only as a usable database of its kind; see
+// CInit::IsUsableDatabase. `held`: the file was not usable because another
+// program holds it locked. Defined with the checks below.
+bool CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail, bool* held);
+
+// Puts <installed>.old back when a start finds the installed database
+// missing beside it (an installation that was cut short by an older version
+// of the program left the user's database there), when that version is
+// usable. One that is not usable is moved to <installed>.old.bad so that
+// the seed takes the name, and a box says so. False when another program
+// holds it: it stays where it is, a box says so, and the start cannot go
+// on. Defined below the checks.
+bool PutBackMissingDatabase(const wxString& installed, Kind kind);
 
 CInit::InstallStepHook& StepHook()
 {
@@ -143,6 +249,28 @@ void Step(const wxString& installed, const char* step)
 {
     if (StepHook())
         StepHook()(wxFileName(installed).GetFullName() + wxS(": ") + step);
+}
+
+CInit::DetailLog& DetailLogTarget()
+{
+    static CInit::DetailLog log;
+    return log;
+}
+
+// The database's or the system's own text of a failure that the user is
+// told of in words.
+void LogDetail(const wxString& text)
+{
+    if (DetailLogTarget())
+        DetailLogTarget()(text);
+    else
+        wxLogError("%s", text);
+}
+
+// One box of the start-up's file steps.
+void Tell(const wxString& message)
+{
+    tw::MessageBox(message, wxS("Notice"), wxOK | wxICON_WARNING);
 }
 
 // A pending update that cannot be installed is renamed aside so that it is
@@ -160,58 +288,83 @@ void MoveAsideBadUpdate(const wxString& pending, const wxString& why)
                    pending, why);
 }
 
-// Copies the selected flags of the installed marine-zones database into the
-// new one, keyed by StationID and zcode. Throws wxSQLite3Exception.
-void CopySelections(wxSQLite3Database& target, wxSQLite3Database& installed)
+// The user's selections in a marine-zones database: the StationID of every
+// chosen buoy and the zcode of every chosen zone.
+struct Selections {
+    std::vector<wxString> buoys;
+    std::vector<wxString> zones;
+};
+
+// Reads the selections of the installed marine-zones database, within the
+// bounds of a store of selections. False when it cannot: `held` tells
+// whether another program holds it (waited for kBusyTimeoutMs), `why` says
+// why in words and `detail` gets the database's own message.
+bool ReadSelections(const wxString& installed, Selections& kept, bool& held, wxString& why, wxString& detail)
+{
+    wxSQLite3Database db;
+    held = false;
+    bool tooLong = false;
+    try {
+        db.Open(installed, wxString(), WXSQLITE_OPEN_READONLY);
+        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
+        tw::QueryBudget budget(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
+        try {
+            db.Begin();
+            for (auto [list, sql] : {std::pair(&kept.buoys, "SELECT StationID FROM Buoys WHERE selected=1"),
+                                     std::pair(&kept.zones, "SELECT zcode FROM MZones WHERE selected=1")}) {
+                wxSQLite3ResultSet rows = db.ExecuteQuery(sql);
+                while (rows.NextRow())
+                    list->push_back(rows.GetAsString(0));
+            }
+            db.Commit();
+        } catch (const wxSQLite3Exception&) {
+            tooLong = budget.Exceeded();
+            throw;
+        }
+    } catch (const wxSQLite3Exception& e) {
+        held = !tooLong && tw::HeldElsewhere(e);
+        why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
+        detail = e.GetMessage();
+        CloseQuietly(db);
+        return false;
+    }
+    CloseQuietly(db);
+    return true;
+}
+
+// Puts the selections into the new marine-zones database, keyed by
+// StationID and zcode: every other buoy and zone is not chosen. Throws
+// wxSQLite3Exception.
+void CopySelections(wxSQLite3Database& target, const Selections& kept)
 {
     target.Begin();
-    target.ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
-    {
-        wxSQLite3Statement set = target.PrepareStatement("UPDATE Buoys SET selected=1 WHERE StationID=?");
-        wxSQLite3ResultSet rows = installed.ExecuteQuery("SELECT StationID FROM Buoys WHERE selected=1");
-        while (rows.NextRow()) {
-            set.Bind(1, rows.GetAsString(0));
-            set.ExecuteUpdate();
-            set.Reset();
-        }
-    }
-    target.ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
-    {
-        wxSQLite3Statement set = target.PrepareStatement("UPDATE MZones SET selected=1 WHERE zcode=?");
-        wxSQLite3ResultSet rows = installed.ExecuteQuery("SELECT zcode FROM MZones WHERE selected=1");
-        while (rows.NextRow()) {
-            set.Bind(1, rows.GetAsString(0));
-            set.ExecuteUpdate();
-            set.Reset();
+    for (auto [list, reset, set] :
+         {std::tuple(&kept.buoys, "UPDATE Buoys SET selected=0 WHERE 1", "UPDATE Buoys SET selected=1 WHERE StationID=?"),
+          std::tuple(&kept.zones, "UPDATE MZones SET selected=0 WHERE 1", "UPDATE MZones SET selected=1 WHERE zcode=?")}) {
+        target.ExecuteUpdate(reset);
+        wxSQLite3Statement chosen = target.PrepareStatement(set);
+        for (const wxString& key : *list) {
+            chosen.Bind(1, key);
+            chosen.ExecuteUpdate();
+            chosen.Reset();
         }
     }
     Step(CInit::GetMarineZonesDBFileName(), "carrying");
     target.Commit();
 }
 
-// Copies the selected flags of the installed marine-zones database into the
-// new one, keyed by StationID and zcode, within the bounds of a store of
-// selections. Throws wxSQLite3Exception (the new file is then left as it was
-// when the connection closes).
-void CarryOverSelections(wxSQLite3Database& target, wxSQLite3Database& installed)
+// Puts the selections into the new marine-zones database within the bounds
+// of a store of selections. Throws wxSQLite3Exception (the new file is then
+// left as it was when the connection closes).
+void CarryOverSelections(wxSQLite3Database& target, const Selections& kept)
 {
     tw::QueryBudget budget(target, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
     try {
-        CopySelections(target, installed);
+        CopySelections(target, kept);
     } catch (const wxSQLite3Exception&) {
         if (budget.Exceeded())
             throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("copying the selections took too long"));
         throw;
-    }
-}
-
-void CloseQuietly(wxSQLite3Database& db)
-{
-    try {
-        if (db.IsOpen())
-            db.Close();
-    } catch (const wxSQLite3Exception& e) {
-        wxLogError("%s", e.GetMessage());
     }
 }
 
@@ -319,15 +472,21 @@ bool CInit::InitializeAppFolders()
     MakeFolderIfNotExist(tw::DocumentsDir() + wxS("/") + kWeatherFiles);
 
     const wxString dbDir = GetUserDBDir();
-    for (const wxString& name : {kUserDb, kProductDb, kMarineZonesDb}) {
+    const std::pair<wxString, Kind> databases[] = {
+        {kUserDb, Kind::BatchStore}, {kProductDb, Kind::Catalogue}, {kMarineZonesDb, Kind::MarineZones}};
+    for (const auto& [name, kind] : databases) {
         const wxString target = dbDir + wxS("/") + name;
-        // A database missing beside its previous version is put back, never seeded over.
-        PutBackMissingDatabase(target);
+        // A database missing beside its previous version is put back, never
+        // seeded over, when that version is usable.
+        if (!PutBackMissingDatabase(target, kind))
+            return false;
         if (wxFileName::Exists(target))
             continue;
         const wxString seed = resources + wxS("/") + name;
-        if (!wxFileExists(seed) || !CopyFileWhole(seed, target, false)) {
+        const int error = wxFileExists(seed) ? CopyWhole(seed, target, false) : ENOENT;
+        if (error != 0) {
             wxLogError("Failed to install the database %s from %s into %s.", name, seed, dbDir);
+            LogDetail(seed + wxS(" -> ") + target + wxS(": ") + SystemText(error));
             return false;
         }
         SetNormalFilePermissions(target);
@@ -560,41 +719,15 @@ bool CInit::IsReadableCatalogue(wxSQLite3Database& db, wxString* why)
 
 bool CInit::IsUsableDatabase(const wxString& path, wxString* why, wxString* detail)
 {
-    return IsUsableDatabase(path, false, why, detail);
+    return CheckFile(path, Kind::MarineZones, why, detail, nullptr);
 }
 
 bool CInit::IsUsableCatalogue(const wxString& path, wxString* why, wxString* detail)
 {
-    return IsUsableDatabase(path, true, why, detail);
+    return CheckFile(path, Kind::Catalogue, why, detail, nullptr);
 }
 
-namespace {
-
-// The checks of IsUsableDatabase on the open database. Throws wxSQLite3Exception.
-bool PassesChecks(wxSQLite3Database& db, bool catalogue, wxString* why)
-{
-    auto refuse = [&](const wxString& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
-    wxString reason;
-    if (!CInit::IsPlainTable(db, wxS("Version"), &reason))
-        return refuse(reason);
-    wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA quick_check");
-    if (!check.NextRow() || check.GetAsString(0) != wxS("ok"))
-        return refuse(wxS("the database is damaged (its integrity check failed)"));
-    check.Finalize();
-    wxSQLite3ResultSet version = db.ExecuteQuery("SELECT Version FROM Version");
-    if (!version.NextRow())
-        return refuse(wxS("it has no version"));
-    version.Finalize();
-    return catalogue ? CInit::IsReadableCatalogue(db, why) : CInit::IsReadableMarineZones(db, why);
-}
-
-// Why a database the checks could not read is not usable, in words for the
-// user; the database's own message is for the log.
-wxString UnreadableReason(const wxSQLite3Exception& e)
+wxString CInit::UnusableReason(const wxSQLite3Exception& e)
 {
     switch (e.GetErrorCode() & 0xff) {
     case SQLITE_NOTADB:
@@ -617,18 +750,50 @@ wxString UnreadableReason(const wxSQLite3Exception& e)
     }
 }
 
-} // namespace
+namespace {
 
-bool CInit::IsUsableDatabase(const wxString& path, bool catalogue, wxString* why, wxString* detail)
+// The checks of CheckFile on the open database: a marine-zones database or
+// a catalogue as IsUsableDatabase and IsUsableCatalogue tell; a batch store
+// sound and holding the table of batches. Throws wxSQLite3Exception.
+bool PassesChecks(wxSQLite3Database& db, Kind kind, wxString* why)
+{
+    auto refuse = [&](const wxString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    wxString reason;
+    if (kind != Kind::BatchStore && !CInit::IsPlainTable(db, wxS("Version"), &reason))
+        return refuse(reason);
+    wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA quick_check");
+    if (!check.NextRow() || check.GetAsString(0) != wxS("ok"))
+        return refuse(wxS("the database is damaged (its integrity check failed)"));
+    check.Finalize();
+    if (kind == Kind::BatchStore) {
+        wxSQLite3ResultSet batches =
+            db.ExecuteQuery("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'batches' COLLATE NOCASE");
+        return !batches.Eof() || refuse(wxS("batches is missing"));
+    }
+    wxSQLite3ResultSet version = db.ExecuteQuery("SELECT Version FROM Version");
+    if (!version.NextRow())
+        return refuse(wxS("it has no version"));
+    version.Finalize();
+    return kind == Kind::Catalogue ? CInit::IsReadableCatalogue(db, why) : CInit::IsReadableMarineZones(db, why);
+}
+
+bool CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail, bool* held)
 {
     wxSQLite3Database db;
     bool usable = false;
+    if (held)
+        *held = false;
     try {
         db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
+        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
         // The budget ends before the database is closed.
-        tw::QueryBudget budget(db, kCheckSteps, kCheckMilliseconds);
+        tw::QueryBudget budget(db, CInit::kCheckSteps, CInit::kCheckMilliseconds);
         try {
-            usable = PassesChecks(db, catalogue, why);
+            usable = PassesChecks(db, kind, why);
         } catch (const wxSQLite3Exception& e) {
             if (!budget.Exceeded())
                 throw;
@@ -639,20 +804,66 @@ bool CInit::IsUsableDatabase(const wxString& path, bool catalogue, wxString* why
         }
     } catch (const wxSQLite3Exception& e) {
         if (why)
-            *why = UnreadableReason(e);
+            *why = CInit::UnusableReason(e);
         if (detail)
             *detail = e.GetMessage();
+        if (held)
+            *held = tw::HeldElsewhere(e);
         usable = false;
     }
     CloseQuietly(db);
     return usable;
 }
 
-bool CInit::RestorePreviousDatabase(const wxString& installedPath)
+bool PutBackMissingDatabase(const wxString& installed, Kind kind)
+{
+    const wxString old = installed + wxS(".old");
+    if (wxFileName::Exists(installed) || !wxFileExists(old))
+        return true;
+    wxString why;
+    wxString detail;
+    bool held = false;
+    if (CheckFile(old, kind, &why, &detail, &held)) {
+        if (RenameInOneStep(old, installed))
+            wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
+        else
+            wxLogError("The database %s is missing and its previous version %s could not be put back.", installed,
+                       old);
+        return true;
+    }
+    wxString told;
+    if (held) {
+        told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") + old +
+               wxS(" is in use by another program, so the program cannot start. Please close the other program, "
+                   "or wait until it is done, and start again.");
+    } else {
+        const wxString bad = old + wxS(".bad");
+        const wxString name = wxFileName(installed).GetFullName();
+        told = wxS("The ") + DatabaseName(kind) + wxS(" was missing, and its previous version ") + old +
+               wxS(" cannot be used: ") + why;
+        told += RenameWithJournals(old, bad) ? wxS(". That file was moved to ") + bad + wxS(", and a new ")
+                                             : wxString(wxS(". A new "));
+        told += name + wxS(" was made from the one that comes with the program.");
+    }
+    LogDetail(detail.empty() ? told : told + wxS(" (") + old + wxS(": ") + detail + wxS(")"));
+    Tell(told);
+    return !held;
+}
+
+} // namespace
+
+bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogue)
 {
     const wxString old = installedPath + wxS(".old");
     if (!wxFileExists(old))
         return false;
+    wxString why;
+    wxString detail;
+    if (!CheckFile(old, catalogue ? Kind::Catalogue : Kind::MarineZones, &why, &detail, nullptr)) {
+        LogDetail("The previous version " + old + " of " + installedPath + " is not put back (" + why + "): " +
+                  detail);
+        return false;
+    }
     const wxString bad = installedPath + wxS(".bad");
     if (wxFileExists(installedPath) && !RenameWithJournals(installedPath, bad))
         return false;
@@ -660,9 +871,9 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath)
         RenameWithJournals(bad, installedPath);
         return false;
     }
-    wxLogWarning("The database %s could not be opened; the previous version was put back "
-                 "(the unusable file was kept as %s).",
-                 installedPath, bad);
+    LogDetail(wxString::Format("The database %s could not be opened; the previous version was put back "
+                               "(the unusable file was kept as %s).",
+                               installedPath, bad));
     return true;
 }
 
@@ -671,20 +882,26 @@ void CInit::SetInstallStepHook(InstallStepHook hook)
     StepHook() = std::move(hook);
 }
 
+void CInit::SetDetailLog(DetailLog log)
+{
+    DetailLogTarget() = std::move(log);
+}
+
 namespace {
 
-// Clears what an installation that was cut short left: the new copy beside
-// the installed database with its journals, and any journal beside the
-// pending file. Nothing writes the pending file: a journal there is left by
-// an older version of the program, and would make every check of the
-// download fail.
-void ClearInterruptedInstall(const wxString& pending, const wxString& installed)
+// Clears what an installation (or a restore of the race archive) that was
+// cut short left: the new copy beside the installed database with its
+// journals, a second name of the installed file not yet given its place,
+// and any journal beside the pending file. Nothing writes the pending file:
+// a journal there is left by an older version of the program, and would
+// make every check of the download fail.
+void ClearInterruptedInstall(const wxString& pending, const wxString& installed, Kind kind)
 {
-    PutBackMissingDatabase(installed);
-    const wxString part = installed + wxS(".part");
-    if (wxFileExists(part))
-        wxRemoveFile(part);
-    RemoveJournals(part);
+    PutBackMissingDatabase(installed, kind);
+    for (const char* suffix : {".part", ".old.part", ".bad.part", ".bk.part"})
+        if (wxFileExists(installed + suffix))
+            wxRemoveFile(installed + suffix);
+    RemoveJournals(installed + wxS(".part"));
     RemoveJournals(pending);
 }
 
@@ -701,6 +918,7 @@ void SettleJournal(const wxString& installed)
     wxSQLite3Database db;
     try {
         db.Open(installed, wxString(), WXSQLITE_OPEN_READWRITE);
+        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
         db.ExecuteScalar("SELECT count(*) FROM sqlite_master");
         db.Close();
     } catch (const wxSQLite3Exception&) {
@@ -709,64 +927,117 @@ void SettleJournal(const wxString& installed)
     }
 }
 
-// Makes <installed>.old the installed database's previous version while the
-// installed name stays: a second name of the same file, or a copy where the
-// file system has no second names.
-bool KeepPrevious(const wxString& installed)
+// Whether another program holds the right to write `path` (it is writing
+// to it, or about to): taking that right waits kBusyTimeoutMs for it. A
+// program that only reads the file does not stand in the way. `detail`
+// gets the database's message.
+bool HeldForWriting(const wxString& path, wxString& detail)
 {
-    const wxString old = installed + wxS(".old");
-    const wxString tmp = old + wxS(".part");
-    if (wxFileExists(tmp))
-        wxRemoveFile(tmp);
-    if (link(installed.fn_str(), tmp.fn_str()) != 0)
-        return CopyFileWhole(installed, old, true);
-    if (!RenameInOneStep(tmp, old)) {
-        wxRemoveFile(tmp);
-        return false;
+    wxSQLite3Database db;
+    bool held = false;
+    try {
+        db.Open(path, wxString(), WXSQLITE_OPEN_READWRITE);
+        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
+        db.ExecuteUpdate("BEGIN IMMEDIATE");
+        db.ExecuteUpdate("ROLLBACK");
+    } catch (const wxSQLite3Exception& e) {
+        held = tw::HeldElsewhere(e);
+        detail = e.GetMessage();
     }
-    return true;
+    CloseQuietly(db);
+    return held;
 }
 
-// Installs `pending` as `installed`: a copy beside the installed file is
-// readied by `prepare` (false: it told why), written to disk, the installed
-// file is kept as .old, and the copy takes the installed name with one
-// rename. The pending file is removed only after that, and after `placed`.
-// When a step fails the installed database and the pending file stay as
-// they were, and false is returned.
-bool InstallUpdate(const wxString& pending, const wxString& installed, const wxString& backupFailed,
-                   const wxString& installFailed, const std::function<bool(const wxString&)>& prepare,
-                   const std::function<void()>& placed = {})
+bool SameFile(const wxString& a, const wxString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a.fn_str(), &sa) == 0 && stat(b.fn_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Makes `kept` (<installed>.old, the previous version) a second name of the
+// installed database while the installed name stays: a second link of the
+// same file (nothing to do when `kept` is one already: an earlier start
+// stopped after this step), or a copy where the file system has no second
+// names. No <kept>.part is left. 0, or the system's error number.
+int KeepAs(const wxString& installed, const wxString& kept)
+{
+    const wxString tmp = kept + wxS(".part");
+    if (wxFileExists(tmp))
+        wxRemoveFile(tmp);
+    if (SameFile(installed, kept))
+        return 0;
+    if (link(installed.fn_str(), tmp.fn_str()) != 0)
+        return CopyWhole(installed, kept, true);
+    if (!RenameInOneStep(tmp, kept)) {
+        const int error = errno;
+        wxRemoveFile(tmp);
+        return error;
+    }
+    return 0;
+}
+
+// Installs `pending` as `installed` (`name` in the box): a copy beside the
+// installed file is readied by `prepare` (false: it told why), written to
+// disk, the installed file is kept as <installed><keptAs> (.old, the
+// previous version; .bad, a file that could not be read), and the copy
+// takes the installed name with one rename. The pending file is removed
+// only after that, and after `placed`. When a step fails the installed
+// database and the pending file stay as they were, a box says so and false
+// is returned; an installed file whose journal another program holds
+// (waited for kBusyTimeoutMs) is only logged: opening it tells that.
+bool InstallUpdate(const wxString& pending, const wxString& installed, const wxString& name,
+                   const std::function<bool(const wxString&)>& prepare, const std::function<void()>& placed = {},
+                   const wxString& keptAs = wxS(".old"))
 {
     const wxString part = installed + wxS(".part");
-    auto fail = [&](const wxString& message) {
-        if (!message.empty())
-            wxLogError("%s", message);
+    auto clear = [&] {
         if (wxFileExists(part))
             wxRemoveFile(part);
         RemoveJournals(part);
+    };
+    auto fail = [&](const wxString& why, const wxString& detail) {
+        clear();
+        const wxString told = wxS("The update of the ") + name + wxS(" could not be installed: ") + why +
+                              wxS(". The installed database is unchanged and stays in use; the update is kept and "
+                                  "will be installed at the next start.");
+        LogDetail(told + wxS(" (") + installed + wxS(": ") + detail + wxS(")"));
+        Tell(told);
         return false;
+    };
+    auto failed = [&](const char* step, int error) {
+        return fail(WriteFailureReason(error), wxString(step) + wxS(": ") + SystemText(error));
     };
     try {
         SettleJournal(installed);
     } catch (const wxSQLite3Exception& e) {
-        wxLogError("%s: %s", installed, e.GetMessage());
-        return fail(installFailed);
+        if (tw::HeldElsewhere(e)) {
+            clear();
+            LogDetail("The database " + installed + " is in use by another program; its update stays for the "
+                      "next start (" + e.GetMessage() + ").");
+            return false;
+        }
+        return fail(wxS("the installed file could not be read (") + CInit::UnusableReason(e) + wxS(")"),
+                    e.GetMessage());
     }
     // A disk too full for the copy fails here, before anything installed is touched.
-    if (!wxCopyFile(pending, part, true))
-        return fail(installFailed);
+    if (const int error = CopyAndSync(pending, part))
+        return failed("copying the update", error);
     SetNormalFilePermissions(part);
     Step(installed, "copied");
-    if (!prepare(part))
-        return fail(wxString());
+    if (!prepare(part)) {
+        clear();
+        return false;
+    }
     if (!SyncToDisk(part))
-        return fail(installFailed);
+        return failed("writing the copy to the disk", errno);
     Step(installed, "written");
-    if (!KeepPrevious(installed))
-        return fail(backupFailed);
+    if (const int error = KeepAs(installed, installed + keptAs))
+        return failed("keeping the installed file", error);
     Step(installed, "kept");
     if (!RenameInOneStep(part, installed))
-        return fail(installFailed);
+        return failed("putting the copy in place", errno);
     SyncToDisk(FolderOf(installed), true);
     Step(installed, "placed");
     if (placed)
@@ -796,29 +1067,40 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         return false;
 
     if (!open.catalogue)
-        ClearInterruptedInstall(catPending, catInstalled);
+        ClearInterruptedInstall(catPending, catInstalled, Kind::Catalogue);
     if (!open.marineZones)
-        ClearInterruptedInstall(mzPending, mzInstalled);
+        ClearInterruptedInstall(mzPending, mzInstalled, Kind::MarineZones);
 
-    bool catDue = catIsPending && wxFileExists(catInstalled);
-    bool mzDue = mzIsPending && wxFileExists(mzInstalled);
-
-    wxString why;
-    if (catDue && !IsUsableCatalogue(catPending, &why)) {
-        MoveAsideBadUpdate(catPending, why);
-        catDue = false;
-    }
-    if (mzDue && !IsUsableDatabase(mzPending, &why)) {
-        MoveAsideBadUpdate(mzPending, why);
-        mzDue = false;
-    }
+    // An update is installed from a usable download over an installed
+    // database that no other program holds: a download another program
+    // holds, or an installed database, stays as it is for a later start.
+    auto ready = [](const wxString& pending, const wxString& installed, Kind kind) {
+        wxString why;
+        wxString detail;
+        bool held = false;
+        if (!CheckFile(pending, kind, &why, &detail, &held)) {
+            if (held)
+                LogDetail("The downloaded database update " + pending + " is in use by another program; it stays "
+                          "for the next start (" + detail + ").");
+            else
+                MoveAsideBadUpdate(pending, why);
+            return false;
+        }
+        if (HeldForWriting(installed, detail)) {
+            LogDetail("The database " + installed + " is in use by another program; its update stays for the "
+                      "next start (" + detail + ").");
+            return false;
+        }
+        return true;
+    };
+    const bool catDue = catIsPending && wxFileExists(catInstalled) && ready(catPending, catInstalled, Kind::Catalogue);
+    const bool mzDue = mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones);
 
     bool replaced = false;
     if (catDue) {
         if (!InstallUpdate(
-                catPending, catInstalled, "Backup of old product database failed prior to install of new version.",
-                "Failed to install new product database file - restoring previous version.",
-                [](const wxString&) { return true; }, [] { ArchiveProductDB(true); }))
+                catPending, catInstalled, DatabaseName(Kind::Catalogue), [](const wxString&) { return true; },
+                [] { ArchiveProductDB(true); }))
             return false;
         replaced = true;
     } else if (restoreArchive) {
@@ -827,33 +1109,46 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
 
     if (mzDue) {
         // The user's selections go into the copy being installed; the
-        // download itself is never written.
+        // download itself is never written. An installed database that
+        // cannot be read gives none: the update is installed as it came.
+        Selections kept;
+        bool held = false;
+        wxString unreadable;
+        wxString detail;
+        const bool carry = ReadSelections(mzInstalled, kept, held, unreadable, detail);
+        if (!carry && held) {
+            LogDetail("The database " + mzInstalled + " is in use by another program; its update stays for the "
+                      "next start (" + detail + ").");
+            return replaced;
+        }
+        if (!carry)
+            LogDetail(mzInstalled + wxS(": ") + detail);
         auto carryOver = [&](const wxString& part) {
+            if (!carry)
+                return true;
             wxSQLite3Database fresh;
-            wxSQLite3Database installed;
             try {
                 fresh.Open(part, wxString(), WXSQLITE_OPEN_READWRITE);
-                installed.Open(mzInstalled, wxString(), WXSQLITE_OPEN_READONLY);
-                CarryOverSelections(fresh, installed);
+                CarryOverSelections(fresh, kept);
                 fresh.Close();
-                installed.Close();
             } catch (const wxSQLite3Exception& e) {
+                LogDetail(e.GetMessage());
+                CloseQuietly(fresh);
                 tw::MessageBox("Failed to copy user values for MarineZones database (" + mzPending +
                                    ") - previous database will be used.",
                                "Notice", wxOK | wxICON_ERROR);
-                wxLogError("%s", e.GetMessage());
-                CloseQuietly(fresh);
-                CloseQuietly(installed);
                 return false;
             }
             Step(mzInstalled, "carried");
             return true;
         };
-        if (!InstallUpdate(mzPending, mzInstalled,
-                           "Backup of old marine zones database file failed prior to install of new version.",
-                           "Failed to install new marine zones database file - restoring previous version.",
-                           carryOver))
+        if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOver, {},
+                           carry ? wxS(".old") : wxS(".bad")))
             return false;
+        if (!carry)
+            Tell("The marine-zones database (" + mzInstalled + ") could not be read (" + unreadable +
+                 "), so the zones and buoys chosen in it could not be carried over into its update. The update "
+                 "was installed; the file that could not be read was kept as " + mzInstalled + ".bad.");
         replaced = true;
     }
     return replaced;
@@ -872,8 +1167,10 @@ void CInit::ArchiveProductDB(bool refresh)
     const wxString archive = catalogue + wxS(".ar");
     if (wxFileExists(archive) != refresh)
         return;
-    if (!CopyFileWhole(catalogue, archive, true))
+    if (const int error = CopyWhole(catalogue, archive, true)) {
         wxLogError("Failed to make archive copy of %s", kProductDb);
+        LogDetail(archive + wxS(": ") + SystemText(error));
+    }
     const wxString stale = catalogue + wxS(".rs");
     if (wxFileExists(stale))
         wxRemoveFile(stale);
@@ -884,21 +1181,52 @@ bool CInit::RestoreProductDB()
     const wxString catalogue = GetProductDBPath();
     const wxString backup = catalogue + wxS(".bk");
     const wxString archive = catalogue + wxS(".ar");
+    const wxString part = catalogue + wxS(".part");
     if (wxFileExists(backup))
         wxRemoveFile(backup);
     if (!wxFileExists(archive))
         return false;
-    if (!wxRenameFile(catalogue, backup, true)) {
-        wxLogError("Backup of current product database %s failed during restore operation.", kProductDb);
+    auto fail = [&](const wxString& told, const wxString& detail) {
+        if (wxFileExists(part))
+            wxRemoveFile(part);
+        RemoveJournals(part);
+        LogDetail(catalogue + wxS(": ") + detail);
+        wxLogError("%s", told);
         return false;
+    };
+    const wxString restoreFailed =
+        wxString::Format("Restore of product database %s failed (%%s); the product database stays as it was.",
+                         kProductDb);
+    // The catalogue's own journal is played back into it, never into the
+    // copy that takes its name.
+    try {
+        SettleJournal(catalogue);
+    } catch (const wxSQLite3Exception& e) {
+        if (tw::HeldElsewhere(e)) {
+            LogDetail(catalogue + wxS(" is in use by another program; the race archive stays for the next start (") +
+                      e.GetMessage() + wxS(")."));
+            return false;
+        }
+        return fail(wxString::Format(restoreFailed, CInit::UnusableReason(e)), e.GetMessage());
     }
-    if (CopyFileWhole(archive, catalogue, false)) {
-        wxRemoveFile(archive);
-        return true;
+    if (const int error = CopyAndSync(archive, part))
+        return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
+    SetNormalFilePermissions(part);
+    Step(catalogue, "archive copied");
+    if (const int error = KeepAs(catalogue, backup))
+        return fail(wxString::Format("Backup of current product database %s failed during restore operation.",
+                                     kProductDb),
+                    SystemText(error));
+    Step(catalogue, "backup kept");
+    if (!RenameInOneStep(part, catalogue)) {
+        const int error = errno;
+        return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
     }
-    wxLogError("Restore of product database %s failed - reinstalling previous version from backup.", kProductDb);
-    wxRenameFile(backup, catalogue, true);
-    return false;
+    SyncToDisk(FolderOf(catalogue), true);
+    Step(catalogue, "archive placed");
+    wxRemoveFile(archive);
+    Step(catalogue, "archive removed");
+    return true;
 }
 
 void CInit::CleanupProductDBArchive()

@@ -10,6 +10,7 @@
 #include "core/Registry.h"
 
 class wxSQLite3Database;
+class wxSQLite3Exception;
 
 class CInit
 {
@@ -20,7 +21,11 @@ public:
     // folder is created when somebody asks for it (a failure is only logged).
 
     // Start-up: vendor name, working directory (the resources folder),
-    // download root and the seed databases. False ends the start.
+    // download root and the seed databases. A database missing beside its
+    // previous version (<name>.old) gets that back when it is usable; one
+    // that is not usable is moved to <name>.old.bad and the seed takes the
+    // name, with a box that says so. False ends the start: a step failed, or
+    // another program holds such a previous version (a box says so).
     static bool InitializeAppFolders();
     // True when the folder exists or was created; else logs "Failed to create directory.".
     static bool MakeFolderIfNotExist(const wxString& path);
@@ -56,11 +61,19 @@ public:
     // Installs pending database updates (before any database is open: a
     // pending update of a database that is open installs nothing). A
     // non-empty pending file is checked to be a database with a Version row
-    // first; a bad one is moved aside to <pending>.bad. What an installation
-    // that was cut short left (a missing installed file beside its .old, a
-    // .part copy, journals) is cleared first. restoreArchive: put the race
-    // archive back when no new catalogue is installed. True when at least
-    // one database was replaced and no step failed.
+    // first; a bad one is moved aside to <pending>.bad. An update whose
+    // download or installed database another program holds (the installed
+    // one: holds the right to write it, kBusyTimeoutMs long) stays pending
+    // and nothing is moved. What an installation that was cut short left (a
+    // missing installed file beside its .old, a .part copy, journals) is
+    // cleared first. The user's marine-zones selections go into the new
+    // file; when the installed file cannot be read (damaged, not a
+    // database), the update is installed without them, the unreadable file
+    // is kept as <installed>.bad and a box says so. An installation that
+    // fails (a disk too full for the copy) changes nothing installed, keeps
+    // the update for the next start and says so in a box. restoreArchive:
+    // put the race archive back when no new catalogue is installed. True
+    // when at least one database was replaced and no step failed.
     static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open);
     static bool InstallDatabaseUpdates(bool restoreArchive) { return InstallDatabaseUpdates(restoreArchive, {}); }
     // An update is installed as a copy beside the installed file
@@ -71,12 +84,32 @@ public:
     // tests stop an installation there as a kill would. Unset in the program.
     using InstallStepHook = std::function<void(const wxString& step)>;
     static void SetInstallStepHook(InstallStepHook hook);
+    // Where the start-up's file steps (the seeds, the installation of
+    // updates, the put-backs) send what they log of a failure that the user
+    // is told of otherwise (in words, in a box of their own, a line of the
+    // log or a box of their caller): the database's or the system's own
+    // text, and a put-back that the caller tells. The program sends it to
+    // the log file without a box. Unset, it is logged at error level.
+    using DetailLog = std::function<void(const wxString& text)>;
+    static void SetDetailLog(DetailLog log);
+    // How long the start-up's statements and checks wait for a database
+    // that another program holds locked before they fail: long enough to
+    // ride out a short write, short enough that the start does not seem to
+    // hang before it says so.
+    static constexpr int kBusyTimeoutMs = 2000;
+    // Why a database the program could not read is not usable, in words for
+    // the user ("it is not a database file", "the database is damaged",
+    // "another program holds it locked"); the database's own message is for
+    // the log.
+    static wxString UnusableReason(const wxSQLite3Exception& e);
     // True when `path` opens read-only as a sound marine-zones database
     // whose Version is a table with a row (IsReadableMarineZones). The check
     // is bounded (kCheckSteps, kCheckMilliseconds): a file that would take
-    // longer is not usable. When it is not usable, `why` says why in words
-    // for the user ("it is not a database file") and `detail` gets the
-    // database's own message when there is one (for the log).
+    // longer is not usable; a file another program holds locked is waited
+    // for kBusyTimeoutMs and is then not usable either. When it is not
+    // usable, `why` says why in words for the user ("it is not a database
+    // file") and `detail` gets the database's own message when there is one
+    // (for the log).
     static bool IsUsableDatabase(const wxString& path, wxString* why = nullptr, wxString* detail = nullptr);
     // As IsUsableDatabase, for a catalogue the load can read (IsReadableCatalogue).
     static bool IsUsableCatalogue(const wxString& path, wxString* why = nullptr, wxString* detail = nullptr);
@@ -120,12 +153,22 @@ public:
     // be written within them): a store beyond them is rolled back.
     static constexpr long long kSelectionSteps = 10000000LL;
     static constexpr long kSelectionMilliseconds = 10000;
-    // Puts <installed>.old back over an installed database that fails to open.
-    static bool RestorePreviousDatabase(const wxString& installedPath);
+    // Puts <installed>.old back over an installed database that fails to
+    // open, when that previous version is usable (IsUsableCatalogue for the
+    // catalogue, else IsUsableDatabase); the installed file is kept as
+    // <installed>.bad. False, with nothing moved, otherwise. The caller
+    // never calls it for a database that another program holds.
+    static bool RestorePreviousDatabase(const wxString& installedPath, bool catalogue);
 
     // The race archive (catalogue path + ".ar").
     static wxString GetProductDBArchivePath();
     static void ArchiveProductDB(bool refresh);
+    // Puts the race archive back as the catalogue: a copy beside the
+    // catalogue (<catalogue>.part), written to disk, takes the catalogue's
+    // name with one rename once the catalogue is kept as <catalogue>.bk; the
+    // archive is removed after that. Calls the install step hook after each
+    // step. False when there is no archive or a step failed (the catalogue
+    // and the archive stay as they were).
     static bool RestoreProductDB();
     static void CleanupProductDBArchive();
 
@@ -141,9 +184,6 @@ public:
     // Parks, clears or restores the service login when the installation's
     // edition differs from the last run's, then records the current edition.
     static bool PerformEventModeSwitch(CRegistry& settings, t_evtype previous, t_evtype current);
-
-private:
-    static bool IsUsableDatabase(const wxString& path, bool catalogue, wxString* why, wxString* detail);
 };
 
 // Sets a file's permission bits to 0644.

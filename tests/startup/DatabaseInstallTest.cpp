@@ -3,6 +3,7 @@
 // archive copy, and the download folders given to batches without one.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -14,6 +15,7 @@
 
 #include "platform/Locations.h"
 #include "startup/StartupFixtures.h"
+#include "support/SeenBoxes.h"
 
 using namespace startup_test;
 
@@ -371,8 +373,9 @@ TEST_F(DatabaseInstallTest, MarineZonesTheProgramCannotReadSafelyAreRefused)
 }
 
 // A start on an installed catalogue that cannot be loaded puts the previous
-// one back, runs on it and tells the user; without a previous one the start
-// ends with its notice, at once.
+// one back, runs on it and tells the user in one box; without a previous one
+// the start ends with its notice, at once. The database's text is in the
+// log only.
 TEST_F(DatabaseInstallTest, UnloadableCatalogueGivesWayToThePreviousOne)
 {
     std::vector<UnreadableCatalogue> cases = UnreadableCatalogues();
@@ -398,13 +401,17 @@ TEST_F(DatabaseInstallTest, UnloadableCatalogueGivesWayToThePreviousOne)
             if (previous)
                 wxCopyFile(good, installed + ".old");
             CRegistry settings;
+            tw::test::SeenBoxes seen;
+            const bool started = app.InitDB(settings);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
             if (!previous) {
-                EXPECT_FALSE(app.InitDB(settings));
+                EXPECT_FALSE(started);
                 EXPECT_TRUE(tw::test::BoxShown("Cannot open zir.db (" + installed + "), program will terminate."));
                 EXPECT_EQ(app.productDb, nullptr);
                 continue;
             }
-            ASSERT_TRUE(app.InitDB(settings));
+            ASSERT_TRUE(started);
             EXPECT_EQ(app.productDbVersion, 100);
             EXPECT_EQ(static_cast<int>(app.catalogue.GetCount()),
                       QueryInt(good, "SELECT count(DISTINCT CategoryIdx) FROM products"));
@@ -503,7 +510,7 @@ protected:
         wxDir::GetAllFiles(updates, &left);
         EXPECT_TRUE(left.empty()) << left[0];
         for (const char* name : {"/zir.db", "/MarineZones.db"})
-            for (const char* suffix : {".part", ".part-journal", "-journal", ".bad"})
+            for (const char* suffix : {".part", ".part-journal", "-journal", ".bad", ".old.part", ".bad.part"})
                 EXPECT_FALSE(wxFileExists(db + name + suffix)) << name << suffix;
     }
 
@@ -611,7 +618,9 @@ TEST_F(InstallStepsTest, AJournalOfTheInstalledDatabaseStaysWithIt)
 }
 
 // A disk too full for the new copy: the installed databases and the
-// downloads stay as they were, the failure is logged, and the next start
+// downloads stay as they were, one box says so in words (the installed
+// database is unchanged, the disk is full, the update is installed at the
+// next start), the system's text is in the log only, and the next start
 // with room installs them.
 TEST_F(InstallStepsTest, ADiskTooFullForTheCopyChangesNothing)
 {
@@ -622,6 +631,8 @@ TEST_F(InstallStepsTest, ADiskTooFullForTheCopyChangesNothing)
     for (const char* name : {"zir.db", "MarineZones.db"}) {
         SCOPED_TRACE(name);
         tw::test::ClearLog();
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
         // Room for half of the update.
         const rlim_t room = wxFileName::GetSize(updates + "/" + name).GetValue() / 2;
         rlimit saved {};
@@ -633,23 +644,131 @@ TEST_F(InstallStepsTest, ADiskTooFullForTheCopyChangesNothing)
         const bool installedAny = CInit::InstallDatabaseUpdates(false);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
 
         EXPECT_FALSE(installedAny);
-        EXPECT_TRUE(tw::test::LogContains(std::string(name) == "zir.db"
-                                              ? "Failed to install new product database file"
-                                              : "Failed to install new marine zones database file"));
+        const wxString told = std::string(name) == "zir.db"
+                                  ? "The update of the product database (zir.db) could not be installed: "
+                                  : "The update of the marine-zones database (MarineZones.db) could not be installed: ";
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_EQ(boxes[0], "Notice: " + told +
+                                "there is not enough room on the disk. The installed database is unchanged and "
+                                "stays in use; the update is kept and will be installed at the next start.");
+        EXPECT_TRUE(tw::test::LogContains(told));
+        EXPECT_TRUE(tw::test::LogContains("copying the update: error ")) << "the system's text is in the log";
         EXPECT_TRUE(tw::test::ReadFile(db + "/zir.db") == catalogueBefore);
         EXPECT_TRUE(tw::test::ReadFile(installed) == zonesBefore);
         EXPECT_TRUE(tw::test::ReadFile(pending) == pendingBefore) << "the download is never written";
-        if (std::string(name) == "zir.db")
+        if (std::string(name) == "zir.db") {
             EXPECT_TRUE(tw::test::ReadFile(updates + "/zir.db") == catPendingBefore);
+            // The catalogue is tried first; with it out of the way the zones are.
+            wxRenameFile(updates + "/zir.db", home.Path() + "/zir.db.pending", true);
+        }
         EXPECT_FALSE(wxFileExists(db + "/" + name + ".part"));
-        // The catalogue is tried first; with it out of the way the zones are.
-        wxRenameFile(updates + "/zir.db", home.Path() + "/zir.db.pending", true);
     }
     wxRenameFile(home.Path() + "/zir.db.pending", updates + "/zir.db", true);
     EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
     ExpectInstalledWithTheSelections();
+}
+
+// A damaged installed marine-zones database (a page of its buoys zeroed,
+// or its first page) with a sound update waiting: the update is installed
+// as it came, the damaged file is kept as MarineZones.db.bad (the previous
+// version stays as it was), one box says that the selections could not be
+// carried over, and the program starts on the update; the next start says
+// nothing more.
+TEST_F(InstallStepsTest, ADamagedZonesDatabaseGivesWayToASoundUpdate)
+{
+    ASSERT_TRUE(wxCopyFile(installed, installed + ".old"));
+    Exec(installed + ".old", "UPDATE Version SET Version=150");
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    const std::string previous = tw::test::ReadFile(installed + ".old");
+    const std::string update = tw::test::ReadFile(pending);
+    for (const char* table : {"Buoys", "MZones", ""}) {
+        SCOPED_TRACE(*table ? wxString("a page of ") + table + " zeroed" : wxString("the first page zeroed"));
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        ZeroPage(installed, *table ? LeafPageOf(installed, table) : 1);
+        const std::string damaged = tw::test::ReadFile(installed);
+
+        tw::test::SeenBoxes seen;
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_TRUE(boxes[0].StartsWith("Notice: The marine-zones database (" + installed + ") could not be read ("))
+            << boxes[0];
+        EXPECT_TRUE(boxes[0].Contains("so the zones and buoys chosen in it could not be carried over into its update"))
+            << boxes[0];
+        EXPECT_TRUE(boxes[0].Contains("kept as " + installed + ".bad.")) << boxes[0];
+        EXPECT_FALSE(boxes[0].Contains("malformed")) << boxes[0];
+        EXPECT_EQ(app.marineZonesDbVersion, 201);
+        EXPECT_EQ(app.productDbVersion, 101);
+        ResetApp();
+        EXPECT_TRUE(tw::test::ReadFile(installed) == update) << "the update as it came";
+        EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged);
+        EXPECT_TRUE(tw::test::ReadFile(installed + ".old") == previous);
+        EXPECT_FALSE(wxFileExists(pending));
+        for (const char* suffix : {".part", ".bad.part", ".old.part"})
+            EXPECT_FALSE(wxFileExists(installed + suffix)) << suffix;
+
+        // Told once.
+        tw::test::ResetUi();
+        tw::test::SeenBoxes again;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
+    }
+}
+
+// A second name of an installed database that an installation cut short
+// left (<db>.old.part) is cleared at the next start, whether or not an
+// update waits: one made but not yet given its place, and one that the
+// repeated installation after a stop once the installed file was kept
+// would make beside the .old that already is that file.
+TEST_F(DatabaseInstallTest, ASecondNameLeftByACutInstallationIsCleared)
+{
+    const char* const names[] = {"zir.db", "MarineZones.db"};
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "an update waits" : "no update");
+        for (const char* name : names) {
+            const wxString installed = db + "/" + name;
+            wxRemoveFile(installed + ".old.part");
+            ASSERT_EQ(link(installed.fn_str(), (installed + ".old.part").fn_str()), 0);
+            if (update)
+                MakePending(name, 300);
+        }
+        EXPECT_EQ(CInit::InstallDatabaseUpdates(false), update);
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(wxFileExists(db + "/" + name + ".old.part"));
+            EXPECT_EQ(Version(db + "/" + name), update ? 300 : std::string(name) == "zir.db" ? 100 : 200);
+        }
+    }
+    // Stopped, as by a kill, once each installed file was kept: the files
+    // stay as the stop left them (the .old is a second name of the
+    // installed file).
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        MakePending(name, 301);
+        const wxString stop = wxString(name) + ": kept";
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            if (step == stop)
+                throw Stopped();
+        });
+        EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
+        CInit::SetInstallStepHook({});
+        EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+        EXPECT_EQ(Version(db + "/" + name), 301);
+        EXPECT_EQ(Version(db + "/" + name + ".old"), 300);
+        EXPECT_FALSE(wxFileExists(db + "/" + name + ".old.part"));
+        EXPECT_FALSE(wxFileExists(db + "/" + name + ".part"));
+    }
 }
 
 TEST_F(DatabaseInstallTest, EmptyPendingFileStaysWhereItIs)
@@ -719,24 +838,63 @@ TEST_F(DatabaseInstallTest, FailedCarryOverKeepsTheOldMarineZonesAndShowsItsNoti
     EXPECT_TRUE(wxFileExists(pending));
 }
 
+// An installed database that does not open gets its previous version back
+// when that one is usable, with one box that says so; a previous version
+// that is not usable either (a page of it zeroed) is not put back: the start
+// ends with its notice, and both files stay as they are.
 TEST_F(DatabaseInstallTest, UnopenableInstalledDatabaseGetsItsPreviousVersionBack)
 {
-    for (const char* name : {"zir.db", "MarineZones.db"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        const char* what;    // as the boxes call it
+        const char* table;   // a page of it is zeroed in a previous version that is not usable
+        bool usable;
+    } cases[] = {
+        {"zir.db", "product database", "products", true},
+        {"MarineZones.db", "marine-zones database", "Buoys", true},
+        {"zir.db", "product database", "products", false},
+        {"MarineZones.db", "marine-zones database", "Buoys", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wxString(c.name) + (c.usable ? ", previous version usable" : ", previous version damaged"));
         ResetApp();
         tw::test::ClearLog();
         tw::test::ResetUi();
-        const wxString installed = db + "/" + name;
-        wxRenameFile(installed, installed + ".old", true);
+        const wxString installed = db + "/" + c.name;
+        const wxString good = home.Path() + "/good-" + c.name;
+        if (!wxFileExists(good)) {
+            ASSERT_TRUE(wxCopyFile(installed, good));
+        }
+        wxRemoveFile(installed + ".bad");
+        ASSERT_TRUE(wxCopyFile(good, installed + ".old", true));
+        if (!c.usable)
+            ZeroPage(installed + ".old", LeafPageOf(installed + ".old", c.table));
+        const std::string previous = tw::test::ReadFile(installed + ".old");
         tw::test::WriteFile(installed, std::string(4096, 'q'));
+
+        tw::test::SeenBoxes seen;
         CRegistry settings;
-        ASSERT_TRUE(app.InitDB(settings));
-        EXPECT_FALSE(tw::test::BoxShown("Cannot open"));
+        const bool started = app.InitDB(settings);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        if (!c.usable) {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(boxes[0], "Notice: Cannot open " + wxString(c.name) + " (" + installed + "), program will terminate.");
+            EXPECT_TRUE(tw::test::ReadFile(installed) == std::string(4096, 'q'));
+            EXPECT_TRUE(tw::test::ReadFile(installed + ".old") == previous) << "a damaged file is not put back";
+            EXPECT_FALSE(wxFileExists(installed + ".bad"));
+            ASSERT_TRUE(wxCopyFile(good, installed, true));
+            continue;
+        }
+        ASSERT_TRUE(started);
+        EXPECT_EQ(boxes[0], "Notice: The " + wxString(c.what) + " update could not be used (it is not a database file); "
+                            "the previous " + c.what + " was put back and is used instead.");
         EXPECT_TRUE(tw::test::LogContains("the previous version was put back"));
         EXPECT_TRUE(wxFileExists(installed + ".bad"));
         EXPECT_FALSE(wxFileExists(installed + ".old"));
-        EXPECT_EQ(std::string(name) == "zir.db" ? app.productDbVersion : app.marineZonesDbVersion,
-                  std::string(name) == "zir.db" ? 100 : 200);
+        EXPECT_EQ(std::string(c.name) == "zir.db" ? app.productDbVersion : app.marineZonesDbVersion,
+                  std::string(c.name) == "zir.db" ? 100 : 200);
     }
 }
 
@@ -894,10 +1052,13 @@ TEST_F(RaceEditionTest, AHeldCatalogueIsToldInWordsAndTheBarredItemsAreWithheldI
     tw::test::ResetUi();
     tw::test::ClearLog();
     CRegistry settings;
+    tw::test::SeenBoxes seen;
     const bool opened = app.InitDB(settings);
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
     holder.ExecuteUpdate("ROLLBACK");
     holder.Close();
     ASSERT_TRUE(opened);
+    EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
     ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
     EXPECT_EQ(tw::test::Ui().boxes[0].caption, "Notice");
     EXPECT_EQ(tw::test::Ui().boxes[0].message, "The product database (zir.db) is in use by another program, so this "
@@ -929,4 +1090,77 @@ TEST_F(RaceEditionTest, LeavingTheRaceEditionPutsTheArchiveBack)
     EXPECT_FALSE(wxFileExists(CInit::GetProductDBArchivePath()));
     CFileInfo out;
     EXPECT_NE(app.FindFileInfo(out, "G2"), nullptr);
+}
+
+// Leaving the race edition stopped after any step of putting the archive
+// back, as by a kill, and the next start: the catalogue's name always holds
+// a whole catalogue, the previous version the last installation kept stays
+// as it was, and the next start has every file id back and leaves nothing
+// behind.
+TEST_F(RaceEditionTest, LeavingTheRaceEditionStoppedAfterAnyStepLosesNothing)
+{
+    {
+        FakeResources race(2002, "Fastnet Race");
+        Install(race);
+        CRegistry settings;
+        ASSERT_TRUE(app.InitDB(settings));
+        app.CloseDatabases();
+    }
+    // The version before the last installation.
+    const wxString old = catalogue + ".old";
+    ASSERT_TRUE(wxCopyFile(CInit::GetProductDBArchivePath(), old));
+    Exec(old, "UPDATE Version SET Version=99; DELETE FROM products");
+    const std::string previous = tw::test::ReadFile(old);
+    const wxString dbDir = CInit::GetUserDBDir();
+    const wxString before = home.Path() + "/before";
+    const wxString killed = home.Path() + "/killed";
+    CopyFolder(dbDir, before);
+
+    FakeResources standard(1000);
+    std::vector<wxString> steps;
+    CInit::SetInstallStepHook([&](const wxString& step) { steps.push_back(step); });
+    {
+        WriteSetting("Misc/evp", "2002");
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+    }
+    CInit::SetInstallStepHook({});
+    for (const char* step : {"zir.db: archive copied", "zir.db: backup kept", "zir.db: archive placed",
+                             "zir.db: archive removed"})
+        EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
+
+    for (const wxString& stop : steps) {
+        SCOPED_TRACE(stop);
+        ResetApp();
+        CopyFolder(before, dbDir);
+        WriteSetting("Misc/evp", "2002");
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            EXPECT_TRUE(CInit::IsUsableCatalogue(catalogue)) << step;
+            if (step == stop) {
+                CopyFolder(dbDir, killed);
+                throw Stopped();
+            }
+        });
+        {
+            CRegistry settings;
+            EXPECT_THROW(app.InitDB(settings), Stopped);
+        }
+        CInit::SetInstallStepHook({});
+        ResetApp();
+        CopyFolder(killed, dbDir);
+
+        // The next start.
+        ASSERT_TRUE(CInit::InitializeAppFolders());
+        CRegistry settings;
+        ASSERT_TRUE(app.InitDB(settings));
+        EXPECT_EQ(QueryTexts(catalogue, "SELECT FileID FROM products ORDER BY FileID"),
+                  (std::vector<wxString>{"G1", "G2"}));
+        CFileInfo out;
+        EXPECT_NE(app.FindFileInfo(out, "G2"), nullptr);
+        ResetApp();
+        EXPECT_TRUE(tw::test::ReadFile(old) == previous) << "the previous version stays as it was";
+        EXPECT_FALSE(wxFileExists(CInit::GetProductDBArchivePath()));
+        for (const char* suffix : {".part", ".bk.part", "-journal"})
+            EXPECT_FALSE(wxFileExists(catalogue + suffix)) << suffix;
+    }
 }

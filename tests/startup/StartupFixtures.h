@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,40 @@ inline void ResetApp()
     app.productDbVersion = 0;
     app.marineZonesDbVersion = 0;
     app.gpsQuery.StopQuery();
+}
+
+// The first leaf page of `table` in the database at `path` (0 when it has none).
+inline long LeafPageOf(const wxString& path, const wxString& table)
+{
+    const std::vector<wxString> pages = QueryTexts(
+        path, "SELECT pageno FROM dbstat WHERE name = '" + table + "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1");
+    long page = 0;
+    return !pages.empty() && pages[0].ToLong(&page) ? page : 0;
+}
+
+// Fills page `page` (1 the first) of the database at `path` with zeros, as
+// damage on the disk would.
+inline void ZeroPage(const wxString& path, long page)
+{
+    const int pageSize = QueryInt(path, "PRAGMA page_size");
+    ASSERT_GT(pageSize, 0);
+    ASSERT_GT(page, 0);
+    std::fstream file(path.fn_str(), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+    const std::string zeros(static_cast<size_t>(pageSize), '\0');
+    file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    ASSERT_TRUE(file.good());
+}
+
+// The lines logged at error or warning level since the log was cleared, for
+// a failure's message.
+inline std::string FailureLines()
+{
+    std::string lines;
+    for (const tw::test::LogEntry& entry : tw::test::CapturedLog())
+        if (entry.level == wxLOG_Error || entry.level == wxLOG_Warning)
+            lines += "\n  " + entry.text.utf8_string();
+    return lines;
 }
 
 // Writes settings keys as a previous run would have left them.

@@ -21,6 +21,7 @@
 #include "platform/Launcher.h"
 #include "platform/Locations.h"
 #include "startup/StartupFixtures.h"
+#include "support/SeenBoxes.h"
 #include "windows/basic/basicwindow.h"
 #include "windows/portal/loadwindow.h"
 #include "windows/wizard/ContentWizardLauncher.h"
@@ -600,47 +601,223 @@ TEST_F(StartupTest, StartAfterAnUnusableCatalogueUpdateRunsOnThePreviousOne)
     }
 }
 
-// A database that another program holds locked ends the start-up with its
-// notice after a short wait for the lock, not after a minute of a frozen
-// splash screen. The notice tells it in words; the database's text is in the
-// log only.
+// A database that another program holds locked ends the start-up after a
+// short wait for the lock, not after a minute of a frozen splash screen,
+// with one box that names the database as in use by another program; the
+// database's text is in the log only. Busy is not broken: the held file is
+// not put aside for its previous version, no update is installed over it,
+// and a waiting update stays for the next start.
 TEST_F(StartupTest, LockedDatabaseEndsTheStartAfterAShortWait)
 {
     const struct {
         const char* file;
         const char* lock;
-        const char* box;
+        bool pending;   // an update of it waits in the updates folder
     } cases[] = {
-        {"MarineZones.db", "BEGIN EXCLUSIVE", "Cannot open MarineZones.db ("},
-        {"zir.db", "BEGIN EXCLUSIVE", "Cannot open zir.db ("},
-        {"zir_user.db", "BEGIN IMMEDIATE",
-         "Error updating zir_user.db: The batch store (zir_user.db) is in use by another program, so this could not "
-         "be done. Please try again in a moment."},
+        {"MarineZones.db", "BEGIN EXCLUSIVE", false},
+        {"MarineZones.db", "BEGIN EXCLUSIVE", true},
+        {"zir.db", "BEGIN EXCLUSIVE", false},
+        {"zir.db", "BEGIN EXCLUSIVE", true},
+        {"zir_user.db", "BEGIN IMMEDIATE", false},
+        {"zir_user.db", "BEGIN EXCLUSIVE", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wxString(c.file) + ", " + c.lock + (c.pending ? ", update waiting" : ""));
+        ResetApp();
+        tw::test::TempHome caseHome;
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        FakeResources res;
+        InstallSeeds();
+        const wxString path = DbDir() + "/" + c.file;
+        std::vector<wxString> kept = {path};
+        // Every installation keeps the version before it.
+        if (wxString(c.file) != "zir_user.db") {
+            ASSERT_TRUE(wxCopyFile(path, path + ".old"));
+            Exec(path + ".old", "UPDATE Version SET Version=7");
+            kept.push_back(path + ".old");
+        }
+        if (c.pending) {
+            const wxString pending = CInit::GetProductDBUpdatesDir() + "/" + c.file;
+            ASSERT_TRUE(wxCopyFile(path, pending));
+            Exec(pending, "UPDATE Version SET Version=9999");
+            kept.push_back(pending);
+        }
+        std::vector<std::string> before;
+        for (const wxString& file : kept)
+            before.push_back(tw::test::ReadFile(file));
+
+        tw::test::SeenBoxes seen;
+        wxSQLite3Database holder;
+        holder.Open(path);
+        holder.ExecuteUpdate(c.lock);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(app.Startup());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        holder.Rollback();
+        holder.Close();
+
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_TRUE(boxes[0].StartsWith("Notice: ")) << boxes[0];
+        EXPECT_TRUE(boxes[0].Contains(" (" + path + ") is in use by another program, so the program cannot start"))
+            << boxes[0];
+        EXPECT_FALSE(boxes[0].Contains("locked"));
+        EXPECT_FALSE(boxes[0].Contains("]: ")) << "the database's code is for the log";
+        EXPECT_TRUE(tw::test::LogContains("database is locked"));
+        EXPECT_GE(seconds, 1.5) << "the lock was waited for";
+        EXPECT_LT(seconds, 20.0) << "but not for long";
+        EXPECT_EQ(app.productDb, nullptr);
+        EXPECT_EQ(app.userDb, nullptr);
+        EXPECT_EQ(app.marineZonesDb, nullptr);
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_TRUE(tw::test::ReadFile(kept[i]) == before[i]) << kept[i] << " is as it was";
+        EXPECT_FALSE(wxFileExists(path + ".bad"));
+        EXPECT_FALSE(wxFileExists(path + ".part"));
+    }
+}
+
+// Another program that only reads a database (a read transaction kept
+// open, as a backup tool or a database browser may keep one) stands in the
+// way of nothing the start does: the program starts without a box, and a
+// waiting update is installed, with the user's zones and buoys.
+TEST_F(StartupTest, ADatabaseAnotherProgramReadsDoesNotHoldTheStartUp)
+{
+    const struct {
+        const char* file;
+        bool pending;
+    } cases[] = {
+        {"MarineZones.db", true},
+        {"zir.db", true},
+        {"zir_user.db", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ResetApp();
         tw::test::TempHome caseHome;
         tw::test::ResetUi();
-        FakeResources res;
+        tw::test::ClearLog();
+        WriteSetting("General/DefaultView", "Basic");
         InstallSeeds();
-        wxSQLite3Database holder;
-        holder.Open(DbDir() + "/" + c.file);
-        holder.ExecuteUpdate(c.lock);
+        const wxString path = DbDir() + "/" + c.file;
+        const wxString zones = DbDir() + "/MarineZones.db";
+        Exec(zones, "UPDATE Buoys SET selected = rowid % 3 = 0");
+        const std::vector<wxString> chosen = QueryTexts(zones, "SELECT StationID FROM Buoys WHERE selected=1");
+        // Every batch has its download folder: the start has nothing to write.
+        Exec(DbDir() + "/zir_user.db", "UPDATE batches SET folder = '/weather/' || ID");
+        if (c.pending) {
+            const wxString pending = CInit::GetProductDBUpdatesDir() + "/" + c.file;
+            ASSERT_TRUE(wxCopyFile(path, pending));
+            Exec(pending, "UPDATE Version SET Version=9999");
+            if (pending.EndsWith("MarineZones.db")) {
+                Exec(pending, "UPDATE Buoys SET selected=0");
+            }
+        }
 
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(app.Startup());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        EXPECT_TRUE(tw::test::BoxShown(c.box));
-        EXPECT_FALSE(tw::test::BoxShown("locked"));
-        EXPECT_FALSE(tw::test::BoxShown("]: ")) << "the database's code is for the log";
-        EXPECT_GE(seconds, 1.5) << "the lock was waited for";
-        EXPECT_LT(seconds, 20.0) << "but not for long";
-        EXPECT_EQ(app.productDb, nullptr);
-        EXPECT_EQ(app.userDb, nullptr);
-        EXPECT_EQ(app.marineZonesDb, nullptr);
-        holder.Rollback();
-        holder.Close();
+        tw::test::SeenBoxes seen;
+        wxSQLite3Database reader;
+        reader.Open(path);
+        reader.ExecuteUpdate("BEGIN");
+        {
+            wxSQLite3ResultSet rows = reader.ExecuteQuery("SELECT * FROM sqlite_master");
+            ASSERT_TRUE(rows.NextRow());
+        }
+        const bool started = app.Startup();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        reader.Rollback();
+        reader.Close();
+
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All()) << FailureLines();
+        if (c.pending) {
+            EXPECT_EQ(wxString(c.file) == "zir.db" ? app.productDbVersion : app.marineZonesDbVersion, 9999);
+            EXPECT_FALSE(wxFileExists(CInit::GetProductDBUpdatesDir() + "/" + c.file));
+        }
+        EXPECT_EQ(QueryTexts(zones, "SELECT StationID FROM Buoys WHERE selected=1"), chosen);
+        ResetApp();
+    }
+}
+
+// A database missing beside a previous version that cannot be used (an
+// installation cut short by an older version of the program, and a damaged
+// file): the previous version is moved aside, the database is made anew from
+// the one that comes with the program, one box says so, and the program
+// starts. A previous version that another program holds is not moved: one
+// box, and the start ends.
+TEST_F(StartupTest, AMissingDatabaseWithAnUnusablePreviousVersionIsMadeAnew)
+{
+    const struct {
+        const char* file;
+        const char* table;   // a page of it is zeroed; none: the file is not a database
+        bool held;           // another program holds the previous version
+    } cases[] = {
+        {"zir_user.db", "batches", false},
+        {"zir.db", "products", false},
+        {"MarineZones.db", "Buoys", false},
+        {"MarineZones.db", nullptr, false},
+        {"MarineZones.db", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wxString(c.file) + (c.table ? wxString(", a page of ") + c.table + " zeroed" : ", no database") +
+                     (c.held ? ", held" : ""));
+        ResetApp();
+        tw::test::TempHome caseHome;
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        WriteSetting("General/DefaultView", "Basic");
+        InstallSeeds();
+        const wxString path = DbDir() + "/" + c.file;
+        const wxString seed = tw::test::ResourcesDir() + "/" + c.file;
+        const wxString old = path + ".old";
+        ASSERT_TRUE(wxRenameFile(path, old));
+        if (c.table)
+            ZeroPage(old, LeafPageOf(old, c.table));
+        else if (!c.held)
+            tw::test::WriteFile(old, std::string(8192, 'q'));
+        const std::string damaged = tw::test::ReadFile(old);
+
+        tw::test::SeenBoxes seen;
+        wxSQLite3Database holder;
+        if (c.held) {
+            holder.Open(old);
+            holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+        }
+        const bool started = app.Startup();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        if (c.held) {
+            holder.Rollback();
+            holder.Close();
+        }
+
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_TRUE(boxes[0].Contains(old)) << boxes[0];
+        EXPECT_FALSE(boxes[0].Contains("]: ")) << boxes[0];
+        EXPECT_FALSE(boxes[0].Contains("malformed")) << boxes[0];
+        if (c.held) {
+            EXPECT_FALSE(started);
+            EXPECT_TRUE(boxes[0].Contains("is in use by another program, so the program cannot start")) << boxes[0];
+            EXPECT_FALSE(wxFileExists(path));
+            EXPECT_TRUE(tw::test::ReadFile(old) == damaged) << "the previous version stays where it is";
+            EXPECT_FALSE(wxFileExists(old + ".bad"));
+            continue;
+        }
+        EXPECT_TRUE(started);
+        EXPECT_NE(app.topWindow, nullptr);
+        EXPECT_TRUE(boxes[0].Contains(old + " cannot be used: ")) << boxes[0];
+        EXPECT_TRUE(boxes[0].Contains("That file was moved to " + old + ".bad")) << boxes[0];
+        // The seed's copy (the start fills in the batches' download folders).
+        EXPECT_EQ(QueryTexts(path, "PRAGMA quick_check"), std::vector<wxString>{"ok"});
+        if (wxString(c.file) == "zir_user.db") {
+            EXPECT_EQ(QueryTexts(path, "SELECT ID FROM batches ORDER BY ID"),
+                      QueryTexts(seed, "SELECT ID FROM batches ORDER BY ID"));
+        } else {
+            EXPECT_TRUE(tw::test::ReadFile(path) == tw::test::ReadFile(seed));
+        }
+        EXPECT_TRUE(tw::test::ReadFile(old + ".bad") == damaged);
+        EXPECT_FALSE(wxFileExists(old));
+        ResetApp();
     }
 }
 
