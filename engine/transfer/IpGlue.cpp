@@ -480,6 +480,10 @@ size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
         // arrived of the file goes to it before the wait.
         FlushOutput();
         SyncOutputWhenDue();
+        // No file can be written any more: a wait that may end for a stop
+        // ends for that too.
+        if (stoppable && m_writeBlocked != 0)
+            return 0;
         switch (WaitForBytes(stoppable)) {
         case WaitResult::Ready:
             break;
@@ -504,6 +508,8 @@ CIPGlue::WaitResult CIPGlue::WaitForBytes(bool stoppable)
     if (first != WaitResult::Timeout)
         return first;
     SyncOutput();
+    if (stoppable && m_writeBlocked != 0)
+        return WaitResult::Stopped;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     return WaitFor(POLLIN, static_cast<int>(std::max<long long>(left, 0)), stoppable);

@@ -125,7 +125,8 @@ public:
     // came with the last line read, else one socket read of at most
     // kReceiveSize bytes straight into the file's write buffer. Returns the
     // count; fails like Read. Returns 0 only when the job is to stop while
-    // it waits for bytes: what arrived before is in the file by then.
+    // it waits for bytes (what arrived before is in the file by then), or
+    // when no file can be written any more (GetWriteBlocked).
     int ReceiveSome(int most);
     // The largest socket read of ReceiveSome, and the write buffer of a
     // received file. The buffer is written out whenever it is full, before
@@ -298,7 +299,8 @@ private:
     void DestroyDialer();
     // Receives at least one byte into dst; throws (with `unread` in the text)
     // on failure, time-out, end of the connection or Abort. With `stoppable`,
-    // returns 0 when the job is to stop before any byte came. Before it
+    // returns 0 when the job is to stop, or no file can be written any more,
+    // before any byte came. Before it
     // waits, the file's write buffer is written out (so dst must not lie in
     // that buffer while it holds bytes), and synced when due.
     size_t RecvSome(char* dst, size_t capacity, int unread, bool stoppable = false);
@@ -320,7 +322,8 @@ private:
     // same end: a wake never lengthens it.
     WaitResult WaitFor(short events, int timeoutMs, bool stoppable = false);
     // WaitFor(POLLIN, m_timeoutMs, stoppable) that, with bytes of the file
-    // not yet synced, syncs them when kWriteDelayMs of it have passed.
+    // not yet synced, syncs them when kWriteDelayMs of it have passed; with
+    // `stoppable` it ends (Stopped) when that sync leaves no file writable.
     WaitResult WaitForBytes(bool stoppable);
     // Writes the file's write buffer out (empty, it only notes the time).
     void FlushOutput();

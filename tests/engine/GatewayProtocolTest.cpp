@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/arrstr.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -570,7 +571,7 @@ TEST_F(GatewayProtocol, PartialUnderTheOtherName)
         // Only the file the server answered under is left.
         wxArrayString left;
         wxDir::GetAllFiles(folder.path + "/tmp", &left);
-        EXPECT_EQ(std::vector<wxString>(left.begin(), left.end()), std::vector<wxString>({answered}));
+        EXPECT_EQ(wxJoin(left, '|'), answered);
     }
 }
 

@@ -1662,10 +1662,13 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
         RecordingObserver& resumed = Run(again);
         EXPECT_TRUE(resumed.Has("Done ok Transfer done.\n")) << resumed.All();
         EXPECT_EQ(resumed.Starting("Box").size(), kept > 0 ? 1u : 0u) << resumed.All();
+        std::vector<std::string> gets;
         const std::vector<std::string> lines = sim.ReceivedLines();
-        EXPECT_NE(std::find(lines.begin() + static_cast<long>(linesBefore), lines.end(),
-                            "get " + std::string(name.utf8_str()) + " " + std::to_string(kept) + " 1.00/0  "),
-                  lines.end());
+        for (size_t i = linesBefore; i < lines.size(); ++i)
+            if (lines[i].rfind("get ", 0) == 0)
+                gets.push_back(lines[i]);
+        EXPECT_EQ(gets, std::vector<std::string>(
+                            {"get " + std::string(name.utf8_str()) + " " + std::to_string(kept) + " 1.00/0  "}));
         EXPECT_TRUE(Holds(folder.Final(name), bytes));
     }
 }
@@ -1693,6 +1696,31 @@ TEST_F(TransferWorker, ASyncLongerThanTheReadTimeOutLosesNoBytesThatCame)
     EXPECT_FALSE(o->Has("socket time out")) << o->All();
     EXPECT_TRUE(Holds(folder.Final("paused.grb"), bytes));
     EXPECT_EQ(sizes, std::vector<long long>({60000}));
+}
+
+// The link pauses, and the sync of what arrived finds the disk full: the
+// transfer is cut short then and there, saying why, rather than waiting for
+// bytes it could not write until the read times out. Nothing of the file
+// was known to be on the disk, so nothing of it is kept.
+TEST_F(TransferWorker, ASyncThatFindsTheDiskFullWhileTheLinkPausesEndsTheTransfer)
+{
+    sim.Serve("big.grb", SampleBytes(400000, 89));
+    sim.SetFaults({"stall-after=60000"});
+    Folder folder(dir.Path());
+    CFileList list;
+    folder.Add(list, "big.grb");
+    RecordingObserver* o = nullptr;
+    {
+        SyncRecorder syncs(ENOSPC);
+        o = &Run(list);
+    }
+    EXPECT_TRUE(o->Has("Done failed Transfer stopped: the disk holding the download folder "
+                       + std::string(folder.path.utf8_str()) + " is full.\n"))
+        << o->All();
+    EXPECT_FALSE(o->Has("Network read operation error")) << o->All();
+    EXPECT_FALSE(list.GetCutShortBecause().empty());
+    EXPECT_FALSE(list.Item(0).partKept);
+    EXPECT_EQ(SizeOf(folder.Tmp("big.grb")), 0);
 }
 
 // The stop is asked for when the file's last bytes are already here (they
