@@ -440,6 +440,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     ActiveFileIndex index(files);
     std::vector<wxString> missingIds;   // file ids of the missing entries, in order
     std::vector<bool> missingKept;      // per missing entry: it arrived and waits in the temporary folder
+    std::vector<bool> missingPartKept;  // per missing entry: its first bytes arrived and wait in the temporary folder
     std::vector<wxString> missingNotKept;   // per missing entry: why it arrived and could not be kept, or empty
     std::vector<const CActiveFile*> placed;   // given a path now
     placed.reserve(outcome.arrived.size());
@@ -468,6 +469,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             outcome.missing.Add(entry.serverPath);
             missingIds.push_back(owner >= 0 ? files.Item(static_cast<size_t>(owner)).FileID : wxString());
             missingKept.push_back(entry.kept);
+            missingPartKept.push_back(entry.partKept);
             missingNotKept.push_back(entry.notKept);
         }
         if (!entry.error.empty())
@@ -516,14 +518,20 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
         wxString& text = outcome.notice;
         if (!outcome.missing.empty()) {
             text << wxS("The transfer did not fully succeed. ");
+            // A transfer cut short (no file could be written any more) says
+            // why first, and what to do.
+            const wxString cutShort = transferList.GetCutShortBecause();
+            if (!cutShort.empty())
+                text << cutShort << wxS("\r\n");
             // A file that arrived and could not be placed is not lost: it is
-            // told apart from those that did not arrive. One that arrived and
-            // could not even be kept is told with why, one list per reason.
-            std::vector<size_t> lost, kept;
+            // told apart from those that did not arrive, and so is one whose
+            // first bytes are kept. One that arrived and could not even be
+            // kept is told with why, one list per reason.
+            std::vector<size_t> lost, kept, partKept;
             std::vector<std::pair<wxString, std::vector<size_t>>> notKept;
             for (size_t i = 0; i < outcome.missing.size(); ++i) {
                 if (missingNotKept[i].empty()) {
-                    (missingKept[i] ? kept : lost).push_back(i);
+                    (missingKept[i] ? kept : missingPartKept[i] ? partKept : lost).push_back(i);
                     continue;
                 }
                 auto same = std::find_if(notKept.begin(), notKept.end(),
@@ -545,6 +553,13 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                                           : wxS("These files did not arrive:\r\n"));
                 names(lost);
             }
+            if (!partKept.empty()) {
+                text << (partKept.size() == 1
+                             ? wxS("This file was received in part; the part is kept for the next transfer:\r\n")
+                             : wxS("These files were received in part; the parts are kept for the next "
+                                   "transfer:\r\n"));
+                names(partKept);
+            }
             if (!kept.empty()) {
                 text << (kept.size() == 1
                              ? wxS("This file was received but not placed; it is kept for the next transfer:\r\n")
@@ -561,7 +576,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                 names(group.second);
             }
             if (!outcome.arrived.empty())
-                text << (kept.empty() && notKept.empty()
+                text << (kept.empty() && partKept.empty() && notKept.empty()
                              ? wxS("The files that arrived have been placed in their folders.\r\n")
                              : wxS("The other files that arrived have been placed in their folders.\r\n"));
         }

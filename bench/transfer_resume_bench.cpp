@@ -1,12 +1,13 @@
-// Resuming after a cut connection: five files (four plain, one that the
-// server sends compressed as "<name>.bz2") are requested; the gateway
-// stand-in cuts the connection after a random number of file bytes; a second
+// Resuming after a cut connection: six files (four plain, one that the
+// server sends compressed as "<name>.bz2", one asked for compressed that the
+// server answers under its plain name) are requested; the gateway stand-in
+// cuts the connection after a random number of file bytes; a second
 // transfer of the same list, answering Yes to the resume question, completes
 // them. Over N runs (100, or the first argument; the random offsets come from
 // a fixed seed, or the second argument) it prints the bytes the server sent
-// again that the partial files already held (goal 0), split by plain and
-// compressed entries, and how many placed files are byte-identical to their
-// sources (goal: all).
+// again that the partial files already held (goal 0), split by plain,
+// compressed and plain-answered entries, and how many placed files are
+// byte-identical to their sources (goal: all).
 #include <random>
 #include <sstream>
 
@@ -17,7 +18,8 @@ namespace {
 struct Served {
     std::string name;          // requested name
     std::string sentName;      // the name the server answers with
-    bool compressed = false;
+    bool compressed = false;   // asked for compressed
+    bool answeredPlain = false;   // and answered under the plain name
     std::string bytes;         // the placed file's content
     long long sentSize = 0;    // bytes the server sends for a whole file
 };
@@ -77,18 +79,19 @@ int main(int argc, char** argv)
     ::mkdir(root.c_str(), 0777);
 
     std::vector<Served> files;
-    const long long sizes[] = {300000, 700000, 900000, 500000, 200000};
-    for (int i = 0; i < 5; ++i) {
+    const long long sizes[] = {300000, 700000, 900000, 500000, 200000, 400000};
+    for (int i = 0; i < 6; ++i) {
         Served s;
         s.name = std::string(1, static_cast<char>('a' + i)) + ".grb";
-        s.compressed = i == 2;
+        s.compressed = i == 2 || i == 5;
+        s.answeredPlain = i == 5;
         const std::string path = root + "/" + s.name;
         if (!bench::MakeFile(path, static_cast<size_t>(sizes[i])))
             return 1;
         s.bytes = ReadAll(path);
         if (s.compressed && std::system(("bzip2 -k -f '" + path + "'").c_str()) != 0)
             return 1;
-        s.sentName = s.compressed ? s.name + ".bz2" : s.name;
+        s.sentName = s.compressed && !s.answeredPlain ? s.name + ".bz2" : s.name;
         s.sentSize = SizeOf(root + "/" + s.sentName);
         files.push_back(s);
     }
@@ -104,7 +107,9 @@ int main(int argc, char** argv)
 
     std::mt19937_64 rng(seed);
     std::uniform_int_distribution<long long> cutAt(1, whole - 1);
-    long long resentPlain = 0, resentCompressed = 0, cutBytes = 0;
+    // The server answers f.grb, asked for compressed, under its plain name.
+    const std::string answering = "plain=f.grb\n";
+    long long resentPlain = 0, resentCompressed = 0, resentAnsweredPlain = 0, cutBytes = 0;
     int identical = 0, placed = 0, resumedRuns = 0, questionRuns = 0;
     for (int run = 0; run < runs; ++run) {
         const std::string dl = work + "/dl" + std::to_string(run);
@@ -119,7 +124,7 @@ int main(int argc, char** argv)
         };
         const long long cut = cutAt(rng);
         cutBytes += cut;
-        WriteText(faults, "cut-after=" + std::to_string(cut) + "\n");
+        WriteText(faults, answering + "cut-after=" + std::to_string(cut) + "\n");
         {
             CFileList first;
             makeList(first);
@@ -132,7 +137,7 @@ int main(int argc, char** argv)
         for (const Served& s : files)
             partial.push_back(std::min(SizeOf(dl + "/tmp/" + s.sentName), s.sentSize));
 
-        WriteText(faults, "");
+        WriteText(faults, answering);
         CFileList second;
         makeList(second);
         ResumeObserver observer;
@@ -166,7 +171,8 @@ int main(int argc, char** argv)
             words >> get >> name >> offset;
             const long long start = std::min(offset, files[i].sentSize);
             const long long resent = std::max(0LL, partial[i] - start);
-            (files[i].compressed ? resentCompressed : resentPlain) += resent;
+            (files[i].answeredPlain ? resentAnsweredPlain : files[i].compressed ? resentCompressed : resentPlain) +=
+                resent;
         }
         for (const Served& s : files) {
             ++placed;
@@ -176,14 +182,15 @@ int main(int argc, char** argv)
         bench::RemoveTree(dl);
     }
 
-    std::printf("%d runs, 5 files of %lld bytes sent in all (one compressed), cut at random offsets (seed %u, "
-                "mean cut %lld bytes)\n",
+    std::printf("%d runs, 6 files of %lld bytes sent in all (one compressed, one asked for compressed and answered "
+                "plain), cut at random offsets (seed %u, mean cut %lld bytes)\n",
                 runs, whole, seed, runs ? cutBytes / runs : 0);
     std::printf("resumed transfers that succeeded: %d of %d; the resume question asked in %d\n", resumedRuns, runs,
                 questionRuns);
-    std::printf("bytes sent again that the partial files held: %lld (plain entries %lld, compressed entry %lld) "
-                "(goal: 0)\n",
-                resentPlain + resentCompressed, resentPlain, resentCompressed);
+    std::printf("bytes sent again that the partial files held: %lld (plain entries %lld, compressed entry %lld, "
+                "entry answered under the plain name %lld) (goal: 0)\n",
+                resentPlain + resentCompressed + resentAnsweredPlain, resentPlain, resentCompressed,
+                resentAnsweredPlain);
     std::printf("placed files byte-identical to their sources: %d of %d (goal: all)\n", identical, placed);
     bench::RemoveTree(work);
     return 0;

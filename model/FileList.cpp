@@ -26,6 +26,7 @@ CFileList::CFileList(const CFileList& other)
       m_lon(other.m_lon),
       m_width(other.m_width),
       m_notRequested(other.GetNotRequested()),
+      m_cutShort(other.GetCutShortBecause()),
       m_placedPaths(other.m_placedPaths)
 {
 }
@@ -43,6 +44,7 @@ CFileList& CFileList::operator=(const CFileList& other)
         m_lon = other.m_lon;
         m_width = other.m_width;
         m_notRequested = other.GetNotRequested();
+        m_cutShort = other.GetCutShortBecause();
         m_placedPaths = other.m_placedPaths;
     }
     return *this;
@@ -59,6 +61,7 @@ void CFileList::Clear()
     xferMode = -1;
     m_positionSet = false;
     m_notRequested = NotRequested::None;
+    m_cutShort.clear();
     m_placedPaths.Clear();
 }
 
@@ -196,15 +199,24 @@ void CFileList::SetFileNotKept(size_t index, const wxString& why)
     }
 }
 
+void CFileList::SetFilePartKept(size_t index)
+{
+    wxMutexLocker lock(m_lock);
+    if (index < files.GetCount())
+        files.Item(index).partKept = true;
+}
+
 void CFileList::ClearPlaced()
 {
     wxMutexLocker lock(m_lock);
     for (size_t i = 0; i < files.GetCount(); ++i) {
         files.Item(i).placed = false;
         files.Item(i).kept = false;
+        files.Item(i).partKept = false;
         files.Item(i).notKept.clear();
     }
     m_notRequested = NotRequested::None;
+    m_cutShort.clear();
     m_placedPaths.Clear();
 }
 
@@ -218,6 +230,18 @@ NotRequested CFileList::GetNotRequested() const
 {
     wxMutexLocker lock(m_lock);
     return m_notRequested;
+}
+
+void CFileList::SetCutShortBecause(const wxString& why)
+{
+    wxMutexLocker lock(m_lock);
+    m_cutShort = wxString(why.wc_str());
+}
+
+wxString CFileList::GetCutShortBecause() const
+{
+    wxMutexLocker lock(m_lock);
+    return wxString(m_cutShort.wc_str());
 }
 
 void CFileList::TakePlacedPaths(wxArrayString& paths)

@@ -25,6 +25,7 @@ struct FileInfo {
     bool placed = false;    // arrived whole and was placed at finalPath by a transfer of this list
     bool kept = false;      // arrived whole, was not placed, and waits in the temporary folder for the next transfer
     wxString notKept;       // arrived whole and could be neither placed nor kept: why (a clause); empty otherwise
+    bool partKept = false;  // arrived in part before the transfer was cut short; the part waits in the temporary folder for the next transfer
     bool interactive = false;
     float width = 0.0f;     // side of the area in degrees
     float lat = 0.0f;       // centre latitude, north positive
@@ -98,13 +99,24 @@ public:
     // placed nor kept; `why` is a clause that says why ("the folder ... was
     // removed ..."). Clears its kept mark.
     void SetFileNotKept(size_t index, const wxString& why);
-    // Forgets which entries were placed, kept or not kept, and why nothing
-    // was requested (a new transfer of the list begins).
+    // The worker marks an entry whose first bytes arrived and are kept in
+    // the temporary folder, where the next transfer completes it, when the
+    // transfer was cut short during it.
+    void SetFilePartKept(size_t index);
+    // Forgets which entries were placed, kept, kept in part or not kept,
+    // why nothing was requested and why the transfer was cut short (a new
+    // transfer of the list begins).
     void ClearPlaced();
     // Why the last transfer of the list requested nothing; set by the
     // worker, read once it has ended.
     void SetNotRequested(NotRequested why);
     NotRequested GetNotRequested() const;
+    // Why the last transfer of the list was cut short before every file
+    // arrived, as a sentence for the user (the disk holding a download
+    // folder is full, ...); empty when it was not. Set by the worker, read
+    // once it has ended.
+    void SetCutShortBecause(const wxString& why);
+    wxString GetCutShortBecause() const;
     void SetFinalPath(size_t index, const wxString& finalPath);
     bool IsFilePlaced(size_t index, wxString* finalPath = nullptr) const;
     // The paths of the entries placed since the placed marks were last
@@ -127,6 +139,7 @@ private:
     double m_lon = 0.0;
     int m_width = 0;
     NotRequested m_notRequested = NotRequested::None;
+    wxString m_cutShort;                // see GetCutShortBecause
     wxArrayString m_placedPaths;   // see TakePlacedPaths
     mutable wxMutex m_lock;
 };

@@ -129,9 +129,29 @@ int SyncData(int fd)
 #endif
 }
 
+ssize_t WriteData(int fd, const void* data, size_t count)
+{
+    return ::write(fd, data, count);
+}
+
+int OpenData(const char* path, int flags, mode_t mode)
+{
+    return ::open(path, flags, mode);
+}
+
+std::string DirOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace
 
 int (*CIPGlue::syncFile)(int fd) = SyncData;
+ssize_t (*CIPGlue::writeFile)(int fd, const void* data, size_t count) = WriteData;
+int (*CIPGlue::openFile)(const char* path, int flags, mode_t mode) = OpenData;
 
 // ------------------------------------------------------------ construction
 
@@ -247,6 +267,10 @@ CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable
     // or a signal, waits only for what is left of the one time-out.
     const bool sliced = stoppable && m_wake < 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The connection is looked at at least once: a wait whose time was
+    // spent before it began (a sync or a write that took long) takes what
+    // came meanwhile instead of calling it a time-out.
+    bool looked = false;
     for (;;) {
         if (m_abort)
             return WaitResult::Aborted;
@@ -255,9 +279,9 @@ CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                 .count();
-        if (left <= 0)
+        if (left <= 0 && looked)
             return WaitResult::Timeout;
-        const int wait = static_cast<int>(std::min<long long>(left, sliced ? kStopLookMs : INT_MAX));
+        const int wait = static_cast<int>(std::clamp<long long>(left, 0, sliced ? kStopLookMs : INT_MAX));
         fds[0].revents = fds[1].revents = 0;
         int rc = ::poll(fds, m_wake >= 0 ? 2 : 1, wait);
         if (rc < 0 && errno == EINTR)
@@ -266,6 +290,7 @@ CIPGlue::WaitResult CIPGlue::WaitFor(short events, int timeoutMs, bool stoppable
             return WaitResult::Aborted;
         if (rc < 0)
             return WaitResult::Error;
+        looked = true;
         if (rc == 0)
             continue;   // the time-out is judged at the top
         if (fds[0].revents)
@@ -377,6 +402,13 @@ void CIPGlue::Abort()
     }
 }
 
+void CIPGlue::CloseConnection()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    CloseSocket();
+    m_inPos = m_inEnd = 0;
+}
+
 // ------------------------------------------------------------ writing
 
 int CIPGlue::ServerWrite(const char* data, int count)
@@ -448,6 +480,10 @@ size_t CIPGlue::RecvSome(char* dst, size_t capacity, int unread, bool stoppable)
         // arrived of the file goes to it before the wait.
         FlushOutput();
         SyncOutputWhenDue();
+        // No file can be written any more: a wait that may end for a stop
+        // ends for that too.
+        if (stoppable && m_writeBlocked != 0)
+            return 0;
         switch (WaitForBytes(stoppable)) {
         case WaitResult::Ready:
             break;
@@ -472,6 +508,8 @@ CIPGlue::WaitResult CIPGlue::WaitForBytes(bool stoppable)
     if (first != WaitResult::Timeout)
         return first;
     SyncOutput();
+    if (stoppable && m_writeBlocked != 0)
+        return WaitResult::Stopped;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     return WaitFor(POLLIN, static_cast<int>(std::max<long long>(left, 0)), stoppable);
@@ -676,22 +714,50 @@ std::string CIPGlue::ResumePath(const FileInfo& entry, bool compressed)
     return tmp.substr(0, slash + 1) + FsPath(FromWire(safe));
 }
 
+std::string CIPGlue::OtherResumePath(const FileInfo& entry, bool compressed)
+{
+    const std::string path = ResumePath(entry, compressed);
+    const std::string bz2 = ".bz2";
+    const size_t slash = path.rfind('/');
+    if (path.empty() || slash == std::string::npos)
+        return std::string();
+    const std::string name = path.substr(slash + 1);
+    if (name.size() > bz2.size() && name.compare(name.size() - bz2.size(), bz2.size(), bz2) == 0)
+        return path.substr(0, path.size() - bz2.size());
+    if (name.size() + bz2.size() > 255)
+        return std::string();
+    return path + bz2;
+}
+
 int CIPGlue::GetOffset(CFileList& list, int index, bool& askFirst)
 {
-    // The partial file is the one the server's bytes will be appended to:
-    // the entry's temporary file under the name the server answers with.
-    // Another file of a similar name is never taken for it.
+    // The partial file is the entry's temporary file under the name the
+    // server answers with, else under the other name it may answer with: a
+    // compressed request answered under the plain name leaves "<name>", a
+    // plain one answered compressed "<name>.bz2". Another file of a similar
+    // name is never taken for it. Its bytes are appended to only when the
+    // server answers under its name again (InitRead).
     const FileInfo& entry = list.Item(static_cast<size_t>(index));
     const bool compressed = !m_compressionDisabled && !entry.compression.empty();
-    const std::string path = ResumePath(entry, compressed);
+    std::vector<std::string> found;   // the files there are under those names, in that order
+    std::string path;                 // the first of them that holds bytes: the one offered
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
+    for (const std::string& candidate : {ResumePath(entry, compressed), OtherResumePath(entry, compressed)}) {
+        struct stat here {};
+        if (candidate.empty() || ::stat(candidate.c_str(), &here) != 0 || !S_ISREG(here.st_mode))
+            continue;
+        found.push_back(candidate);
+        if (path.empty() && here.st_size > 0) {
+            path = candidate;
+            st = here;
+        }
+    }
     if (list.xferMode == XFER_MODE_DATABASE) {
-        ::unlink(path.c_str());
+        for (const std::string& partial : found)
+            ::unlink(partial.c_str());
         return 0;
     }
-    if (st.st_size == 0)
+    if (path.empty())
         return 0;   // nothing to complete
     if (askFirst) {
         askFirst = false;
@@ -708,11 +774,14 @@ int CIPGlue::GetOffset(CFileList& list, int index, bool& askFirst)
     if (m_resumeCancelled)
         return 0;   // kept for the next transfer; nothing is requested now
     if (m_resumeAnswer && st.st_size <= INT_MAX) {
-        if (static_cast<size_t>(index) < m_plans.size())
+        if (static_cast<size_t>(index) < m_plans.size()) {
             m_plans[static_cast<size_t>(index)].offered = path;
+            m_plans[static_cast<size_t>(index)].partials = found;
+        }
         return static_cast<int>(st.st_size);
     }
-    ::unlink(path.c_str());
+    for (const std::string& partial : found)
+        ::unlink(partial.c_str());
     return 0;
 }
 
@@ -838,6 +907,7 @@ void CIPGlue::RequestFiles(CFileList& list, const CXferLocation& position, bool 
     const int count = static_cast<int>(list.GetCount());
     m_plans.assign(static_cast<size_t>(count), EntryPlan());
     m_offeredElsewhere.clear();
+    m_otherPartials.clear();
     m_resumeCancelled = false;
 
     // The resume offsets before anything of the request is sent: a resume
@@ -922,6 +992,9 @@ void CIPGlue::RequestFiles(CFileList& list, const CXferLocation& position, bool 
             const std::string answered = FsPath(list.Item(index).tmpPath);
             if (!m_plans[index].offered.empty() && m_plans[index].offered != answered)
                 m_offeredElsewhere.emplace_back(answered, m_plans[index].offered);
+            for (const std::string& partial : m_plans[index].partials)
+                if (partial != answered)
+                    m_otherPartials.emplace_back(answered, partial);
         } else {
             m_plans[index].plan = Plan::Discard;
         }
@@ -981,6 +1054,32 @@ void CIPGlue::FailReceive(const wxString& text)
 void CIPGlue::FailWrite(int err)
 {
     FailReceive("Failed to write file '" + wxString(m_outPath.c_str(), wxConvFile) + "': " + ErrnoText(err) + ".\r\n");
+    // No room, or a file system that takes no writes: every later file
+    // would fail the same way.
+    if (m_writeBlocked == 0 && (err == ENOSPC || err == EDQUOT || err == EROFS))
+        m_writeBlocked = err;
+}
+
+void CIPGlue::CutBackToSynced()
+{
+    if (m_outSize <= m_syncedSize)
+        return;
+    const off_t size = static_cast<off_t>(m_syncedSize);
+    const int rc = m_out >= 0 ? ::ftruncate(m_out, size) : ::truncate(m_outPath.c_str(), size);
+    if (rc == 0) {
+        m_outSize = m_syncedSize;
+        return;
+    }
+    // The next transfer starts the file afresh rather than after bytes
+    // that may not be there.
+    const int cutErr = errno;
+    if (::unlink(m_outPath.c_str()) == 0 || errno == ENOENT) {
+        m_outSize = m_syncedSize = 0;
+        return;
+    }
+    m_receiveError += wxString::Format("The file could not be cut back to the %lld bytes known to be on the disk "
+                                       "(%s); delete it before the next transfer.\r\n",
+                                       m_syncedSize, ErrnoText(cutErr));
 }
 
 void CIPGlue::FlushOutput()
@@ -993,13 +1092,17 @@ void CIPGlue::FlushOutput()
     const char* p = m_outBuf.get();
     size_t left = m_outFill;
     while (left > 0) {
-        ssize_t n = ::write(m_out, p, left);
+        ssize_t n = writeFile(m_out, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            FailWrite(n < 0 ? errno : EIO);
+            const int err = n < 0 ? errno : EIO;
+            FailWrite(err);
+            if (err == EIO)
+                CutBackToSynced();
             return;
         }
+        m_outSize += n;
         p += n;
         left -= static_cast<size_t>(n);
     }
@@ -1034,11 +1137,13 @@ void CIPGlue::SyncOutput()
     // and there is nothing to wait for.
     if (err != 0 && err != EINVAL && err != EROFS && err != ENOSYS) {
         FailWrite(err);
+        CutBackToSynced();
         return;
     }
     m_unsynced = false;
     m_syncedAt = std::chrono::steady_clock::now();
     m_writtenSinceSync = 0;
+    m_syncedSize = m_outSize;
 }
 
 void CIPGlue::SyncOutputWhenDue()
@@ -1075,9 +1180,15 @@ void CIPGlue::CloseOutput()
     if (m_out < 0)
         return;
     FlushOutput();
-    if (::close(m_out) != 0 && m_writing)
-        FailWrite(errno);
+    const bool writing = m_writing;
+    const int rc = ::close(m_out);
+    const int err = errno;
     m_out = -1;
+    if (rc != 0 && writing) {
+        FailWrite(err);
+        if (err == EIO)
+            CutBackToSynced();
+    }
     m_writing = false;
     m_unsynced = false;
 }
@@ -1112,9 +1223,17 @@ void CIPGlue::InitRead(std::string& tempPath, std::string& fileName, int size)
         throwError("Mismatch between file header response and local file info.\r\n");
 
     const wxString shownPath(tempPath.c_str(), wxConvFile);
-    m_out = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    m_out = openFile(tempPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (m_out < 0) {
-        FailReceive("Failed to open file '" + shownPath + "' for output: " + ErrnoText(errno) + ".\r\n");
+        const int err = errno;
+        FailReceive("Failed to open file '" + shownPath + "' for output: " + ErrnoText(err) + ".\r\n");
+        // No room for one more file, a read-only file system, or a folder
+        // that refuses new files: every later file would fail the same way.
+        // (A file of its own that refuses writing is that file's matter.)
+        const bool folderRefuses =
+            (err == EACCES || err == EPERM) && ::access(DirOf(tempPath).c_str(), W_OK | X_OK) != 0;
+        if (m_writeBlocked == 0 && (err == ENOSPC || err == EDQUOT || err == EROFS || folderRefuses))
+            m_writeBlocked = err;
         return;
     }
     struct stat st {};
@@ -1145,12 +1264,19 @@ void CIPGlue::InitRead(std::string& tempPath, std::string& fileName, int size)
         FailReceive("Failed to seek offset in file '" + shownPath + "': " + ErrnoText(errno) + ".\r\n");
         return;
     }
+    // A partial file under the other name is no longer needed: the server
+    // answers under this one now.
+    for (const auto& other : m_otherPartials)
+        if (other.first == tempPath)
+            ::unlink(other.second.c_str());
     if (!m_outBuf)
         m_outBuf.reset(new char[kWriteBuffer]);
     m_writing = true;
     m_outWritten = m_syncedAt = std::chrono::steady_clock::now();
     m_unsynced = false;
     m_writtenSinceSync = 0;
+    // What the file holds from before is what is known of it.
+    m_outSize = m_syncedSize = start;
     if (TestDestroy())
         CloseOutput();
 }

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include <wx/event.h>
 #include <wx/string.h>
 
@@ -123,7 +125,8 @@ public:
     // came with the last line read, else one socket read of at most
     // kReceiveSize bytes straight into the file's write buffer. Returns the
     // count; fails like Read. Returns 0 only when the job is to stop while
-    // it waits for bytes: what arrived before is in the file by then.
+    // it waits for bytes (what arrived before is in the file by then), or
+    // when no file can be written any more (GetWriteBlocked).
     int ReceiveSome(int most);
     // The largest socket read of ReceiveSome, and the write buffer of a
     // received file. The buffer is written out whenever it is full, before
@@ -139,7 +142,11 @@ public:
     // since the last sync) the file is synced to the disk about once every
     // kWriteDelayMs, and once when the link has been still for
     // kWriteDelayMs; a fast link is not held up by syncs while its bytes
-    // come. A failed sync fails the file like a failed write.
+    // come. A failed sync fails the file like a failed write, and so does a
+    // write or close that fails with EIO; then what was written since the
+    // last sync may not be on the disk, and the file is cut back to the
+    // size it had at that sync (or removed when it cannot be cut), so that
+    // a resume never continues after bytes that may not be there.
     static constexpr int kReceiveSize = 256 * 1024;
     static constexpr int kWriteSize = 1024 * 1024;
     static constexpr int kWriteDelayMs = 1000;
@@ -147,6 +154,21 @@ public:
     // or fsync where there is none): 0, or -1 with errno. Tests put a stand-in
     // here to see the syncs.
     static int (*syncFile)(int fd);
+    // Writes bytes of a received file (write): the count written, or -1
+    // with errno. Tests put a stand-in here to fail writes as a full or
+    // read-only disk does.
+    static ssize_t (*writeFile)(int fd, const void* data, size_t count);
+    // Opens a received file for writing (open with O_CREAT and a mode): a
+    // descriptor, or -1 with errno. Tests put a stand-in here to fail it as
+    // a folder that cannot be written does.
+    static int (*openFile)(const char* path, int flags, mode_t mode);
+    // The errno of the failure to open or write a received file after which
+    // no file of this exchange can be written (0 while there was none):
+    // ENOSPC (the disk is full), EDQUOT (the user's disk quota is used up),
+    // EROFS (a read-only file system), or EACCES or EPERM when the file's
+    // folder refuses new files. From then on nothing more is written; the
+    // file keeps what was written before it.
+    int GetWriteBlocked() const { return m_writeBlocked; }
     // Sends the request block for every entry and reads the status, header
     // and closing lines; fills each entry's size or error text. Returns early
     // when the job is to stop.
@@ -163,6 +185,10 @@ public:
 
     // Makes a blocked or later read fail at once; callable from any thread.
     void Abort();
+    // Closes the connection at once, so that the server sends nothing more
+    // (bytes it sent that were not read are dropped); later reads fail.
+    // For the thread that reads, once it reads no more.
+    void CloseConnection();
     // Wakes a wait of InitRead, ReceiveSome or SkipData for bytes, so that it sees the
     // stop its resource asks for (call it after the stop flag is set); other
     // waits go on. Callable from any thread. Without a wake handle (none
@@ -211,10 +237,17 @@ public:
     // that exact name, never by a pattern. Empty when the entry has no
     // temporary folder or its name is not a safe file name.
     static std::string ResumePath(const FileInfo& entry, bool compressed);
+    // The entry's temporary file under the other name the server may answer
+    // with (it may answer a compressed request under the plain name, or
+    // conversely): ResumePath without its ".bz2" when it ends in one, else
+    // with ".bz2" added. Empty when ResumePath is, or the name does not fit.
+    static std::string OtherResumePath(const FileInfo& entry, bool compressed);
 
 protected:
-    // The resume offset of an entry: the size of the partial file the
-    // server's bytes will be appended to (ResumePath).
+    // The resume offset of an entry: the size of its partial file, found
+    // under the name the server will answer with (ResumePath), else under
+    // the other name it may answer with (OtherResumePath). Its bytes are
+    // appended to only when the server answers under that file's name.
     int GetOffset(CFileList& list, int index, bool& askFirst);
     // Accepts a file under the name the server gave it (renaming the entry),
     // returns false for an unsafe name (the entry is refused), or throws.
@@ -257,6 +290,7 @@ private:
         Plan plan = Plan::None;
         long long length = 0;   // bytes that follow the data-phase header
         std::string offered;    // the partial file whose size was asked for (empty: offset 0)
+        std::vector<std::string> partials;   // every partial file of the entry there was then
     };
 
     enum class WaitResult { Ready, Timeout, Aborted, Error, Stopped };
@@ -265,7 +299,8 @@ private:
     void DestroyDialer();
     // Receives at least one byte into dst; throws (with `unread` in the text)
     // on failure, time-out, end of the connection or Abort. With `stoppable`,
-    // returns 0 when the job is to stop before any byte came. Before it
+    // returns 0 when the job is to stop, or no file can be written any more,
+    // before any byte came. Before it
     // waits, the file's write buffer is written out (so dst must not lie in
     // that buffer while it holds bytes), and synced when due.
     size_t RecvSome(char* dst, size_t capacity, int unread, bool stoppable = false);
@@ -287,7 +322,8 @@ private:
     // same end: a wake never lengthens it.
     WaitResult WaitFor(short events, int timeoutMs, bool stoppable = false);
     // WaitFor(POLLIN, m_timeoutMs, stoppable) that, with bytes of the file
-    // not yet synced, syncs them when kWriteDelayMs of it have passed.
+    // not yet synced, syncs them when kWriteDelayMs of it have passed; with
+    // `stoppable` it ends (Stopped) when that sync leaves no file writable.
     WaitResult WaitForBytes(bool stoppable);
     // Writes the file's write buffer out (empty, it only notes the time).
     void FlushOutput();
@@ -305,8 +341,13 @@ private:
     // Appends bytes to the file's write buffer (nothing while not writing).
     void AppendOutput(const char* data, size_t count);
     void FailReceive(const wxString& text);
-    // FailReceive for a write to the file that failed with errno `err`.
+    // FailReceive for a write to the file that failed with errno `err`;
+    // notes an errno after which no file can be written (GetWriteBlocked).
     void FailWrite(int err);
+    // What was written since the file's last sync may not be on the disk:
+    // the file is cut back to the size it had then, or removed when it
+    // cannot be cut.
+    void CutBackToSynced();
     bool ParseHeader(const std::string& line, std::string& name, long long& start, long long& end) const;
 
     std::mutex m_lock;                 // guards m_fd and m_dialer against Abort
@@ -329,10 +370,16 @@ private:
     bool m_unsynced = false;           // bytes written to m_out since its last sync
     std::chrono::steady_clock::time_point m_syncedAt;   // the last sync, or when its count started afresh
     size_t m_writtenSinceSync = 0;     // bytes written to m_out since m_syncedAt
+    long long m_outSize = 0;           // the size of m_out as written
+    long long m_syncedSize = 0;        // its size known to be on the disk (at the last sync, or when opened)
+    int m_writeBlocked = 0;            // see GetWriteBlocked
     wxString m_receiveError;
 
     std::vector<EntryPlan> m_plans;    // per entry of the last request
     // Partial files offered for resuming under another name than the one the
     // server answered with: answered temporary path -> offered file.
     std::vector<std::pair<std::string, std::string>> m_offeredElsewhere;
+    // Every partial file of an entry under another name than the one the
+    // server answered with, offered or not: answered temporary path -> file.
+    std::vector<std::pair<std::string, std::string>> m_otherPartials;
 };

@@ -245,6 +245,27 @@ bool MoveReplacing(const std::string& src, const std::string& dst, std::string& 
     return true;
 }
 
+// Why no received file can be written (CIPGlue::GetWriteBlocked), as a
+// clause that names the download folder.
+wxString WriteBlockedClause(int err, const std::string& folder)
+{
+    if (err == ENOSPC)
+        return "the disk holding the download folder " + ShowPath(folder) + " is full";
+    if (err == EDQUOT)
+        return "the disk space allowed to you on the disk holding the download folder " + ShowPath(folder)
+               + " is used up";
+    return "the download folder " + ShowPath(folder) + " cannot be written ("
+           + wxString::FromUTF8(std::strerror(err)) + ")";
+}
+
+// What the user can do about it.
+wxString WriteBlockedAdvice(int err)
+{
+    if (err == ENOSPC || err == EDQUOT)
+        return "Make room on that disk, then start the transfer again.";
+    return "Make the folder writable, or choose another download folder, then start the transfer again.";
+}
+
 int Percent(long long part, long long whole)
 {
     if (whole <= 0 || part <= 0)
@@ -476,6 +497,8 @@ bool CXferSocketThread::WorkerAgent(CIPGlue& client)
             result = GetAllFiles(client);
             if (result)
                 closing = "Transfer done.\n";
+            else if (!m_cutShort.empty() && !Stopped())
+                closing = "Transfer stopped: " + m_cutShort + ".\n";
             else if (m_localFailure && !Stopped())
                 closing = "Transfer ended with errors: some files were not received or placed.\n";
         } else {
@@ -667,7 +690,7 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
     HoldReceived(i, tmpPath);
 
     bool complete = false;
-    if (!Stopped()) {
+    if (!Stopped() && client.GetWriteBlocked() == 0) {
         if (ITransferObserver* observer = Observer())
             observer->TransferFileBegin(entry.fileName, static_cast<int>(size), Estimate(size));
         {
@@ -679,11 +702,19 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
     }
     // Every file's end is reported, also that of a file whose bytes were
     // all here already (a resumed partial that was complete).
-    if (!complete)
-        StopSeen(phase);
-    else
+    if (complete)
         Progress(100, phase.total > 0 ? Percent(phase.received, phase.total) : 100, true);
+    else if (client.GetWriteBlocked() == 0)
+        StopSeen(phase);
     EndFile(client, entry, complete, nowhere);
+    if (client.GetWriteBlocked() != 0) {
+        // No received file can be written any more: the data phase ends as
+        // a stop ends it, and the connection at once, so that the server
+        // sends nothing more that would only be thrown away.
+        client.CloseConnection();
+        phase.blocked = true;
+        return false;
+    }
     return !phase.stopped;
 }
 
@@ -701,9 +732,10 @@ bool CXferSocketThread::ReceivePasses(CIPGlue& client, long long size, DataPhase
         bool onTick = false;
         const long long got = ReceivePass(client, size - done, onTick);
         phase.received += got;
-        if (Stopped()) {
-            // A file whose last bytes came in the read that saw the stop (or
-            // before it, held for the next pass) arrived whole.
+        if (Stopped() || client.GetWriteBlocked() != 0) {
+            // A file whose last bytes came in the read that saw the stop, or
+            // the write that failed (or before it, held for the next pass),
+            // arrived whole.
             if (done + got + m_ahead != size)
                 return false;
             phase.received += m_ahead;
@@ -737,7 +769,7 @@ long long CXferSocketThread::ReceivePass(CIPGlue& client, long long want, bool& 
         const long long take = std::min(m_ahead, end - got);
         got += take;
         m_ahead -= take;
-        if (Stopped())
+        if (Stopped() || client.GetWriteBlocked() != 0)
             break;
         if (!onTick && TakeTick()) {
             onTick = true;
@@ -769,9 +801,20 @@ void CXferSocketThread::EndFile(CIPGlue& client, const FileInfo& entry, bool com
         // it holds and does not count as received.
         m_list->SetFileError(m_current, client.GetReceiveError());
         Status(client.GetReceiveError());
-        // Every byte came, and there was no folder to write it to.
-        if (complete && nowhere)
-            m_list->SetFileNotKept(m_current, FolderNotMadeAgain(DirName(FsPath(entry.tmpPath))));
+        const std::string tmp = FsPath(entry.tmpPath);
+        if (complete && nowhere) {
+            // Every byte came, and there was no folder to write it to.
+            m_list->SetFileNotKept(m_current, FolderNotMadeAgain(DirName(tmp)));
+        } else if (const int blocked = client.GetWriteBlocked()) {
+            const std::string folder = DirName(FsPath(entry.finalPath));
+            m_cutShort = WriteBlockedClause(blocked, folder);
+            m_list->SetCutShortBecause("It was cut short because " + m_cutShort + ". " + WriteBlockedAdvice(blocked));
+            struct stat st {};
+            if (complete)
+                m_list->SetFileNotKept(m_current, m_cutShort);
+            else if (::stat(tmp.c_str(), &st) == 0 && st.st_size > 0)
+                m_list->SetFilePartKept(m_current);
+        }
         ok = false;
         m_localFailure = true;
     } else if (ok && m_current < m_whole.size()) {
@@ -784,7 +827,7 @@ void CXferSocketThread::EndFile(CIPGlue& client, const FileInfo& entry, bool com
 bool CXferSocketThread::EndDataPhase(const DataPhase& phase)
 {
     FlushProgress();
-    if (phase.stopped)
+    if (phase.stopped || phase.blocked)
         MarkUnreceived(m_current);
 
     const int64_t elapsed = NowMs() - phase.start;
@@ -801,7 +844,8 @@ bool CXferSocketThread::EndDataPhase(const DataPhase& phase)
         ReportElapsed();
     }
 
-    const bool place = !(Stopped() && m_list->xferMode == XFER_MODE_DATABASE);
+    // A database update cut short is not placed either.
+    const bool place = !((Stopped() || phase.blocked) && m_list->xferMode == XFER_MODE_DATABASE);
     if (place) {
         KeepVanishedFiles();
         CopyFiles2DestDir();

@@ -30,6 +30,14 @@
 // of a transfer within that bound are guarded so; the files after them are
 // received and placed all the same, without the guard.
 //
+// A received file that cannot be written because the disk holding its
+// download folder is full, or the folder cannot be written, ends the
+// transfer as a stop does, and the connection at once, so that nothing more
+// is sent to be thrown away: the files that arrived before are placed, the
+// file at hand keeps what was written of it (marked kept in part, or not
+// kept when every byte had arrived), the files after it are not received,
+// and the list is told why the transfer was cut short.
+//
 // A connection that breaks during the data phase leaves the files that
 // arrived whole in the temporary folder, marked kept for the next transfer,
 // which completes and places them. A transfer that ends before it requests
@@ -150,24 +158,31 @@ private:
         long long received = 0;    // bytes read so far
         int64_t start = 0;         // ms, when the downloads began
         bool stopped = false;      // a stop ended the phase at entry m_current
+        bool blocked = false;      // entry m_current could not be written, nor could any after it
     };
     bool GetAllFiles(CIPGlue& client);
     // Notices, the checks before the first byte, the totals and the begin
     // report; false (every entry marked not received) when it cannot start.
     bool BeginDataPhase(CIPGlue& client, DataPhase& phase);
     // Entry m_current: a refused one is reported (its bytes read past), an
-    // accepted one received in passes; false when a stop ended the phase.
+    // accepted one received in passes; false when a stop, or a file that
+    // could not be written for a reason every later file shares, ended the
+    // phase.
     bool ReceiveFile(CIPGlue& client, DataPhase& phase);
     bool StopSeen(DataPhase& phase);
-    // The passes of one file; false when a stop came before its last byte.
+    // The passes of one file; false when a stop, or a write that left no
+    // file writable, came before its last byte.
     bool ReceivePasses(CIPGlue& client, long long size, DataPhase& phase);
-    // One pass: socket reads until `want` bytes, a stop, or the first chunk
-    // boundary after the window's tick; returns the bytes it counts.
+    // One pass: socket reads until `want` bytes, a stop, a write that left
+    // no file writable, or the first chunk boundary after the window's
+    // tick; returns the bytes it counts.
     long long ReceivePass(CIPGlue& client, long long want, bool& onTick);
     // Takes the tick flag when it is set.
     bool TakeTick();
     // Closes the entry's file and reports its end (a write failure marks it;
-    // `nowhere`: its temporary folder was gone and could not be made again).
+    // `nowhere`: its temporary folder was gone and could not be made again;
+    // a write that left no file writable marks it kept in part, or not kept
+    // when every byte had arrived).
     void EndFile(CIPGlue& client, const FileInfo& entry, bool complete, bool nowhere);
     // Folded progress, the entries not received, the measured rate,
     // placement and the temporary files; the data phase's result.
@@ -225,6 +240,9 @@ private:
     int m_pendingTotal = 0;
     // A file could not be written, decompressed, archived or placed.
     bool m_localFailure = false;
+    // Why no received file could be written any more (a clause naming the
+    // download folder); empty while files could be written.
+    wxString m_cutShort;
     size_t m_current = 0;            // the entry being received
     std::vector<char> m_whole;       // per entry: every byte arrived and was written this data phase
     bool m_requestSent = false;      // the request went out: files were asked for

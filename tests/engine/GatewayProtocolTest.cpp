@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/arrstr.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -500,6 +501,77 @@ TEST_F(GatewayProtocol, ResumeQuestion)
         EXPECT_EQ(ReadFile(folder.Tmp("a.grb")), SampleBytes(500, 7));
         EXPECT_EQ(ReadFile(folder.Tmp("b.grb")), SampleBytes(200, 8));
         EXPECT_EQ(ReadFile(folder.Tmp("c.grb")), SampleBytes(90, 9));
+    }
+}
+
+// A partial file kept under the other name the server may answer with is
+// offered for completion: a compressed request finds tmp/<name> (left when
+// the server answered it under the plain name), a plain request
+// tmp/<name>.bz2. Its bytes are appended to only when the server answers
+// under that name again. Answered under the other name, the entry cannot be
+// completed from it: it fails with the reason, and the partial goes, so it
+// is not offered again. With partials under both names the one the server
+// will answer with is offered, and the other goes once the server answers.
+TEST_F(GatewayProtocol, PartialUnderTheOtherName)
+{
+    struct Case {
+        const char* name;
+        const char* compression;            // of the entry
+        std::vector<std::string> partials;  // kept in tmp, 1000 bytes of what the server answered then
+        std::vector<std::string> faults;
+        const char* answered;               // the name the server answers with now
+        bool appended;
+    };
+    const Case cases[] = {
+        {"compressed request answered plain", "bz", {"x.grb"}, {"plain=x.grb"}, "x.grb", true},
+        {"plain request answered compressed", "", {"x.grb.bz2"}, {"rename=x.grb"}, "x.grb.bz2", true},
+        {"answered under the other name now", "bz", {"x.grb"}, {}, "x.grb.bz2", false},
+        {"partials under both names", "bz", {"x.grb.bz2", "x.grb"}, {}, "x.grb.bz2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatewaySim server;
+        server.Configure();
+        const std::string plain = server.ServeWithCompressed("x.grb", SampleBytes(3000, 19));
+        const std::string packed = ReadFile(server.Root() + "/x.grb.bz2");
+        ASSERT_GT(packed.size(), 1000u);
+        auto content = [&](const std::string& name) { return name == "x.grb" ? plain : packed; };
+        server.SetFaults(c.faults);
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        for (const std::string& partial : c.partials)
+            WriteFile(folder.Tmp(partial), content(partial).substr(0, 1000));
+        RecordingResource job;
+        job.answers.push_back(wxYES);
+        CFileList list;
+        folder.Add(list, "x.grb", c.compression);
+        CIPGlue client(&job);
+        ASSERT_TRUE(client.ConnectToServer());
+        ASSERT_TRUE(client.Login());
+        client.RequestFiles(list, CXferLocation(), false);
+
+        EXPECT_EQ(job.questions.size(), 1u);
+        std::vector<std::string> gets;
+        for (const auto& line : server.ReceivedLines())
+            if (line.rfind("get ", 0) == 0)
+                gets.push_back(line);
+        EXPECT_EQ(gets, std::vector<std::string>({"get x.grb 1000 1.50/0 " + std::string(c.compression) + " "}));
+        ASSERT_EQ(list.Item(0).fileName, c.answered);
+        Receive(client, list, 0);
+        const wxString answered = folder.Tmp(c.answered);
+        if (c.appended) {
+            EXPECT_TRUE(client.GetReceiveError().empty()) << client.GetReceiveError();
+            EXPECT_TRUE(ReadFile(answered) == content(c.answered));
+        } else {
+            EXPECT_TRUE(client.GetReceiveError().Contains("resumed '" + wxString(c.answered)
+                                                          + "' at byte 1000 but only 0 bytes are here"))
+                << client.GetReceiveError();
+            EXPECT_EQ(wxFileName::GetSize(answered), 0u);
+        }
+        // Only the file the server answered under is left.
+        wxArrayString left;
+        wxDir::GetAllFiles(folder.path + "/tmp", &left);
+        EXPECT_EQ(wxJoin(left, '|'), answered);
     }
 }
 

@@ -28,6 +28,7 @@
 #include <wx/msgdlg.h>
 #include <wx/socket.h>
 
+#include "support/DiskStandIn.h"
 #include "support/GatewaySim.h"
 #include "core/Registry.h"
 #include "core/SocketErrorText.h"
@@ -553,21 +554,25 @@ TEST_F(TransferWorker, ResumeQuestionNotAnsweredKeepsThePartial)
     EXPECT_EQ(ReadFile(folder.Final("b.grb")), b);
 }
 
-// A compressed entry (answered as "<name>.bz2") resumes from the partial file
-// the server's bytes are appended to, tmp/<name>.bz2: the question is asked
-// (also for a lone such entry), its size is the offset, the server sends only
-// the rest, and every placed file equals its source. A partial file of the
-// other form is never taken for it.
+// A compressed entry resumes from the partial file the server's bytes were
+// appended to: tmp/<name>.bz2 when the server answers under the compressed
+// name, tmp/<name> when it answers a compressed request under the plain
+// name. The question is asked (also for a lone such entry), the file's size
+// is the offset, the server sends only the rest, and every placed file
+// equals its source. A stale partial under the other name is offered too;
+// answered No, it goes and the entry starts afresh.
 TEST_F(TransferWorker, CompressedEntryResumesFromItsOwnPartial)
 {
     struct Case {
         const char* name;
         bool withPlainEntries;   // plain entries before and after it
         long long cut;           // file bytes sent before the connection is cut
+        bool answeredPlain;      // the server answers the compressed request under the plain name
     };
     const Case cases[] = {
-        {"among plain entries", true, 200000 + 90000},
-        {"alone", false, 120000},
+        {"among plain entries", true, 200000 + 90000, false},
+        {"alone", false, 120000, false},
+        {"answered under the plain name", false, 120000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,6 +583,12 @@ TEST_F(TransferWorker, CompressedEntryResumesFromItsOwnPartial)
         const std::string bz2 = ReadFile(sim.Root() + "/c.grb.bz2");
         const std::string e = sim.Serve("e.grb", SampleBytes(50000, 33));
         ASSERT_GT(bz2.size(), 200000u);
+        // What the server sends for c.grb, and the partial file it leaves.
+        const std::string& sent = c.answeredPlain ? packed : bz2;
+        const wxString kept = c.answeredPlain ? "c.grb" : "c.grb.bz2";
+        const wxString stale = c.answeredPlain ? "c.grb.bz2" : "c.grb";
+        const std::vector<std::string> answering =
+            c.answeredPlain ? std::vector<std::string>({"plain=c.grb"}) : std::vector<std::string>();
         auto makeList = [&](CFileList& list) {
             if (c.withPlainEntries)
                 folder.Add(list, "a.grb");
@@ -585,20 +596,22 @@ TEST_F(TransferWorker, CompressedEntryResumesFromItsOwnPartial)
             if (c.withPlainEntries)
                 folder.Add(list, "e.grb");
         };
-        // A stale plain partial of the compressed entry must not be taken for it.
-        WriteFile(folder.Tmp("c.grb"), "stale plain bytes");
+        WriteFile(folder.Tmp(stale), "stale bytes under the other name");
 
-        sim.SetFaults({"cut-after=" + std::to_string(c.cut)});
+        std::vector<std::string> faults = answering;
+        faults.push_back("cut-after=" + std::to_string(c.cut));
+        sim.SetFaults(faults);
         CFileList first;
         makeList(first);
-        answers.push_back(wxNO);   // the stale plain partial: not the entry's own, so no question is asked
+        answers.push_back(wxNO);
         RecordingObserver& cut = Run(first);
-        EXPECT_TRUE(cut.Starting("Box").empty()) << cut.All();
+        EXPECT_EQ(cut.Starting("Box").size(), 1u) << cut.All();
+        EXPECT_FALSE(wxFileExists(folder.Tmp(stale)));
         answers.clear();
         const long long partial = c.withPlainEntries ? c.cut - 200000 : c.cut;
-        ASSERT_EQ(ReadFile(folder.Tmp("c.grb.bz2")), bz2.substr(0, static_cast<size_t>(partial))) << cut.All();
+        ASSERT_EQ(ReadFile(folder.Tmp(kept)), sent.substr(0, static_cast<size_t>(partial))) << cut.All();
 
-        sim.SetFaults({});
+        sim.SetFaults(answering);
         const size_t linesBefore = sim.ReceivedLines().size();
         answers.push_back(wxYES);
         CFileList second;
@@ -618,48 +631,55 @@ TEST_F(TransferWorker, CompressedEntryResumesFromItsOwnPartial)
                                : std::vector<std::string>({"get c.grb " + std::to_string(partial) + " 1.00/0 bz "});
         EXPECT_EQ(gets, expected);
         // Only the rest was sent: the data phase announced what was missing.
-        const long long rest = static_cast<long long>(bz2.size()) - partial + (c.withPlainEntries ? e.size() : 0);
+        const long long rest = static_cast<long long>(sent.size()) - partial + (c.withPlainEntries ? e.size() : 0);
         EXPECT_TRUE(resumed.Has("Begin " + std::to_string(rest) + " ")) << resumed.All();
         EXPECT_EQ(ReadFile(folder.Final("c.grb")), packed);
         if (c.withPlainEntries) {
             EXPECT_EQ(ReadFile(folder.Final("a.grb")), a);
             EXPECT_EQ(ReadFile(folder.Final("e.grb")), e);
         }
-        EXPECT_FALSE(wxFileExists(folder.Tmp("c.grb.bz2")));
+        EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles()[0];
     }
 }
 
 // The offset is the size of the file the server's bytes will be appended
 // to: the entry's temporary file under the name the server answers with,
-// found by that exact name.
+// found by that exact name, else under the other name it may answer with
+// (with or without ".bz2").
 TEST(ResumePath, TheFileTheServerWillAnswerWith)
 {
+    const std::string longName(252, 'n');
     struct Case {
-        const char* server;
+        std::string server;
         bool interactive;
         bool compressed;
-        const char* expected;   // inside /dl/tmp/, or "" for none
+        std::string expected;   // inside /dl/tmp/, or "" for none
+        std::string other;      // the same for the other name
     } cases[] = {
-        {"gfs/a.grb", false, false, "a.grb"},
-        {"gfs/a.grb", false, true, "a.grb.bz2"},
-        {"gfs/a.grb.bz2", false, true, "a.grb.bz2"},
-        {"gfs/wind=>gfs_wind.grb", false, false, "gfs_wind.grb"},
-        {"gfs/wind=>gfs_wind.grb", false, true, "gfs_wind.grb.bz2"},
-        {"gfs/wind=>gfs_wind.grb", true, true, "gfs_wind._47.4=-122.3=15.0_.grb.bz2"},
-        {"gfs/plain.grb", true, false, "plain.grb"},
-        {"gfs/My File.grb", false, false, "My File.grb"},
+        {"gfs/a.grb", false, false, "a.grb", "a.grb.bz2"},
+        {"gfs/a.grb", false, true, "a.grb.bz2", "a.grb"},
+        {"gfs/a.grb.bz2", false, true, "a.grb.bz2", "a.grb"},
+        {"gfs/a.grb.bz2", false, false, "a.grb.bz2", "a.grb"},
+        {"gfs/wind=>gfs_wind.grb", false, false, "gfs_wind.grb", "gfs_wind.grb.bz2"},
+        {"gfs/wind=>gfs_wind.grb", false, true, "gfs_wind.grb.bz2", "gfs_wind.grb"},
+        {"gfs/wind=>gfs_wind.grb", true, true, "gfs_wind._47.4=-122.3=15.0_.grb.bz2", "gfs_wind._47.4=-122.3=15.0_.grb"},
+        {"gfs/plain.grb", true, false, "plain.grb", "plain.grb.bz2"},
+        {"gfs/My File.grb", false, false, "My File.grb", "My File.grb.bz2"},
+        {"gfs/" + longName, false, false, longName, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
         CFileList list;
         const wxString name = wxString(c.server).AfterLast('/');
         list.Add(c.server, "/dl/tmp/" + name, "/dl/" + name, name, "bz", "1", c.interactive, 15.0f, 47.4f, -122.3f);
-        const std::string expected = *c.expected ? std::string("/dl/tmp/") + c.expected : std::string();
-        EXPECT_EQ(CIPGlue::ResumePath(list.Item(0), c.compressed), expected);
+        auto inTmp = [](const std::string& file) { return file.empty() ? file : "/dl/tmp/" + file; };
+        EXPECT_EQ(CIPGlue::ResumePath(list.Item(0), c.compressed), inTmp(c.expected));
+        EXPECT_EQ(CIPGlue::OtherResumePath(list.Item(0), c.compressed), inTmp(c.other));
     }
     CFileList bare;
     bare.Add("a.grb", "a.grb", "a.grb", "a.grb", "", "1", false, 0, 0, 0);
     EXPECT_EQ(CIPGlue::ResumePath(bare.Item(0), false), "") << "no temporary folder";
+    EXPECT_EQ(CIPGlue::OtherResumePath(bare.Item(0), false), "") << "no temporary folder";
 }
 
 // Every file's final progress report goes out, however fast the files come:
@@ -1357,16 +1377,108 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
     }
 }
 
+// The disk holding the download folder fills up, or the folder cannot be
+// written any more, while files arrive: every later file would fail the
+// same way, so the transfer ends there as a stop ends it, and the
+// connection at once: the server sends little beyond what could be
+// written. The file before is placed, the file at hand keeps what was
+// written of it (kept in part, or not kept when every byte had arrived),
+// the file after is not received, and the list says why the transfer was
+// cut short and what to do.
+TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
+{
+    enum class Then { PartKept, NotKept, Lost };
+    struct Case {
+        const char* name;
+        long long room;           // bytes the disk takes in all (-1: any number)
+        int error;                // the error of the writes after that
+        const char* refused;      // a file that cannot be opened ("": none)
+        int openError;
+        Then second;              // what becomes of the second file
+        const char* cause;        // why, with %s for the download folder
+        const char* advice;
+    };
+    const char* full = "the disk holding the download folder %s is full";
+    const char* room = "Make room on that disk, then start the transfer again.";
+    const char* readOnly = "the download folder %s cannot be written (Read-only file system)";
+    const char* writable = "Make the folder writable, or choose another download folder, then start the transfer again.";
+    const Case cases[] = {
+        {"disk full during a file", 300000, ENOSPC, "", 0, Then::PartKept, full, room},
+        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, Then::NotKept, full, room},
+        {"quota used up", 300000, EDQUOT, "", 0, Then::PartKept,
+         "the disk space allowed to you on the disk holding the download folder %s is used up", room},
+        {"file system turned read-only", 300000, EROFS, "", 0, Then::PartKept, readOnly, writable},
+        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS, Then::Lost, readOnly, writable},
+    };
+    const std::string a = sim.Serve("a.grb", SampleBytes(100000, 61));
+    const std::string b = sim.Serve("b.grb", SampleBytes(600000, 62));
+    const std::string c = sim.Serve("c.grb", SampleBytes(2500000, 63));
+    const long long total = static_cast<long long>(a.size() + b.size() + c.size());
+    // Slow enough that what the server sent is what the worker took in, give
+    // or take a little.
+    sim.SetFaults({"rate=2000000"});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        CFileList list;
+        for (const char* name : {"a.grb", "b.grb", "c.grb"})
+            folder.Add(list, name);
+        const size_t connections = sim.SentFileBytes().size();
+        RecordingObserver* o = nullptr;
+        {
+            tw::test::DiskStandIn disk(k.room, k.error, k.refused, k.openError);
+            o = &Run(list);
+        }
+        wxString cause = k.cause;
+        cause.Replace("%s", folder.path);
+        EXPECT_TRUE(o->Has("Done failed Transfer stopped: " + std::string(cause.utf8_str()) + ".\n")) << o->All();
+        EXPECT_EQ(list.GetCutShortBecause(), "It was cut short because " + cause + ". " + k.advice);
+
+        EXPECT_TRUE(list.IsFilePlaced(0));
+        EXPECT_TRUE(Holds(folder.Final("a.grb"), a));
+
+        EXPECT_FALSE(list.IsFilePlaced(1));
+        EXPECT_FALSE(list.GetFileError(1).empty());
+        EXPECT_FALSE(wxFileExists(folder.Final("b.grb")));
+        EXPECT_TRUE(o->Has("FileDone b.grb failed")) << o->All();
+        const FileInfo& second = list.Item(1);
+        EXPECT_EQ(second.partKept, k.second == Then::PartKept);
+        EXPECT_EQ(second.notKept, k.second == Then::NotKept ? cause : wxString());
+        EXPECT_FALSE(second.kept);
+        if (k.second == Then::Lost) {
+            EXPECT_LE(SizeOf(folder.Tmp("b.grb")), 0);
+        } else {
+            // What was written of it stays, for the next transfer.
+            const size_t written = static_cast<size_t>(k.room) - a.size();
+            EXPECT_TRUE(Holds(folder.Tmp("b.grb"), b.substr(0, written))) << SizeOf(folder.Tmp("b.grb"));
+        }
+
+        EXPECT_EQ(list.GetFileError(2), CXferSocketThread::kAbortText);
+        EXPECT_FALSE(o->Has("FileBegin c.grb")) << o->All();
+        EXPECT_FALSE(wxFileExists(folder.Tmp("c.grb")));
+        EXPECT_FALSE(wxFileExists(folder.Final("c.grb")));
+
+        // The server learnt at once that nothing more was taken.
+        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+        const long long sent = sim.SentFileBytes().back();
+        EXPECT_LT(sent, 1500000) << "of " << total << " file bytes, " << sent << " were sent";
+    }
+}
+
 // Stands in for the sync of received files while it lives: records the size
-// of the file at each sync and answers with `error` (0: synced).
+// of the file at each sync and answers with `error` (0: synced) from the
+// sync after the first `goodSyncs` on; the first sync takes `firstSyncMs`.
 class SyncRecorder
 {
 public:
-    explicit SyncRecorder(int error = 0)
+    explicit SyncRecorder(int error = 0, size_t goodSyncs = 0, int firstSyncMs = 0)
     {
         std::lock_guard<std::mutex> lock(s_lock);
         s_current = this;
         m_error = error;
+        m_goodSyncs = goodSyncs;
+        m_firstSyncMs = firstSyncMs;
         m_saved = CIPGlue::syncFile;
         CIPGlue::syncFile = &Sync;
     }
@@ -1387,13 +1499,24 @@ private:
     {
         struct stat st {};
         ::fstat(fd, &st);
-        std::lock_guard<std::mutex> lock(s_lock);
-        if (!s_current)
+        int slow = 0;
+        int error = 0;
+        {
+            std::lock_guard<std::mutex> lock(s_lock);
+            if (!s_current)
+                return 0;
+            s_current->m_sizes.push_back(static_cast<long long>(st.st_size));
+            if (s_current->m_sizes.size() == 1)
+                slow = s_current->m_firstSyncMs;
+            if (s_current->m_sizes.size() > s_current->m_goodSyncs)
+                error = s_current->m_error;
+        }
+        // A disk that takes its time (the recorder's lock is not held).
+        if (slow > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(slow));
+        if (error == 0)
             return 0;
-        s_current->m_sizes.push_back(static_cast<long long>(st.st_size));
-        if (s_current->m_error == 0)
-            return 0;
-        errno = s_current->m_error;
+        errno = error;
         return -1;
     }
 
@@ -1401,6 +1524,8 @@ private:
     static SyncRecorder* s_current;
     int (*m_saved)(int) = nullptr;
     int m_error = 0;
+    size_t m_goodSyncs = 0;
+    int m_firstSyncMs = 0;
     std::vector<long long> m_sizes;
 };
 
@@ -1457,30 +1582,47 @@ TEST_F(TransferWorker, ReceivedBytesAreSyncedWhenTheLinkPauses)
 // A slow link (less than a write buffer a second) gets what arrived synced
 // about once a second, not at every write. A file system that offers no
 // sync for the file (EINVAL, EROFS) is no failure. A sync that fails fails
-// the file like a failed write: it does not count as received, is not
-// placed, and keeps what was in it at the failed sync, where the next
-// transfer resumes it.
+// the file like a failed write: it does not count as received and is not
+// placed. What was written since the last sync that went well may never
+// have reached the disk: the file is cut back to what it held at that sync
+// (nothing, when none did), and the next transfer resumes it from there.
+// A write that fails with EIO (a failing disk) is taken the same way.
 TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
 {
     const std::string slow = sim.Serve("slow.grb", SampleBytes(100000, 86));
+    const std::string slower = sim.Serve("slower.grb", SampleBytes(200000, 87));
     const struct {
         const char* name;
-        int error;
+        int error;           // of the syncs
+        size_t goodSyncs;    // syncs that go well before the one that fails
+        long long room;      // bytes written before the writes fail with EIO (-1: they do not)
     } cases[] = {
-        {"synced", 0}, {"no sync here", EINVAL}, {"read-only", EROFS}, {"failing disk", EIO}, {"full disk", ENOSPC},
+        {"synced", 0, 0, -1},
+        {"no sync here", EINVAL, 0, -1},
+        {"read-only", EROFS, 0, -1},
+        {"failing disk", EIO, 0, -1},
+        {"failing disk after a sync", EIO, 1, -1},
+        {"full disk", ENOSPC, 0, -1},
+        {"failing disk on a write after syncs", 0, 0, 120000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.SetFaults({"rate=50000"});   // two seconds for the file
+        // Two seconds for a file, four when a sync must go well first.
+        const bool longer = c.goodSyncs > 0 || c.room >= 0;
+        const wxString name = longer ? "slower.grb" : "slow.grb";
+        const std::string& bytes = longer ? slower : slow;
+        const int error = c.room >= 0 ? EIO : c.error;
+        sim.SetFaults({"rate=50000"});
         tw::test::TempDir root;
         Folder folder(root.Path());
         CFileList list;
-        folder.Add(list, "slow.grb");
+        folder.Add(list, name);
         const auto began = std::chrono::steady_clock::now();
         std::vector<long long> sizes;
         RecordingObserver* o = nullptr;
         {
-            SyncRecorder syncs(c.error);
+            SyncRecorder syncs(c.error, c.goodSyncs);
+            tw::test::DiskStandIn disk(c.room, EIO);
             o = &Run(list);
             sizes = syncs.Sizes();
         }
@@ -1489,30 +1631,96 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
         EXPECT_LE(static_cast<double>(sizes.size()), seconds + 1) << sizes.size() << " syncs in " << seconds << " s";
         EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
         EXPECT_GT(sizes.front(), 0);
-        EXPECT_LE(sizes.back(), static_cast<long long>(slow.size()));
-        if (c.error == 0 || c.error == EINVAL || c.error == EROFS) {
+        EXPECT_LE(sizes.back(), static_cast<long long>(bytes.size()));
+        if (error == 0 || error == EINVAL || error == EROFS) {
             EXPECT_TRUE(o->Has("Done ok Transfer done.\n")) << o->All();
-            EXPECT_TRUE(Holds(folder.Final("slow.grb"), slow));
+            EXPECT_TRUE(Holds(folder.Final(name), bytes));
             continue;
         }
-        const long long kept = sizes.front();
-        EXPECT_EQ(sizes.size(), 1u);
-        EXPECT_EQ(list.GetFileError(0), "Failed to write file '" + folder.Tmp("slow.grb")
-                                            + "': " + wxString::FromUTF8(std::strerror(c.error)) + ".\r\n");
-        EXPECT_TRUE(o->Has("FileDone slow.grb failed")) << o->All();
+        long long kept = 0;   // the size at the last sync that went well
+        if (c.room >= 0) {
+            kept = sizes.back();
+            EXPECT_LT(kept, c.room) << "bytes were written after the last sync";
+        } else {
+            ASSERT_EQ(sizes.size(), c.goodSyncs + 1) << o->All();
+            kept = c.goodSyncs > 0 ? sizes[c.goodSyncs - 1] : 0;
+            EXPECT_LT(kept, sizes.back()) << "bytes were written after the last sync that went well";
+        }
+        EXPECT_EQ(list.GetFileError(0), "Failed to write file '" + folder.Tmp(name)
+                                            + "': " + wxString::FromUTF8(std::strerror(error)) + ".\r\n");
+        EXPECT_TRUE(o->Has("FileDone " + std::string(name.utf8_str()) + " failed")) << o->All();
         EXPECT_TRUE(o->Has("Done failed ")) << o->All();
-        EXPECT_FALSE(wxFileExists(folder.Final("slow.grb")));
-        EXPECT_TRUE(ReadFile(folder.Tmp("slow.grb")) == slow.substr(0, static_cast<size_t>(kept)));
+        EXPECT_FALSE(wxFileExists(folder.Final(name)));
+        EXPECT_EQ(SizeOf(folder.Tmp(name)), kept);
+        EXPECT_TRUE(ReadFile(folder.Tmp(name)) == bytes.substr(0, static_cast<size_t>(kept)));
 
         sim.SetFaults({});
         answers.push_back(wxYES);
         CFileList again;
-        folder.Add(again, "slow.grb");
+        folder.Add(again, name);
+        const size_t linesBefore = sim.ReceivedLines().size();
         RecordingObserver& resumed = Run(again);
         EXPECT_TRUE(resumed.Has("Done ok Transfer done.\n")) << resumed.All();
-        EXPECT_NE(sim.Received().find("get slow.grb " + std::to_string(kept) + " "), std::string::npos);
-        EXPECT_TRUE(Holds(folder.Final("slow.grb"), slow));
+        EXPECT_EQ(resumed.Starting("Box").size(), kept > 0 ? 1u : 0u) << resumed.All();
+        std::vector<std::string> gets;
+        const std::vector<std::string> lines = sim.ReceivedLines();
+        for (size_t i = linesBefore; i < lines.size(); ++i)
+            if (lines[i].rfind("get ", 0) == 0)
+                gets.push_back(lines[i]);
+        EXPECT_EQ(gets, std::vector<std::string>(
+                            {"get " + std::string(name.utf8_str()) + " " + std::to_string(kept) + " 1.00/0  "}));
+        EXPECT_TRUE(Holds(folder.Final(name), bytes));
     }
+}
+
+// The link is still for longer than a second, so what arrived is synced,
+// and the sync takes longer than the whole read time-out (a slow card)
+// while the rest of the file comes: the wait looks at the connection before
+// it calls the time out, takes the bytes that came, and the file arrives.
+TEST_F(TransferWorker, ASyncLongerThanTheReadTimeOutLosesNoBytesThatCame)
+{
+    const std::string bytes = sim.Serve("paused.grb", SampleBytes(300000, 88));
+    sim.Configure("skipper", "s3cret", 2);
+    sim.SetFaults({"pause=60000:1800"});
+    Folder folder(dir.Path());
+    CFileList list;
+    folder.Add(list, "paused.grb");
+    std::vector<long long> sizes;
+    RecordingObserver* o = nullptr;
+    {
+        SyncRecorder syncs(0, 0, 3000);
+        o = &Run(list);
+        sizes = syncs.Sizes();
+    }
+    EXPECT_TRUE(o->Has("Done ok Transfer done.\n")) << o->All();
+    EXPECT_FALSE(o->Has("socket time out")) << o->All();
+    EXPECT_TRUE(Holds(folder.Final("paused.grb"), bytes));
+    EXPECT_EQ(sizes, std::vector<long long>({60000}));
+}
+
+// The link pauses, and the sync of what arrived finds the disk full: the
+// transfer is cut short then and there, saying why, rather than waiting for
+// bytes it could not write until the read times out. Nothing of the file
+// was known to be on the disk, so nothing of it is kept.
+TEST_F(TransferWorker, ASyncThatFindsTheDiskFullWhileTheLinkPausesEndsTheTransfer)
+{
+    sim.Serve("big.grb", SampleBytes(400000, 89));
+    sim.SetFaults({"stall-after=60000"});
+    Folder folder(dir.Path());
+    CFileList list;
+    folder.Add(list, "big.grb");
+    RecordingObserver* o = nullptr;
+    {
+        SyncRecorder syncs(ENOSPC);
+        o = &Run(list);
+    }
+    EXPECT_TRUE(o->Has("Done failed Transfer stopped: the disk holding the download folder "
+                       + std::string(folder.path.utf8_str()) + " is full.\n"))
+        << o->All();
+    EXPECT_FALSE(o->Has("Network read operation error")) << o->All();
+    EXPECT_FALSE(list.GetCutShortBecause().empty());
+    EXPECT_FALSE(list.Item(0).partKept);
+    EXPECT_EQ(SizeOf(folder.Tmp("big.grb")), 0);
 }
 
 // The stop is asked for when the file's last bytes are already here (they

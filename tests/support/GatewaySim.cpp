@@ -21,12 +21,13 @@ GatewaySim::GatewaySim(const std::vector<std::string>& options)
     m_root = m_dir / "root";
     wxFileName::Mkdir(m_root, 0777, wxPATH_MKDIR_FULL);
     m_log = m_dir / "received.log";
+    m_sentLog = m_dir / "sent.log";
     m_faults = m_dir / "faults.txt";
     WriteFile(m_faults, "");
 
     std::vector<std::string> args = {Program().ToStdString(), "--root", m_root.ToStdString(), "--port", "0",
-                                     "--log", m_log.ToStdString(), "--faults", m_faults.ToStdString(),
-                                     "--exit-on-stdin-eof"};
+                                     "--log", m_log.ToStdString(), "--sent-log", m_sentLog.ToStdString(),
+                                     "--faults", m_faults.ToStdString(), "--exit-on-stdin-eof"};
     args.insert(args.end(), options.begin(), options.end());
 
     // The stand-in prints "PORT <n>" once it listens, and ends when its input closes.
@@ -82,6 +83,25 @@ std::vector<std::string> GatewaySim::ReceivedLines() const
         start = lf + 1;
     }
     return lines;
+}
+
+std::vector<long long> GatewaySim::SentFileBytes() const
+{
+    std::vector<long long> sent;
+    if (!wxFileExists(m_sentLog))
+        return sent;
+    const std::string all = ReadFile(m_sentLog);
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t lf = all.find('\n', start);
+        if (lf == std::string::npos)
+            break;   // a line still being written
+        const std::string line = all.substr(start, lf - start);
+        if (line.rfind("sent ", 0) == 0)
+            sent.push_back(std::atoll(line.c_str() + 5));
+        start = lf + 1;
+    }
+    return sent;
 }
 
 void GatewaySim::Configure(const wxString& user, const wxString& password, int xferTimeout) const

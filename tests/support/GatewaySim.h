@@ -41,6 +41,9 @@ public:
     std::string Received() const;
     // The received lines, without their line ends.
     std::vector<std::string> ReceivedLines() const;
+    // For every connection that has ended, in the order they ended: the file
+    // bytes the stand-in handed to it.
+    std::vector<long long> SentFileBytes() const;
 
     // Writes Gateway/gateway, Gateway/port, an account and short time-outs
     // into the user settings file, with a direct network connection.
@@ -53,6 +56,7 @@ private:
     TempDir m_dir;
     wxString m_root;
     wxString m_log;
+    wxString m_sentLog;
     wxString m_faults;
     std::unique_ptr<StandIn> m_standIn;
 };

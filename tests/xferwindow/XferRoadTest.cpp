@@ -4,6 +4,7 @@
 // closing, a close while the worker asks about resuming, the measured rate,
 // the important-message button and a transfer through the dialer service.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -33,7 +34,9 @@
 #include "engine/transfer/XferSocket.h"
 #include "platform/Launcher.h"
 #include "platform/UiHooks.h"
+#include "support/DiskStandIn.h"
 #include "support/GatewaySim.h"
+#include "support/SeenBoxes.h"
 #include "windows/basic/basicwindow.h"
 #include "windows/common/PictureButton.h"
 #include "xferwindow/XferFixtures.h"
@@ -302,6 +305,89 @@ TEST_F(XferTransfer, LinkBrokenNoticeKeepsWhatArrivedWhole)
                               "transfer:\r\n    a.grb\r\n");
     EXPECT_EQ(ReadFile(folder + "/tmp/a.grb"), SampleBytes(40000, 91));
     EXPECT_FALSE(wxFileExists(folder + "/a.grb"));
+}
+
+// The disk holding the download folder fills up, or its file system turns
+// read-only, while files arrive: the transfer is cut short at once, its log
+// ends saying why, and the one box, the notice, says why and what to do; the
+// file that arrived is placed, the one cut off is listed as received in
+// part (its first bytes kept for the next transfer), as received but not
+// kept when every byte had arrived, or as not arrived when nothing of it
+// could be written, and the rest as not arrived.
+TEST_F(XferTransfer, NoticeOfATransferCutShortByTheDiskSaysWhy)
+{
+    const wxString full = "the disk holding the download folder %s is full";
+    const wxString makeRoom = "Make room on that disk, then start the transfer again.";
+    struct Case {
+        const char* name;
+        long long room;          // bytes the disk takes in all (-1: any number)
+        int error;
+        const char* refused;     // a file that cannot be opened ("": none)
+        int openError;
+        wxString cause;          // %s: the download folder
+        wxString advice;
+        wxString lists;          // the notice after its first two sentences
+    };
+    const Case cases[] = {
+        {"disk full during a file", 300000, ENOSPC, "", 0, full, makeRoom,
+         "This file did not arrive:\r\n    c.grb\r\n"
+         "This file was received in part; the part is kept for the next transfer:\r\n    b.grb\r\n"
+         "The other files that arrived have been placed in their folders.\r\n"},
+        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, full, makeRoom,
+         "This file did not arrive:\r\n    c.grb\r\n"
+         "This file was received but could not be kept: " + full + ". It must be downloaded again:\r\n"
+         "    b.grb\r\n"
+         "The other files that arrived have been placed in their folders.\r\n"},
+        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS,
+         "the download folder %s cannot be written (Read-only file system)",
+         "Make the folder writable, or choose another download folder, then start the transfer again.",
+         "These files did not arrive:\r\n    b.grb\r\n    c.grb\r\n"
+         "The files that arrived have been placed in their folders.\r\n"},
+    };
+    const std::string a = sim.Serve("a.grb", SampleBytes(100000, 94));
+    sim.Serve("b.grb", SampleBytes(600000, 95));
+    sim.Serve("c.grb", SampleBytes(1000000, 96));
+    sim.SetFaults({"rate=2000000"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.results.clear();
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        const wxString batch = dir / wxString::Format("batch%zu", static_cast<size_t>(&c - cases));
+        ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
+        CActiveFileList files;
+        for (const char* name : {"a.grb", "b.grb", "c.grb"}) {
+            Active f = File(name, name, 0);
+            f.folder = batch;
+            AddActive(files, f);
+        }
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        {
+            tw::test::DiskStandIn disk(c.room, c.error, c.refused, c.openError);
+            ASSERT_TRUE(Go(w));
+        }
+        auto named = [&](wxString text) {
+            text.Replace("%s", batch);
+            return text;
+        };
+        const wxString cause = named(c.cause);
+        EXPECT_TRUE(w->m_log->GetValue().EndsWith("Transfer stopped: " + cause + ".\n")) << w->m_log->GetValue();
+        EXPECT_EQ(Close(w), 0);
+        tw::test::RunLoopUntilIdle();
+        const wxString notice = "The transfer did not fully succeed. It was cut short because " + cause + ". "
+                                + c.advice + "\r\n" + named(c.lists);
+        EXPECT_EQ(wxGetApp().LastTransferOutcome().notice, notice);
+        EXPECT_EQ(seen.All(), std::vector<wxString>({"Notice: " + notice}))
+            << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_EQ(ReadFile(batch + "/a.grb"), a);
+        std::map<wxString, wxString> local;   // by item
+        for (size_t i = 0; i < files.GetCount(); ++i)
+            local[files.Item(i).FileID] = files.Item(i).LocalPath;
+        EXPECT_EQ(local, (std::map<wxString, wxString>{{"a.grb", batch + "/a.grb"}, {"b.grb", ""}, {"c.grb", ""}}));
+        EXPECT_FALSE(wxFileExists(batch + "/b.grb"));
+        EXPECT_FALSE(wxFileExists(batch + "/c.grb"));
+    }
 }
 
 // Stopping while data flows: every way of closing ends the worker, reports

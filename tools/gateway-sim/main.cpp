@@ -17,7 +17,8 @@
 //
 // Usage:
 //   gateway-sim --root DIR [--port N|0] [--accounts FILE] [--log FILE]
-//               [--faults FILE] [--exit-on-stdin-eof] [fault options...]
+//               [--sent-log FILE] [--faults FILE] [--exit-on-stdin-eof]
+//               [fault options...]
 //   tools/gateway-sim/run-demo.sh BUILD_DIR [PORT] makes the sample files once
 //   (with gateway-samples, see sample_files.h) and serves them with the
 //   account demo/demo.
@@ -30,7 +31,10 @@
 //
 // With --port 0 an ephemeral port is chosen; the port is printed on stdout as
 // "PORT <n>" once the socket listens. --log appends every line received from
-// clients, byte for byte (CR LF included). --faults names a file of
+// clients, byte for byte (CR LF included). --sent-log appends one line
+// "sent N" for every connection once it has ended: N is the count of file
+// bytes the stand-in handed to that connection (those of data-with-header
+// not included). --faults names a file of
 // "key=value" lines read afresh for every connection, so that a test can
 // change the faults between two transfers; the same keys can be given on the
 // command line as --key=value (or --key for a flag):
@@ -46,6 +50,9 @@
 //   status-error             status line "ERROR: ..."
 //   refuse=NAME              header "ERROR ..." for that file (repeatable)
 //   rename=NAME              send NAME as NAME.bz2 (its .bz2 file when present)
+//   plain=NAME               answer a request for NAME that asks for compression
+//                            with the plain file under the plain name, also when
+//                            NAME.bz2 is there (repeatable)
 //   send-name=NAME:SENT      header name SENT for NAME (hostile names; repeatable)
 //   header=NAME:LINE         the exact header line for NAME, both phases (when it
 //                            reads "NAME START END", that range is sent)
@@ -54,6 +61,8 @@
 //   cut-after=N              close the connection after N file bytes
 //   stall=login|status|headers|data   stop answering at that point
 //   stall-after=N            stop sending after N file bytes (connection open)
+//   pause=N:MS               after N file bytes, send nothing for MS milliseconds,
+//                            then go on
 //   stall-before-file=N      stop sending before the data-phase header of the
 //                            Nth accepted file, counted from 0 (connection open)
 //   rate=BYTES               throttle file bytes to that many per second
@@ -122,6 +131,7 @@ struct Faults {
     bool statusError = false;
     std::set<std::string> refuse;
     std::set<std::string> rename;
+    std::set<std::string> plain;
     std::map<std::string, std::string> sendName;
     std::map<std::string, std::string> header;
     std::map<std::string, std::string> dataHeader;
@@ -129,6 +139,8 @@ struct Faults {
     long long cutAfter = -1;
     std::string stall;
     long long stallAfter = -1;
+    long long pauseAfter = -1;
+    long long pauseMs = 0;
     long long stallBeforeFile = -1;
     long long rate = 0;
     bool dataWithHeader = false;
@@ -161,6 +173,7 @@ struct Faults {
         else if (key == "status-error") statusError = true;
         else if (key == "refuse") refuse.insert(value);
         else if (key == "rename") rename.insert(value);
+        else if (key == "plain") plain.insert(value);
         else if (key == "send-name") return pair(sendName);
         else if (key == "header") return pair(header);
         else if (key == "data-header") return pair(dataHeader);
@@ -168,6 +181,13 @@ struct Faults {
         else if (key == "cut-after") cutAfter = std::atoll(value.c_str());
         else if (key == "stall") stall = value;
         else if (key == "stall-after") stallAfter = std::atoll(value.c_str());
+        else if (key == "pause") {
+            const size_t colon = value.find(':');
+            if (colon == std::string::npos)
+                return false;
+            pauseAfter = std::atoll(value.substr(0, colon).c_str());
+            pauseMs = std::atoll(value.substr(colon + 1).c_str());
+        }
         else if (key == "stall-before-file") stallBeforeFile = std::atoll(value.c_str());
         else if (key == "rate") rate = std::atoll(value.c_str());
         else if (key == "data-with-header") dataWithHeader = true;
@@ -182,6 +202,7 @@ struct Config {
     int port = 0;
     std::string accounts;
     std::string log;
+    std::string sentLog;
     std::string faultsFile;
     bool exitOnStdinEof = false;
     Faults faults;   // from the command line
@@ -225,12 +246,12 @@ Faults CurrentFaults()
     return f;
 }
 
-void LogReceived(const std::string& raw)
+void AppendTo(const std::string& file, const std::string& raw)
 {
-    if (g_config.log.empty())
+    if (file.empty())
         return;
     std::lock_guard<std::mutex> lock(g_logLock);
-    int fd = ::open(g_config.log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
     const char* p = raw.data();
@@ -245,13 +266,22 @@ void LogReceived(const std::string& raw)
     ::close(fd);
 }
 
+void LogReceived(const std::string& raw)
+{
+    AppendTo(g_config.log, raw);
+}
+
 // ------------------------------------------------------------- connection
 
 class Connection
 {
 public:
     explicit Connection(int fd) : m_fd(fd), m_faults(CurrentFaults()) {}
-    ~Connection() { ::close(m_fd); }
+    ~Connection()
+    {
+        AppendTo(g_config.sentLog, "sent " + std::to_string(m_sentData) + "\n");
+        ::close(m_fd);
+    }
 
     void Serve();
 
@@ -282,6 +312,7 @@ private:
     std::string m_payer;       // the account that pays for the files, if any
     std::string m_in;          // bytes received and not yet taken
     long long m_sentData = 0;  // file bytes sent on this connection
+    bool m_paused = false;     // the pause fault has been served
     bool m_dead = false;       // cut or closed by the peer
 };
 
@@ -372,6 +403,17 @@ bool Connection::SendFileBytes(const std::string& path, long long start, long lo
                 break;
             }
             chunk = std::min(chunk, m_faults.stallAfter - m_sentData);
+        }
+        if (m_faults.pauseAfter >= 0 && !m_paused) {
+            if (m_sentData >= m_faults.pauseAfter) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.pauseMs));
+                m_paused = true;
+                // The time of the pause does not count against the rate.
+                began = std::chrono::steady_clock::now();
+                sentHere = 0;
+                continue;
+            }
+            chunk = std::min(chunk, m_faults.pauseAfter - m_sentData);
         }
         ssize_t n = ::sendfile(m_fd, fd, &pos, static_cast<size_t>(chunk));
         if (n < 0 && errno == EINTR)
@@ -497,7 +539,7 @@ Connection::Entry Connection::Resolve(const std::string& getLine)
     }
     std::string local = g_config.root + "/" + sim::StoredName(name);
     std::string sentName = name;
-    bool compressed = !e.compression.empty() && FileSize(local + ".bz2") >= 0;
+    bool compressed = !e.compression.empty() && FileSize(local + ".bz2") >= 0 && !m_faults.plain.count(name);
     if (m_faults.rename.count(name)) {
         compressed = FileSize(local + ".bz2") >= 0;
         sentName = name + ".bz2";
@@ -680,7 +722,8 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: gateway-sim --root DIR [--port N] [--accounts FILE] [--log FILE]\n"
-                 "                   [--faults FILE] [--exit-on-stdin-eof] [--FAULT[=VALUE]...]\n");
+                 "                   [--sent-log FILE] [--faults FILE] [--exit-on-stdin-eof]\n"
+                 "                   [--FAULT[=VALUE]...]\n");
 }
 
 int Serve()
@@ -749,6 +792,7 @@ int main(int argc, char** argv)
         else if (a == "--port") { value(tmp); g_config.port = std::atoi(tmp.c_str()); }
         else if (a == "--accounts") value(g_config.accounts);
         else if (a == "--log") value(g_config.log);
+        else if (a == "--sent-log") value(g_config.sentLog);
         else if (a == "--faults") value(g_config.faultsFile);
         else if (a == "--exit-on-stdin-eof") g_config.exitOnStdinEof = true;
         else if (a == "--help" || a == "-h") { Usage(); return 0; }

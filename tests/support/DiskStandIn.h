@@ -1,0 +1,112 @@
+// Stands in for the disk that received files are written to, for the test
+// programs that link the transfer engine: the protocol client's writes of
+// received files take at most a given number of bytes in all and then fail
+// with a given errno, as a full or read-only disk does; the opening of a
+// named file can fail too, as a folder that cannot be written does.
+#pragma once
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "engine/transfer/IpGlue.h"
+
+namespace tw::test {
+
+class DiskStandIn
+{
+public:
+    // Writes take `room` bytes in all (a write that goes past it is cut
+    // short there, as a full disk cuts it), then fail with `error`; a
+    // negative room never fails. A file whose name ends in `refusedName`
+    // (empty: none) cannot be opened: `openError`.
+    DiskStandIn(long long room, int error, const std::string& refusedName = std::string(), int openError = 0)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        Current() = this;
+        m_room = room;
+        m_error = error;
+        m_refusedName = refusedName;
+        m_openError = openError;
+        m_savedWrite = CIPGlue::writeFile;
+        m_savedOpen = CIPGlue::openFile;
+        CIPGlue::writeFile = &Write;
+        CIPGlue::openFile = &Open;
+    }
+    ~DiskStandIn()
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        CIPGlue::writeFile = m_savedWrite;
+        CIPGlue::openFile = m_savedOpen;
+        Current() = nullptr;
+    }
+    DiskStandIn(const DiskStandIn&) = delete;
+    DiskStandIn& operator=(const DiskStandIn&) = delete;
+
+    // The bytes written so far.
+    long long Written() const
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        return m_written;
+    }
+
+private:
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static DiskStandIn*& Current()
+    {
+        static DiskStandIn* current = nullptr;
+        return current;
+    }
+
+    static ssize_t Write(int fd, const void* data, size_t count)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        DiskStandIn* disk = Current();
+        if (disk && disk->m_room >= 0) {
+            const long long left = disk->m_room - disk->m_written;
+            if (left <= 0) {
+                errno = disk->m_error;
+                return -1;
+            }
+            if (static_cast<long long>(count) > left)
+                count = static_cast<size_t>(left);
+        }
+        const ssize_t n = ::write(fd, data, count);
+        if (disk && n > 0)
+            disk->m_written += n;
+        return n;
+    }
+
+    static int Open(const char* path, int flags, mode_t mode)
+    {
+        {
+            std::lock_guard<std::mutex> lock(Lock());
+            DiskStandIn* disk = Current();
+            const std::string name = path;
+            const std::string& refused = disk ? disk->m_refusedName : std::string();
+            if (!refused.empty() && name.size() >= refused.size()
+                && name.compare(name.size() - refused.size(), refused.size(), refused) == 0) {
+                errno = disk->m_openError;
+                return -1;
+            }
+        }
+        return ::open(path, flags, mode);
+    }
+
+    long long m_room = -1;
+    int m_error = 0;
+    std::string m_refusedName;
+    int m_openError = 0;
+    long long m_written = 0;
+    ssize_t (*m_savedWrite)(int, const void*, size_t) = nullptr;
+    int (*m_savedOpen)(const char*, int, mode_t) = nullptr;
+};
+
+} // namespace tw::test
