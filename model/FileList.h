@@ -112,9 +112,9 @@ public:
     void SetNotRequested(NotRequested why);
     NotRequested GetNotRequested() const;
     // Why the last transfer of the list was cut short before every file
-    // arrived, as a sentence for the user (the disk holding a download
-    // folder is full, ...); empty when it was not. Set by the worker, read
-    // once it has ended.
+    // arrived, or why files that arrived could not be placed, as a sentence
+    // for the user (the disk holding a download folder is full, ...); empty
+    // when neither happened. Set by the worker, read once it has ended.
     void SetCutShortBecause(const wxString& why);
     wxString GetCutShortBecause() const;
     void SetFinalPath(size_t index, const wxString& finalPath);

@@ -98,12 +98,16 @@ std::string UniqueSibling(const std::string& folder, const std::string& name)
 // Copies the whole file open as `in` (read from its start; `src` names it in
 // errors) to dst through a temporary file next to dst, renamed over dst only
 // when every byte was written: an existing dst is replaced whole or not at
-// all.
-bool CopyFileReplacing(int in, const std::string& src, const std::string& dst, std::string& error)
+// all. A failure to write dst leaves the system's error number in
+// `writeError` (when given).
+bool CopyFileReplacing(int in, const std::string& src, const std::string& dst, std::string& error,
+                       int* writeError = nullptr)
 {
     std::string tmp = UniqueSibling(DirName(dst), BaseName(dst));
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
+        if (writeError)
+            *writeError = errno;
         error = "cannot create '" + tmp + "': " + std::strerror(errno);
         return false;
     }
@@ -128,6 +132,8 @@ bool CopyFileReplacing(int in, const std::string& src, const std::string& dst, s
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
+                if (writeError)
+                    *writeError = w < 0 ? errno : EIO;
                 error = "cannot write '" + dst + "': " + std::strerror(w < 0 ? errno : EIO);
                 ok = false;
                 break;
@@ -139,10 +145,14 @@ bool CopyFileReplacing(int in, const std::string& src, const std::string& dst, s
             break;
     }
     if (::close(out) != 0 && ok) {
+        if (writeError)
+            *writeError = errno;
         error = "cannot write '" + dst + "': " + std::strerror(errno);
         ok = false;
     }
     if (ok && ::rename(tmp.c_str(), dst.c_str()) != 0) {
+        if (writeError)
+            *writeError = errno;
         error = "cannot replace '" + dst + "': " + std::strerror(errno);
         ok = false;
     }
@@ -151,15 +161,16 @@ bool CopyFileReplacing(int in, const std::string& src, const std::string& dst, s
     return ok;
 }
 
-// Copies src to dst, replacing dst whole or not at all.
-bool CopyReplacing(const std::string& src, const std::string& dst, std::string& error)
+// Copies src to dst, replacing dst whole or not at all (`writeError`: as
+// for CopyFileReplacing).
+bool CopyReplacing(const std::string& src, const std::string& dst, std::string& error, int* writeError = nullptr)
 {
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         error = "cannot open '" + src + "': " + std::strerror(errno);
         return false;
     }
-    const bool ok = CopyFileReplacing(in, src, dst, error);
+    const bool ok = CopyFileReplacing(in, src, dst, error, writeError);
     ::close(in);
     return ok;
 }
@@ -230,16 +241,19 @@ size_t HeldHandleBudget()
     return std::min(kHeldMost, (soft - open - kReserve) / 2);
 }
 
-// Moves src over dst (a rename, or a copy and rename across file systems).
-bool MoveReplacing(const std::string& src, const std::string& dst, std::string& error)
+// Moves src over dst (a rename, or a copy and rename across file systems;
+// `writeError`: as for CopyFileReplacing, or the rename's error number).
+bool MoveReplacing(const std::string& src, const std::string& dst, std::string& error, int* writeError = nullptr)
 {
     if (::rename(src.c_str(), dst.c_str()) == 0)
         return true;
     if (errno != EXDEV) {
+        if (writeError)
+            *writeError = errno;
         error = "cannot move '" + src + "' to '" + dst + "': " + std::strerror(errno);
         return false;
     }
-    if (!CopyReplacing(src, dst, error))
+    if (!CopyReplacing(src, dst, error, writeError))
         return false;
     ::unlink(src.c_str());
     return true;
@@ -256,6 +270,13 @@ wxString WriteBlockedClause(int err, const std::string& folder)
                + " is used up";
     return "the download folder " + ShowPath(folder) + " cannot be written ("
            + wxString::FromUTF8(std::strerror(err)) + ")";
+}
+
+// Whether a write that failed with `err` tells of the disk or the folder
+// rather than of the one file: every other file written there fails too.
+bool BlocksWriting(int err)
+{
+    return err == ENOSPC || err == EDQUOT || err == EROFS || err == EACCES || err == EPERM;
 }
 
 // What the user can do about it.
@@ -942,7 +963,7 @@ void CXferSocketThread::ReleaseHeld()
 
 // ------------------------------------------------------------ placement
 
-bool CXferSocketThread::ArchiveByDateFolder(const std::string& destination, wxString& error)
+bool CXferSocketThread::ArchiveByDateFolder(const std::string& destination, wxString& error, int& writeError)
 {
     struct stat st {};
     if (::stat(destination.c_str(), &st) != 0)
@@ -958,6 +979,7 @@ bool CXferSocketThread::ArchiveByDateFolder(const std::string& destination, wxSt
     std::strftime(time, sizeof time, "%H%M%S", &local);
     std::string folder = DirName(destination) + "/" + day;
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        writeError = errno;
         error = "cannot create '" + ShowPath(folder) + "': " + wxString::FromUTF8(std::strerror(errno));
         return false;
     }
@@ -972,7 +994,7 @@ bool CXferSocketThread::ArchiveByDateFolder(const std::string& destination, wxSt
         ::unlink(link.c_str());
     }
     std::string reason;
-    if (!CopyReplacing(destination, target, reason)) {
+    if (!CopyReplacing(destination, target, reason, &writeError)) {
         error = "cannot archive '" + ShowPath(destination) + "': " + wxString::FromUTF8(reason.c_str());
         return false;
     }
@@ -981,6 +1003,14 @@ bool CXferSocketThread::ArchiveByDateFolder(const std::string& destination, wxSt
 
 void CXferSocketThread::CopyFiles2DestDir()
 {
+    // A disk that is full, or a download folder that cannot be written, is
+    // named once in the notice: the files it kept from their place wait for
+    // the next transfer, which meets the same disk unless room is made.
+    auto placeBlocked = [this](int err, const std::string& folder) {
+        if (BlocksWriting(err) && m_list->GetCutShortBecause().empty())
+            m_list->SetCutShortBecause("Files that arrived could not be placed because " +
+                                       WriteBlockedClause(err, folder) + ". " + WriteBlockedAdvice(err));
+    };
     bool first = true;
     const size_t count = m_list->GetCount();
     for (size_t i = 0; i < count; ++i) {
@@ -1030,6 +1060,8 @@ void CXferSocketThread::CopyFiles2DestDir()
                     m_list->SetFileError(i, "Decompress of " + ShowPath(tmp) + " failed: " + reason
                                                 + "; the received file is kept for the next transfer");
                     m_list->SetFileKept(i);
+                    if (bz.WriteFailed())
+                        placeBlocked(bz.WriteError(), DirName(final));
                 }
                 continue;
             }
@@ -1044,24 +1076,28 @@ void CXferSocketThread::CopyFiles2DestDir()
         MakeFolderAgain(DirName(final));
         if (m_list->xferMode != XFER_MODE_DATABASE) {
             wxString archiveError;
-            if (m_job->settings.m_archive && !ArchiveByDateFolder(final, archiveError)) {
+            int archiveWriteError = 0;
+            if (m_job->settings.m_archive && !ArchiveByDateFolder(final, archiveError, archiveWriteError)) {
                 // The older file stays where it is, and so does the new one.
                 Status("Archive of " + ShowPath(final) + " failed: " + archiveError + ".\n");
                 m_list->SetFileError(i, "Archive of " + ShowPath(final) + " failed: " + archiveError);
                 m_localFailure = true;
                 m_list->SetFileKept(i);
+                placeBlocked(archiveWriteError, DirName(final));
                 if (decompressed)
                     ::unlink(source.c_str());
                 continue;
             }
         }
         std::string reason;
-        if (!MoveReplacing(source, final, reason)) {
+        int moveWriteError = 0;
+        if (!MoveReplacing(source, final, reason, &moveWriteError)) {
             Status("File move failed.\n");
             Status(wxString::FromUTF8(reason.c_str()) + "\n");
             m_list->SetFileError(i, "File move failed: " + wxString::FromUTF8(reason.c_str()));
             m_localFailure = true;
             m_list->SetFileKept(i);
+            placeBlocked(moveWriteError, DirName(final));
             if (decompressed)
                 ::unlink(source.c_str());
             continue;

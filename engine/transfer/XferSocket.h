@@ -213,7 +213,9 @@ private:
     // line naming the outermost folder made; a failure shows as the failure
     // of what is then written there.
     void MakeFolderAgain(const std::string& folder);
-    bool ArchiveByDateFolder(const std::string& destination, wxString& error);
+    // Keeps the older file at `destination` in its dated archive folder; a
+    // failure to write there leaves the system's error number in `writeError`.
+    bool ArchiveByDateFolder(const std::string& destination, wxString& error, int& writeError);
 
     std::mutex m_stateLock;
     std::mutex m_timeLock;

@@ -82,11 +82,13 @@ bool CBZip::Decompress(const char* source, const char* destination)
     CloseHandles();
     m_error.clear();
     m_writeFailed = false;
+    m_writeError = 0;
     m_sourceCorrupt = false;
 
     m_out = ::open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_out < 0) {
         m_writeFailed = true;
+        m_writeError = errno;
         return Fail(std::string("Cannot open '") + destination + "' for writing: " + ErrnoText(errno));
     }
     m_in = ::open(source, O_RDONLY | O_CLOEXEC);
@@ -147,6 +149,7 @@ bool CBZip::Decompress(const char* source, const char* destination)
         }
         if (produced > 0 && !WriteAll(m_out, out.data(), produced)) {
             m_writeFailed = true;
+            m_writeError = errno;
             return Fail(std::string("Write error on '") + destination + "': " + ErrnoText(errno));
         }
         if (rc == BZ_STREAM_END) {
@@ -168,6 +171,7 @@ bool CBZip::Decompress(const char* source, const char* destination)
     m_out = -1;
     if (::close(fd) != 0) {
         m_writeFailed = true;
+        m_writeError = errno;
         return Fail(std::string("Write error on '") + destination + "': " + ErrnoText(errno));
     }
     return true;

@@ -28,6 +28,8 @@ public:
     // The last Decompress failed because the destination could not be
     // written (the source may be fine).
     bool WriteFailed() const { return m_writeFailed; }
+    // The system's error number of that failed write (0 otherwise).
+    int WriteError() const { return m_writeError; }
     // The last Decompress failed because bytes it read from the source are
     // no valid bzip2 data: damaged data (Decompress stops where it finds it,
     // without reading the source to its end), bytes after a stream that
@@ -48,5 +50,6 @@ private:
     int m_out = -1;           // destination file
     std::string m_error;
     bool m_writeFailed = false;
+    int m_writeError = 0;
     bool m_sourceCorrupt = false;
 };

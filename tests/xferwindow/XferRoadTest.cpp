@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <thread>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <wx/dir.h>
@@ -388,6 +390,53 @@ TEST_F(XferTransfer, NoticeOfATransferCutShortByTheDiskSaysWhy)
         EXPECT_FALSE(wxFileExists(batch + "/b.grb"));
         EXPECT_FALSE(wxFileExists(batch + "/c.grb"));
     }
+}
+
+// A file that arrived whole but that a full disk keeps from its place (its
+// decompressed copy does not fit) is listed as kept for the next transfer,
+// and the notice says first that the disk holding the download folder is
+// full. The batch folder is a small file system of the test's own.
+TEST_F(XferTransfer, NoticeOfFilesAFullDiskKeptFromTheirPlaceSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small file system needs root to be mounted";
+    const wxString batch = dir / "small";
+    ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
+    if (::mount("tmpfs", batch.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a file system for the test: " << std::strerror(errno);
+    struct Unmount {
+        wxString path;
+        ~Unmount() { ::umount2(path.fn_str(), MNT_DETACH); }
+    } unmount {batch};
+
+    const std::string a = sim.Serve("a.grb", SampleBytes(1000, 97));
+    // Some hundred bytes compressed, two megabytes once decompressed.
+    ASSERT_FALSE(sim.ServeWithCompressed("big.grb", std::string(2000000, 'x')).empty());
+    CActiveFileList files;
+    for (const char* name : {"a.grb", "big.grb"}) {
+        Active f = File(name, name, 0);
+        f.folder = batch;
+        AddActive(files, f);
+    }
+    tw::test::ResetUi();
+    tw::test::SeenBoxes seen;
+    FileXfer* w = Start(files, 2);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Go(w));
+    EXPECT_EQ(Close(w), 0);
+    tw::test::RunLoopUntilIdle();
+    const wxString notice = "The transfer did not fully succeed. Files that arrived could not be placed because "
+                            "the disk holding the download folder " + batch + " is full. Make room on that disk, "
+                            "then start the transfer again.\r\n"
+                            "This file was received but not placed; it is kept for the next transfer:\r\n"
+                            "    big.grb\r\n"
+                            "The other files that arrived have been placed in their folders.\r\n";
+    EXPECT_EQ(wxGetApp().LastTransferOutcome().notice, notice);
+    EXPECT_EQ(seen.All(), std::vector<wxString>({"Notice: " + notice})) << tw::test::SeenBoxes::Listed(seen.All());
+    EXPECT_EQ(ReadFile(batch + "/a.grb"), a);
+    EXPECT_TRUE(wxFileExists(batch + "/tmp/big.grb.bz2")) << "what arrived waits for the next transfer";
+    EXPECT_FALSE(wxFileExists(batch + "/tmp/big.grb"));
+    EXPECT_FALSE(wxFileExists(batch + "/big.grb"));
 }
 
 // Stopping while data flows: every way of closing ends the worker, reports
