@@ -177,9 +177,12 @@ void TidewrightApp::CloseDatabases()
 
 bool TidewrightApp::InitDB(CRegistry& settings)
 {
-    // Coming back from the race edition: the archive replaces the catalogue
-    // with blanked file ids unless a new catalogue arrives.
-    CInit::InstallDatabaseUpdates(settings.m_evPrevious == EVT_RACE && settings.m_evType != EVT_RACE,
+    // Outside the race edition, a race archive that is still there holds
+    // the catalogue with every file id: coming back from the race edition,
+    // or after a start that could not put it back (a disk too full for the
+    // copy), it replaces the catalogue with blanked file ids unless a new
+    // catalogue arrives. It stays until it is put back.
+    CInit::InstallDatabaseUpdates(!IsRace(settings) && wxFileExists(CInit::GetProductDBArchivePath()),
                                   {productDb != nullptr, marineZonesDb != nullptr});
 
     // Ends the start with one box: that another program holds database
@@ -283,8 +286,6 @@ bool TidewrightApp::InitDB(CRegistry& settings)
                          CInit::GetProductDBFileName());
             blankInMemory = true;
         }
-    } else {
-        CInit::CleanupProductDBArchive();
     }
 
     // The load within its bound; false, with the reason in words, when it

@@ -1100,7 +1100,12 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     if (catDue) {
         if (!InstallUpdate(
                 catPending, catInstalled, DatabaseName(Kind::Catalogue), [](const wxString&) { return true; },
-                [] { ArchiveProductDB(true); }))
+                [restoreArchive] {
+                    if (restoreArchive)
+                        CleanupProductDBArchive();
+                    else
+                        ArchiveProductDB(true);
+                }))
             return false;
         replaced = true;
     } else if (restoreArchive) {
@@ -1195,7 +1200,8 @@ bool CInit::RestoreProductDB()
         return false;
     };
     const wxString restoreFailed =
-        wxString::Format("Restore of product database %s failed (%%s); the product database stays as it was.",
+        wxString::Format("Restore of product database %s failed (%%s); the product database stays as it was, "
+                         "and the restore is tried again at the next start.",
                          kProductDb);
     // The catalogue's own journal is played back into it, never into the
     // copy that takes its name.

@@ -72,8 +72,10 @@ public:
     // is kept as <installed>.bad and a box says so. An installation that
     // fails (a disk too full for the copy) changes nothing installed, keeps
     // the update for the next start and says so in a box. restoreArchive:
-    // put the race archive back when no new catalogue is installed. True
-    // when at least one database was replaced and no step failed.
+    // put the race archive back when no new catalogue is installed, and
+    // remove it when one is (it holds an older catalogue); without it, a new
+    // catalogue refreshes an existing archive. True when at least one
+    // database was replaced and no step failed.
     static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open);
     static bool InstallDatabaseUpdates(bool restoreArchive) { return InstallDatabaseUpdates(restoreArchive, {}); }
     // An update is installed as a copy beside the installed file

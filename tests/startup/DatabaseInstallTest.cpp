@@ -1092,6 +1092,80 @@ TEST_F(RaceEditionTest, LeavingTheRaceEditionPutsTheArchiveBack)
     EXPECT_NE(app.FindFileInfo(out, "G2"), nullptr);
 }
 
+// Leaving the race edition as a new catalogue arrives: the new catalogue
+// is used as it came, and the archive of the older one goes.
+TEST_F(RaceEditionTest, LeavingTheRaceEditionWithANewCatalogueDropsTheArchive)
+{
+    {
+        FakeResources race(2002, "Fastnet Race");
+        Install(race);
+        CRegistry settings;
+        ASSERT_TRUE(app.InitDB(settings));
+        app.CloseDatabases();
+        WriteSetting("Misc/evp", "2002");
+    }
+    const wxString archive = CInit::GetProductDBArchivePath();
+    const wxString update = CInit::GetProductDBUpdatesPath();
+    ASSERT_TRUE(wxCopyFile(archive, update));
+    InsertProducts(update, {{0, 0, 0, "GRIB", "Atlantic", "Wind", "G3", "New"}});
+    Exec(update, "UPDATE Version SET Version=Version+1");
+    FakeResources standard(1000);
+    CRegistry settings;
+    ASSERT_TRUE(app.InitDB(settings));
+    EXPECT_EQ(QueryTexts(catalogue, "SELECT FileID FROM products ORDER BY FileID"),
+              (std::vector<wxString>{"G1", "G2", "G3"}));
+    EXPECT_FALSE(wxFileExists(archive));
+    EXPECT_FALSE(wxFileExists(update));
+}
+
+// Leaving the race edition on a disk too full for the archive's copy: the
+// catalogue stays as it was, one box says so, and the archive stays, so
+// that a later start with room puts it back and every file id returns.
+TEST_F(RaceEditionTest, LeavingTheRaceEditionOnAFullDiskPutsTheArchiveBackLater)
+{
+    {
+        FakeResources race(2002, "Fastnet Race");
+        Install(race);
+        CRegistry settings;
+        ASSERT_TRUE(app.InitDB(settings));
+        app.CloseDatabases();
+        WriteSetting("Misc/evp", "2002");
+    }
+    const wxString archive = CInit::GetProductDBArchivePath();
+    ASSERT_TRUE(wxFileExists(archive));
+    FakeResources standard(1000);
+    {
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = wxFileName::GetSize(archive).GetValue() / 2;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        CRegistry settings;
+        const bool started = app.InitDB(settings);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        EXPECT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_EQ(QueryTexts(catalogue, "SELECT FileID FROM products ORDER BY FileID"),
+                  (std::vector<wxString>{"", "G1"}));
+        EXPECT_TRUE(wxFileExists(archive)) << "the archive stays until it is put back";
+        app.CloseDatabases();
+    }
+    ResetApp();
+    CRegistry settings;
+    ASSERT_TRUE(app.InitDB(settings));
+    EXPECT_EQ(QueryTexts(catalogue, "SELECT FileID FROM products ORDER BY FileID"),
+              (std::vector<wxString>{"G1", "G2"}));
+    EXPECT_FALSE(wxFileExists(archive));
+    CFileInfo out;
+    EXPECT_NE(app.FindFileInfo(out, "G2"), nullptr);
+}
+
 // Leaving the race edition stopped after any step of putting the archive
 // back, as by a kill, and the next start: the catalogue's name always holds
 // a whole catalogue, the previous version the last installation kept stays
