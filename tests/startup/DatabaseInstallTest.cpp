@@ -617,6 +617,42 @@ TEST_F(InstallStepsTest, AJournalOfTheInstalledDatabaseStaysWithIt)
     ExpectInstalledWithTheSelections();
 }
 
+namespace {
+
+// A disk with room for files of at most `room` bytes while it lives: a
+// write beyond fails as on a full disk (the system's limit on the size of
+// a file the process writes, with its signal ignored).
+class DiskRoom
+{
+public:
+    explicit DiskRoom(rlim_t room)
+    {
+        if (getrlimit(RLIMIT_FSIZE, &m_saved) != 0)
+            return;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = room;
+        m_set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~DiskRoom()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_saved);
+        if (m_handler != SIG_ERR)
+            std::signal(SIGXFSZ, m_handler);
+    }
+    DiskRoom(const DiskRoom&) = delete;
+    DiskRoom& operator=(const DiskRoom&) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_saved {};
+    void (*m_handler)(int) = SIG_ERR;
+    bool m_set = false;
+};
+
+} // namespace
+
 // A disk too full for the new copy: the installed databases and the
 // downloads stay as they were, one box says so in words (the installed
 // database is unchanged, the disk is full, the update is installed at the
@@ -635,15 +671,12 @@ TEST_F(InstallStepsTest, ADiskTooFullForTheCopyChangesNothing)
         tw::test::SeenBoxes seen;
         // Room for half of the update.
         const rlim_t room = wxFileName::GetSize(updates + "/" + name).GetValue() / 2;
-        rlimit saved {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = room;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const bool installedAny = CInit::InstallDatabaseUpdates(false);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        bool installedAny = false;
+        {
+            const DiskRoom disk(room);
+            ASSERT_TRUE(disk.Set());
+            installedAny = CInit::InstallDatabaseUpdates(false);
+        }
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
 
         EXPECT_FALSE(installedAny);
@@ -1137,16 +1170,13 @@ TEST_F(RaceEditionTest, LeavingTheRaceEditionOnAFullDiskPutsTheArchiveBackLater)
     {
         tw::test::ResetUi();
         tw::test::SeenBoxes seen;
-        rlimit saved {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = wxFileName::GetSize(archive).GetValue() / 2;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        CRegistry settings;
-        const bool started = app.InitDB(settings);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        bool started = false;
+        {
+            const DiskRoom disk(wxFileName::GetSize(archive).GetValue() / 2);
+            ASSERT_TRUE(disk.Set());
+            CRegistry settings;
+            started = app.InitDB(settings);
+        }
         EXPECT_TRUE(started);
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
         const std::vector<wxString> boxes = seen.All();
