@@ -1012,6 +1012,17 @@ protected:
                                    {0, 0, 0, "GRIB", "Atlantic", "Wind", "G2", "Barred", "/g2", "", 1}});
     }
 
+    // A start in the race edition on a fresh installation, its databases
+    // closed after it.
+    void RunInTheRaceEdition()
+    {
+        FakeResources race(2002, "Fastnet Race");
+        Install(race);
+        CRegistry settings;
+        ASSERT_TRUE(app.InitDB(settings));
+        app.CloseDatabases();
+    }
+
     wxString FileIdOf(const wxString& title)
     {
         for (const CProduct& p : app.catalogue)
@@ -1106,14 +1117,8 @@ TEST_F(RaceEditionTest, AHeldCatalogueIsToldInWordsAndTheBarredItemsAreWithheldI
 
 TEST_F(RaceEditionTest, LeavingTheRaceEditionPutsTheArchiveBack)
 {
-    {
-        FakeResources race(2002, "Fastnet Race");
-        Install(race);
-        CRegistry settings;
-        ASSERT_TRUE(app.InitDB(settings));
-        app.CloseDatabases();
-        WriteSetting("Misc/evp", "2002");
-    }
+    ASSERT_NO_FATAL_FAILURE(RunInTheRaceEdition());
+    WriteSetting("Misc/evp", "2002");
     FakeResources standard(1000);
     CRegistry settings;
     ASSERT_TRUE(app.InitDB(settings));
@@ -1129,14 +1134,8 @@ TEST_F(RaceEditionTest, LeavingTheRaceEditionPutsTheArchiveBack)
 // is used as it came, and the archive of the older one goes.
 TEST_F(RaceEditionTest, LeavingTheRaceEditionWithANewCatalogueDropsTheArchive)
 {
-    {
-        FakeResources race(2002, "Fastnet Race");
-        Install(race);
-        CRegistry settings;
-        ASSERT_TRUE(app.InitDB(settings));
-        app.CloseDatabases();
-        WriteSetting("Misc/evp", "2002");
-    }
+    ASSERT_NO_FATAL_FAILURE(RunInTheRaceEdition());
+    WriteSetting("Misc/evp", "2002");
     const wxString archive = CInit::GetProductDBArchivePath();
     const wxString update = CInit::GetProductDBUpdatesPath();
     ASSERT_TRUE(wxCopyFile(archive, update));
@@ -1156,14 +1155,8 @@ TEST_F(RaceEditionTest, LeavingTheRaceEditionWithANewCatalogueDropsTheArchive)
 // that a later start with room puts it back and every file id returns.
 TEST_F(RaceEditionTest, LeavingTheRaceEditionOnAFullDiskPutsTheArchiveBackLater)
 {
-    {
-        FakeResources race(2002, "Fastnet Race");
-        Install(race);
-        CRegistry settings;
-        ASSERT_TRUE(app.InitDB(settings));
-        app.CloseDatabases();
-        WriteSetting("Misc/evp", "2002");
-    }
+    ASSERT_NO_FATAL_FAILURE(RunInTheRaceEdition());
+    WriteSetting("Misc/evp", "2002");
     const wxString archive = CInit::GetProductDBArchivePath();
     ASSERT_TRUE(wxFileExists(archive));
     FakeResources standard(1000);
@@ -1203,13 +1196,7 @@ TEST_F(RaceEditionTest, LeavingTheRaceEditionOnAFullDiskPutsTheArchiveBackLater)
 // behind.
 TEST_F(RaceEditionTest, LeavingTheRaceEditionStoppedAfterAnyStepLosesNothing)
 {
-    {
-        FakeResources race(2002, "Fastnet Race");
-        Install(race);
-        CRegistry settings;
-        ASSERT_TRUE(app.InitDB(settings));
-        app.CloseDatabases();
-    }
+    ASSERT_NO_FATAL_FAILURE(RunInTheRaceEdition());
     // The version before the last installation.
     const wxString old = catalogue + ".old";
     ASSERT_TRUE(wxCopyFile(CInit::GetProductDBArchivePath(), old));
