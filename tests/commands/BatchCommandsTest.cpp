@@ -9,6 +9,7 @@
 
 #include "CommandsFixtures.h"
 #include "library/ModalDriver.h"
+#include "support/SeenBoxes.h"
 #include "windows/library/find.h"
 #include "windows/library/wizardtreewindow.h"
 #include "windows/transfer/connsettings.h"
@@ -236,15 +237,16 @@ TEST_F(LibraryApp, ResetContentWizardDefaults)
 
 // Reset Content Wizard Defaults on a marine-zones database whose store runs
 // too long, or that another program holds: one box with the sentence alone
-// (no code of the database's), and every selection as it was.
+// (no code of the database's), and nothing done: every selection as it was,
+// the settings file byte for byte as it was and the preferences in memory
+// too. Pressed again once the database is free, it resets both.
 TEST_F(LibraryApp, ResetContentWizardDefaultsOnAFailingZoneStoreIsToldInWords)
 {
     wxSQLite3Database* zones = app.GetMarineZonesDb();
     ASSERT_NE(zones, nullptr);
-    zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
-    zones->ExecuteUpdate("UPDATE MZones SET selected=1");
     zones->SetBusyTimeout(20);
     const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const wxString settings = CRegistry::UserFileName();
     const struct {
         const char* name;
         const char* setUp;     // on the program's own connection, or nullptr: held by another
@@ -262,6 +264,12 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsOnAFailingZoneStoreIsToldInWords)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+        zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+        startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+        app.dlPrefs = DLPrefs();
+        const std::string settingsBefore = tw::test::ReadFile(settings);
+        ASSERT_FALSE(settingsBefore.empty());
         tw::test::ResetUi();
         tw::test::ClearLog();
         wxSQLite3Database holder;
@@ -271,7 +279,12 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsOnAFailingZoneStoreIsToldInWords)
             holder.Open(path);
             holder.ExecuteUpdate("BEGIN EXCLUSIVE");
         }
-        Command(ID_BATCH_WIZARD_DEFAULTS);
+        {
+            tw::test::SeenBoxes seen;
+            Command(ID_BATCH_WIZARD_DEFAULTS);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        }
         if (c.setUp) {
             zones->ExecuteUpdate("DROP TRIGGER temp.slow; DROP VIEW temp.spin");
         } else {
@@ -284,6 +297,17 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsOnAFailingZoneStoreIsToldInWords)
         EXPECT_TRUE(tw::test::LogContains(c.logged)) << "the database's message is logged";
         EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected=0"), 0);
         EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected=0"), 0);
+        EXPECT_EQ(tw::test::ReadFile(settings), settingsBefore) << "no preference was reset";
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 40) << "nor in memory";
+
+        // Again, with the database free: everything is reset, nothing told.
+        tw::test::ResetUi();
+        Command(ID_BATCH_WIZARD_DEFAULTS);
+        EXPECT_TRUE(Ui().boxes.empty());
+        EXPECT_EQ(startup_test::ReadSetting("HomeLocation/ContentBox"), "15");
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15);
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected<>0"), 0);
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
     }
 }
 

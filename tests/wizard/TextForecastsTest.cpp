@@ -7,8 +7,10 @@
 #include <set>
 
 #include "WizardFixtures.h"
+#include "support/SeenBoxes.h"
 #include "windows/map/MapPanel.h"
 #include "windows/map/USZonesDialog.h"
+#include "windows/map/ZoneRegions.h"
 #include "windows/map/metzonesdialog.h"
 #include "windows/map/weatherzonedialog.h"
 #include "windows/wizard/textforecastspage.h"
@@ -59,7 +61,8 @@ struct ZoneMapSeen {
 };
 
 // A zone map step: remembers what it shows, toggles the first zone when
-// asked, and ends with `result`.
+// asked, and ends with `result`: wxID_OK as the user gives it, by Accept
+// Changes (which stores), then Cancel when a refused store kept it open.
 std::function<void(WeatherZoneDialog*)> ZoneMap(ZoneMapSeen& seen, int result, bool toggle)
 {
     return [&seen, result, toggle](WeatherZoneDialog* d) {
@@ -77,7 +80,13 @@ std::function<void(WeatherZoneDialog*)> ZoneMap(ZoneMapSeen& seen, int result, b
             z.m_selected = !z.m_selected;
             z.m_changed = true;
         }
-        d->EndModal(result);
+        if (result != wxID_OK) {
+            d->EndModal(result);
+            return;
+        }
+        Click(d->FindWindow(ID_WZ_OK));
+        if (d->IsModal())
+            Click(d->FindWindow(ID_WZ_CANCEL));
     };
 }
 
@@ -382,4 +391,122 @@ TEST_F(TextForecastsTest, AZoneSelectionThatIsNotStoredTicksNothing)
     EXPECT_EQ(errors, 1);
     ASSERT_FALSE(seen.toggled.empty());
     EXPECT_EQ(Selected(Zones(), seen.toggled), seen.wasSelected ? 1 : 0) << "nothing stored";
+}
+
+// Accept Changes of a zone map, or OK of the METAREA picker, while another
+// program holds MarineZones.db: the picker stays open with the user's
+// clicks, one box tells why, no row and no setting changes. Accepted again
+// once the database is free, it stores every click and ends; the page ticks
+// the kind's box.
+TEST_F(TextForecastsTest, AHeldStoreKeepsThePickerOpenWithTheClicks)
+{
+    struct Case {
+        const char* name;
+        int mapButton;
+        int box;
+        int region;    // the region picker's answer first; 0: none
+        bool metArea;  // else a zone map
+        const char* shown;
+    };
+    const wxString held = ZoneStoreFailureText("held");
+    const Case cases[] = {
+        {"coastal zone map", WizardPage3::ID_COASTAL_MAP, WizardPage3::ID_COASTAL, 1, false,
+         "The zone selections could not be stored.\n"},
+        {"offshore zone map", WizardPage3::ID_OFFSHORE_MAP, WizardPage3::ID_OFFSHORE, 5, false,
+         "The zone selections could not be stored.\n"},
+        {"high seas zone map", WizardPage3::ID_HIGHSEAS_MAP, WizardPage3::ID_HIGHSEAS, 0, false,
+         "The zone selections could not be stored.\n"},
+        {"METAREA picker", WizardPage3::ID_METAREA_MAP, WizardPage3::ID_METAREA, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        const wxString settings = CRegistry::UserFileName();
+        std::vector<wxString> toggled;   // the zones clicked, each once
+        std::vector<int> before;         // their rows before
+        auto rowsAsBefore = [&] {
+            for (size_t i = 0; i < toggled.size(); ++i)
+                if (Selected(Zones(), toggled[i]) != before[i])
+                    return false;
+            return true;
+        };
+        // Inside the picker: two clicks, Accept on the held database, then
+        // on the free one.
+        auto acceptHeldThenFree = [&](wxDialog* d, int okId, const std::function<std::vector<bool>()>& shownSelections) {
+            const std::string settingsBefore = tw::test::ReadFile(settings);
+            const std::vector<bool> chosen = shownSelections();
+            const std::function<void()> release = FailZoneStores("held", "MZones");
+            Click(d->FindWindow(okId));
+            EXPECT_TRUE(d->IsModal()) << "the picker stays open";
+            EXPECT_EQ(shownSelections(), chosen) << "with what was chosen";
+            EXPECT_EQ(Ui().boxes.size(), 1u);
+            release();
+            EXPECT_TRUE(rowsAsBefore()) << "nothing stored";
+            EXPECT_EQ(tw::test::ReadFile(settings), settingsBefore) << "no setting written";
+            Click(d->FindWindow(okId));
+            EXPECT_FALSE(d->IsModal()) << "stored, the picker ends";
+        };
+        DialogScript script;
+        if (c.region)
+            script.End<USZonesDialog>(c.region);
+        if (c.metArea) {
+            script.Then<MetZonesDialog>([&](MetZonesDialog* d) {
+                for (int id : {1, 26}) {
+                    const tw::zones::MetAreaShape* shape = tw::zones::FindMetArea(id);
+                    ASSERT_NE(shape, nullptr);
+                    const wxPoint at(shape->labelX + 2, shape->labelY + 2);
+                    ASSERT_TRUE(shape->ContainsPixel(at.x, at.y));
+                    for (const MetArea& area : d->GetAreas())
+                        if (area.ID == id) {
+                            toggled.push_back(area.zcode);
+                            before.push_back(area.selected ? 1 : 0);
+                        }
+                    wxMouseEvent down(wxEVT_LEFT_DOWN);
+                    down.SetEventObject(d->GetImagePanel());
+                    down.SetPosition(at);
+                    d->GetImagePanel()->GetEventHandler()->ProcessEvent(down);
+                }
+                ASSERT_EQ(toggled.size(), 2u);
+                acceptHeldThenFree(d, ID_METZONES_OK, [d] {
+                    std::vector<bool> shown;
+                    for (const MetArea& area : d->GetAreas())
+                        shown.push_back(area.selected);
+                    return shown;
+                });
+            });
+        } else {
+            script.Then<WeatherZoneDialog>([&](WeatherZoneDialog* d) {
+                WeatherZoneArray& zones = d->m_mapPanel->m_zones;
+                ASSERT_GE(zones.GetCount(), 2u);
+                for (size_t i : {size_t(0), zones.GetCount() - 1}) {
+                    toggled.push_back(zones[i].m_zcode);
+                    before.push_back(zones[i].m_selected ? 1 : 0);
+                    zones[i].m_selected = !zones[i].m_selected;
+                    zones[i].m_changed = true;
+                }
+                acceptHeldThenFree(d, ID_WZ_OK, [&zones] {
+                    std::vector<bool> shown;
+                    for (size_t i = 0; i < zones.GetCount(); ++i)
+                        shown.push_back(zones[i].m_selected);
+                    return shown;
+                });
+            });
+        }
+        if (c.region)
+            script.End<USZonesDialog>(wxID_CANCEL);
+        tw::test::SeenBoxes seen;
+        OnPage([&](ContentWizard&, WizardPage3& page) {
+            page.GetCheckBox(c.box)->SetValue(false);
+            Click(Button(page, c.mapButton));
+            EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
+            tw::test::Pump(50);
+            EXPECT_TRUE(page.GetCheckBox(c.box)->GetValue());
+        });
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({wxString("Error: ") + c.shown + held}));
+        ASSERT_EQ(toggled.size(), 2u);
+        for (size_t i = 0; i < toggled.size(); ++i)
+            EXPECT_EQ(Selected(Zones(), toggled[i]), 1 - before[i]) << toggled[i] << ": stored at the second Accept";
+        EXPECT_TRUE(Zones().GetAutoCommit());
+    }
 }

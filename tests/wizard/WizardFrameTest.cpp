@@ -490,11 +490,85 @@ TEST_F(WizardFrameTest, ABuoyStoreThatRunsLongOrIsHeldIsToldInItsOwnWords)
         undo();
         ASSERT_EQ(Ui().boxes.size(), 1u);
         EXPECT_EQ(Ui().boxes[0].caption, "Error");
-        EXPECT_EQ(Ui().boxes[0].message, "The buoy selections could not be stored: " + ZoneStoreFailureText(how));
+        EXPECT_EQ(Ui().boxes[0].message,
+                  "The buoy selections could not be stored, and nothing else was saved: " + ZoneStoreFailureText(how));
         EXPECT_TRUE(tw::test::LogContains(how == "slow" ? "WXSQLITE_ERROR" : "database is locked"))
             << "the database's message is logged";
         EXPECT_TRUE(Zones().GetAutoCommit()) << "no BEGIN left open";
         EXPECT_EQ(SelectedBuoy(Zones(), buoys[1].m_stationID), before) << "nothing stored";
+    }
+}
+
+// Finish, by a page's own button or by the wizard's on the last page, while
+// another program holds MarineZones.db and a buoy was clicked: the wizard
+// stays open on its page with the buoy still chosen, one box tells why and
+// that nothing else was saved, and no buoy row, setting or home position
+// changes. Finish again once the database is free stores the buoy, writes
+// the settings and ends the wizard.
+TEST_F(WizardFrameTest, FinishOnAHeldMarineZonesDatabaseKeepsTheWizardOpenAndSavesNothing)
+{
+    const struct {
+        const char* name;
+        int page;
+        bool wizardsFinish;   // else the page's Finish button
+    } cases[] = {
+        {"the buoys page's Finish", 5, false},
+        {"the wizard's Finish on the last page", 11, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempHome fresh;
+        tw::test::ResetUi();
+        app.dlPrefs = DLPrefs();
+        app.dlPrefs.GRIB_Swell = true;   // answers of pages before this one
+        app.dlPrefs.HomeLocation_Source = 2;
+        app.dlPrefs.HomeLocation_ManualLat = -33.5;
+        app.dlPrefs.HomeLocation_ManualLon = 151.25;
+        app.homePosition = HomePosition();
+        ContentWizard* w = MakeWizard();
+        BuoyArray& buoys = w->m_buoysPage->GetMapPanel()->m_buoys;
+        ASSERT_GT(buoys.GetCount(), 2u);
+        const wxString station = buoys[1].m_stationID;
+        const int before = SelectedBuoy(Zones(), station);
+        buoys[1].m_selected = before == 0;
+        buoys[1].m_changed = true;
+        tw::test::SeenBoxes seen;
+        const bool finished = RunWizard(*w, c.page, [&] {
+            ContentWizardPage* page = w->GetPage(c.page);
+            ASSERT_EQ(w->GetCurrentPage(), page);
+            if (c.page == 11)
+                w->m_accountPage->m_userName->ChangeValue("skipper");
+            auto finish = [&] {
+                if (c.wizardsFinish)
+                    Next(*w);
+                else
+                    Click(page->GetFinishButton());
+            };
+            const std::function<void()> release = FailZoneStores("held", "Buoys");
+            finish();
+            EXPECT_TRUE(w->IsModal()) << "the wizard stays open";
+            EXPECT_EQ(w->GetCurrentPage(), page) << "on its page";
+            EXPECT_FALSE(w->HasCommitted());
+            EXPECT_EQ(buoys[1].m_selected, before == 0) << "with the buoy still chosen";
+            EXPECT_TRUE(buoys[1].m_changed);
+            EXPECT_FALSE(wxFileExists(CRegistry::UserFileName())) << "no setting written";
+            EXPECT_NE(app.homePosition.lat, -33.5) << "the home position as it was";
+            EXPECT_EQ(Ui().boxes.size(), 1u);
+            release();
+            EXPECT_EQ(SelectedBuoy(Zones(), station), before) << "no buoy stored";
+            finish();
+        });
+        EXPECT_TRUE(finished);
+        EXPECT_TRUE(w->HasCommitted());
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                  tw::test::SeenBoxes::Listed({"Error: The buoy selections could not be stored, and nothing else "
+                                               "was saved: " + ZoneStoreFailureText("held")}));
+        EXPECT_EQ(SelectedBuoy(Zones(), station), 1 - before) << "stored at the second Finish";
+        EXPECT_EQ(SettingText("GRIB/Swell"), "1");
+        EXPECT_DOUBLE_EQ(app.homePosition.lat, -33.5);
+        if (c.page == 11)
+            EXPECT_EQ(SettingText("Gateway/username"), "skipper");
     }
 }
 

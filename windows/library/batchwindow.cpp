@@ -899,22 +899,24 @@ void BatchWindow::OnMenuContentWizardClick(wxCommandEvent&)
 
 void BatchWindow::OnMenuSetDefaultsClick(wxCommandEvent&)
 {
-    // Without asking: the wizard's preferences and every buoy and zone
-    // selection go back to their defaults.
+    // Without asking: every buoy and zone selection and the wizard's
+    // preferences go back to their defaults. The selections first: when
+    // their store is refused nothing is reset, the preferences neither.
     tw::Shell& app = tw::TheShell();
+    wxSQLite3Database* zones = app.GetMarineZonesDb();
+    if (zones && zones->IsOpen()) {
+        try {
+            StoreInOneTransaction(*zones, [zones] {
+                zones->ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
+                zones->ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
+            });
+        } catch (const wxSQLite3Exception& e) {
+            tw::ShowError(e, tw::Database::MarineZones, this);
+            return;
+        }
+    }
     app.dlPrefs.SetDefaults();
     app.dlPrefs.WriteRegistry();
-    wxSQLite3Database* zones = app.GetMarineZonesDb();
-    if (!zones || !zones->IsOpen())
-        return;
-    try {
-        StoreInOneTransaction(*zones, [zones] {
-            zones->ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
-            zones->ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
-        });
-    } catch (const wxSQLite3Exception& e) {
-        tw::ShowError(e, tw::Database::MarineZones, this);
-    }
 }
 
 void BatchWindow::OnMenuLaunchWizardDownloadClick(wxCommandEvent&)

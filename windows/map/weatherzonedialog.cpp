@@ -105,6 +105,10 @@ void WeatherZoneDialog::OnWzZoomOutClick(wxCommandEvent&)
 
 void WeatherZoneDialog::OnButtonWzOkClick(wxCommandEvent&)
 {
+    // A store that fails keeps the dialog, and the zones as chosen, for
+    // another Accept Changes or Cancel.
+    if (m_store && !m_store(m_mapPanel->m_zones))
+        return;
     EndModal(wxID_OK);
 }
 

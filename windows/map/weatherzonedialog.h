@@ -1,13 +1,18 @@
 // The modal forecast-zone map: a map control on a regional sub-map whose
 // zones the user toggles by clicking, a position label and the zoom, accept
 // and cancel buttons. Its launcher fills the map (InitWeatherzones,
-// CenterOnLogicalPoint) before ShowModal and, after wxID_OK, stores the
-// changed zones (StoreZoneSelections in windows/map/MapPanel.h).
+// CenterOnLogicalPoint) before ShowModal and gives it the step that stores
+// the changed zones (SetStoreStep; StoreZoneSelections in
+// windows/map/MapPanel.h), which Accept Changes runs before the dialog ends.
 #pragma once
+
+#include <functional>
 
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
 #include <wx/icon.h>
+
+#include "windows/map/MapItems.h"
 
 class wxButton;
 class wxMapPanel;
@@ -38,6 +43,12 @@ public:
     void Init();
     void CreateControls();
 
+    // What Accept Changes runs on the map's zones before the dialog ends
+    // (the launcher storing the changed ones): when it returns false (it
+    // has told the user why), the dialog stays open with the zones as the
+    // user left them. None: Accept Changes ends the dialog at once.
+    void SetStoreStep(std::function<bool(const WeatherZoneArray&)> store) { m_store = std::move(store); }
+
     static bool ShowToolTips() { return true; }
     wxBitmap GetBitmapResource(const wxString& name);
     wxIcon GetIconResource(const wxString& name);
@@ -51,6 +62,8 @@ private:
     void OnWzZoomOutClick(wxCommandEvent& event);
     void OnButtonWzOkClick(wxCommandEvent& event);
     void OnButtonWzCancelClick(wxCommandEvent& event);
+
+    std::function<bool(const WeatherZoneArray&)> m_store;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -90,7 +90,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(ContentWizard, wxWizard);
 
 wxBEGIN_EVENT_TABLE(ContentWizard, wxWizard)
     EVT_WIZARD_CANCEL(ID_CONTENTWIZARD, ContentWizard::OnContentwizardCancel)
-    EVT_WIZARD_FINISHED(ID_CONTENTWIZARD, ContentWizard::OnContentwizardFinished)
     EVT_WIZARD_HELP(ID_CONTENTWIZARD, ContentWizard::OnContentwizardHelp)
 wxEND_EVENT_TABLE()
 
@@ -338,6 +337,16 @@ bool ContentWizard::GoToPage(int page)
 
 void ContentWizard::OnContentwizardFinished(wxWizardEvent&)
 {
+    Commit();
+}
+
+bool ContentWizard::Commit()
+{
+    // The buoys first, in one transaction: when it is refused nothing else
+    // is written, and the wizard stays open with the buoys as clicked.
+    if (!StoreBuoys())
+        return false;
+
     // The preferences, the account and the home are written to the settings
     // file in several writes: one box when it cannot be written.
     const tw::SettingsCommand command;
@@ -354,20 +363,20 @@ void ContentWizard::OnContentwizardFinished(wxWizardEvent&)
             app.gpsQuery.StopQuery();
     }
 
-    StoreBuoys();
     m_committed = true;
+    return true;
 }
 
-void ContentWizard::StoreBuoys()
+bool ContentWizard::StoreBuoys()
 {
     if (!m_buoysPage || !m_buoysPage->GetMapPanel())
-        return;
+        return true;
     const BuoyArray buoys = m_buoysPage->GetMapPanel()->m_buoys;
     bool anyChanged = false;
     for (size_t i = 0; i < buoys.GetCount() && !anyChanged; ++i)
         anyChanged = buoys[i].m_changed;
     if (!anyChanged)
-        return;
+        return true;
     wxSQLite3Database* db = tw::TheShell().GetMarineZonesDb();
     try {
         if (!db || !db->IsOpen())
@@ -375,8 +384,11 @@ void ContentWizard::StoreBuoys()
         // One transaction; on an error it is rolled back and nothing is stored.
         StoreBuoySelections(*db, buoys);
     } catch (wxSQLite3Exception& e) {
-        tw::ShowError(e, tw::Database::MarineZones, this, _("The buoy selections could not be stored: "));
+        tw::ShowError(e, tw::Database::MarineZones, this,
+                      _("The buoy selections could not be stored, and nothing else was saved: "));
+        return false;
     }
+    return true;
 }
 
 void ContentWizard::OnPageShown(wxWizardEvent& event)

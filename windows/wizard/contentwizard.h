@@ -6,7 +6,9 @@
 // The pages copy their answers into the application's download preferences
 // (DLPrefs) whenever they are left; Finish (the wizard's own on the last
 // page, or any page's Finish button) is the commit that writes them, the
-// account settings and the changed buoy selections. Cancel or the close box
+// account settings and the changed buoy selections, and runs before the
+// wizard ends: the buoys first, and when their store is refused nothing is
+// written and the wizard stays open as it was. Cancel or the close box
 // give the download preferences back as they were when the run began.
 // Zone selections are written the moment a zone map or the METAREA picker is
 // accepted, and stay.
@@ -116,9 +118,13 @@ public:
     // the current page, or a current page that refuses what it shows.
     bool GoToPage(int page);
 
-    // The commit: download preferences and account settings written, the
-    // home position reloaded, GPS polling in line with the home source, the
-    // changed buoys stored.
+    // The commit: the changed buoys stored, then the download preferences
+    // and account settings written, the home position reloaded and GPS
+    // polling in line with the home source. A buoy store that fails is told
+    // and leaves everything else as it was: false, and the wizard is to
+    // stay open. Finish runs it before the wizard ends.
+    bool Commit();
+    // The same, for a caller that has the wizard's finished event.
     void OnContentwizardFinished(wxWizardEvent& event);
     void OnContentwizardCancel(wxWizardEvent& event);
     void OnContentwizardHelp(wxWizardEvent& event);
@@ -178,7 +184,7 @@ public:
 private:
     bool RunFrom(wxWizardPage* first);
     void LoadRadarCities();
-    void StoreBuoys();
+    bool StoreBuoys();
     void RestorePreferences();
 
     std::unique_ptr<DLPrefs> m_prefsAtStart;   // the download preferences when the run began

@@ -274,20 +274,22 @@ int WizardPage3::LaunchWeatherZonesDialog(wxArrayString zcodes, wxString title, 
     map->InitWeatherzones(image, vars, zcodes);
     map->CenterOnLogicalPoint(wxPoint(view.centreX, view.centreY));
 
-    int result = dialog->ShowModal();
-    if (result == wxID_OK) {
-        const WeatherZoneArray zones = map->m_zones;
+    // Accept Changes stores the changed zones before the dialog ends; a
+    // store that fails (nothing stored) is told and keeps the dialog open
+    // with the user's clicks, to accept again or cancel.
+    dialog->SetStoreStep([dialog](const WeatherZoneArray& zones) {
         wxSQLite3Database* db = tw::TheShell().GetMarineZonesDb();
         try {
             if (!db || !db->IsOpen())
                 throw wxSQLite3Exception(WXSQLITE_ERROR, _("the marine-zones database is not open"));
             StoreZoneSelections(*db, zones);
         } catch (wxSQLite3Exception& e) {
-            ShowDatabaseError(this, _("The zone selections could not be stored."), e);
-            // Nothing was stored: the caller ticks nothing.
-            result = wxID_CANCEL;
+            ShowDatabaseError(dialog, _("The zone selections could not be stored."), e);
+            return false;
         }
-    }
+        return true;
+    });
+    const int result = dialog->ShowModal();
     dialog->Destroy();
     return result;
 }

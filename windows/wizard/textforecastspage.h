@@ -53,8 +53,10 @@ public:
     void OnWxForecastAllCheckboxClick(wxCommandEvent& event);
     void OnUnselectAllSelectedZones(wxCommandEvent& event);
 
-    // Shows the zones on the view's map; after Accept stores the changed
-    // zones in MZones. Returns the zone map's result.
+    // Shows the zones on the view's map; Accept Changes stores the changed
+    // zones in MZones before the map ends, and a store that fails is told
+    // and keeps the map open with the user's clicks. Returns the zone map's
+    // result: wxID_OK once stored.
     int LaunchWeatherZonesDialog(wxArrayString zcodes, wxString title, wxString image, tw::wizard::ZoneView view);
 
     // The zone codes of an MZones region (the coastal maps leave out the

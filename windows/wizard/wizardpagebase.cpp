@@ -312,15 +312,24 @@ void ContentWizardPage::FinishWizard()
     ContentWizard* wizard = GetContentWizard();
     if (!wizard)
         return;
-    wxWizardEvent event(wxEVT_NULL, wxID_ANY, true, nullptr);
-    wizard->OnContentwizardFinished(event);
+    // A commit that could not store keeps the wizard open, as it was.
+    if (!wizard->Commit())
+        return;
     if (wizard->IsModal())
         wizard->EndModal(wxID_OK);
 }
 
-void ContentWizardPage::OnPageChangingEvent(wxWizardEvent&)
+void ContentWizardPage::OnPageChangingEvent(wxWizardEvent& event)
 {
     LeavePage();
+    // Forward from the last page is the wizard's own Finish: the commit
+    // runs before the wizard ends, and one that could not store keeps the
+    // wizard open on this page.
+    if (event.GetDirection() && !GetNext()) {
+        ContentWizard* wizard = GetContentWizard();
+        if (wizard && !wizard->Commit())
+            event.Veto();
+    }
 }
 
 void ContentWizardPage::OnFinishButton(wxCommandEvent&)

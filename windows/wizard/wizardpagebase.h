@@ -119,7 +119,7 @@ public:
     void LeavePage();
     // The common Finish: the page's controls read back (a page that refuses
     // a value stays open), the leaving copy, the wizard's commit, and the
-    // wizard ends with OK.
+    // wizard ends with OK (a commit that could not store keeps it open).
     void FinishWizard();
 
     // The page picture for its exact name; the null bitmap for any other.
