@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -219,65 +220,161 @@ bool FindWriteTarget(const wxString& path, WriteTarget& target, wxString* failur
     return false;
 }
 
-// The process id in the name of a temporary file that a write of the file
-// `name` left in its folder (see TemporaryName); 0 when `entry` is not one.
-pid_t LeftoverWriter(const std::string& entry, const std::string& name, size_t limit)
+// What a temporary file's name says of the write that made it (see
+// TemporaryName): the writing process's id and the time it started, in
+// clock ticks after the machine started, which tell that process from a
+// later one given the same id.
+struct WriterMark {
+    pid_t pid = 0;
+    unsigned long long start = 0;
+};
+
+// The mark between the file's name and the writer's numbers: no user names
+// a file like this, and the program never wrote it before it began to
+// number its temporary files with the writer's start time.
+const char kTemporaryMark[] = ".tidewright-tmp-";
+
+// The time the process `pid` started, in clock ticks after the machine
+// started (the 22nd field of its /proc stat line); nullopt when it cannot be
+// read, with errno ENOENT when there is no such process.
+std::optional<unsigned long long> ProcessStart(pid_t pid)
 {
-    const size_t at = entry.rfind(".tmp");
+    const std::string path = pid == 0 ? std::string("/proc/self/stat") : "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buffer[1024];
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, sizeof buffer - 1);
+    } while (n < 0 && errno == EINTR);
+    const int err = errno;
+    ::close(fd);
+    if (n <= 0) {
+        errno = n < 0 ? err : EIO;
+        return std::nullopt;
+    }
+    buffer[n] = '\0';
+    // The command name in parentheses may hold blanks and parentheses: the
+    // fields are counted after its last ')', where field 3 begins.
+    const char* p = std::strrchr(buffer, ')');
+    if (!p) {
+        errno = EIO;
+        return std::nullopt;
+    }
+    ++p;
+    for (int field = 3; field < 22; ++field) {
+        while (*p == ' ')
+            ++p;
+        while (*p && *p != ' ')
+            ++p;
+    }
+    while (*p == ' ')
+        ++p;
+    if (*p < '0' || *p > '9') {
+        errno = EIO;
+        return std::nullopt;
+    }
+    unsigned long long start = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        start = start * 10 + static_cast<unsigned long long>(*p - '0');
+    return start;
+}
+
+// This process's own start time (0 when it cannot be read).
+unsigned long long OwnStart()
+{
+    static const unsigned long long start = ProcessStart(0).value_or(0);
+    return start;
+}
+
+// The writer's mark in the name of a temporary file that a write of the
+// file `name` left in its folder (see TemporaryName); nullopt when `entry`
+// is no such file. Names of the form "<name>.tmp<digits>-<digits>", which
+// earlier versions used and which anyone may give a file, are not ours to
+// tell and never match.
+std::optional<WriterMark> LeftoverWriter(const std::string& entry, const std::string& name, size_t limit)
+{
+    const size_t at = entry.rfind(kTemporaryMark);
     if (at == std::string::npos)
-        return 0;
+        return std::nullopt;
     const std::string stem = entry.substr(0, at);
     // The name itself, or its start when the name was cut to fit.
     const bool named = stem == name || (stem.size() < name.size() && name.compare(0, stem.size(), stem) == 0 &&
                                         entry.size() + 3 >= limit);
     if (!named)
-        return 0;
-    long long pid = 0;
-    size_t i = at + 4;
-    for (; i < entry.size() && entry[i] >= '0' && entry[i] <= '9'; ++i) {
-        pid = pid * 10 + (entry[i] - '0');
-        if (pid > 0x7fffffff)
-            return 0;
+        return std::nullopt;
+    // Three numbers joined by '-': process id, start time, counter.
+    unsigned long long numbers[3] = {0, 0, 0};
+    size_t i = at + std::strlen(kTemporaryMark);
+    for (int k = 0; k < 3; ++k) {
+        const size_t first = i;
+        for (; i < entry.size() && entry[i] >= '0' && entry[i] <= '9'; ++i) {
+            numbers[k] = numbers[k] * 10 + static_cast<unsigned long long>(entry[i] - '0');
+            if (i - first >= 19)
+                return std::nullopt;
+        }
+        if (i == first)
+            return std::nullopt;
+        if (k < 2) {
+            if (i >= entry.size() || entry[i] != '-')
+                return std::nullopt;
+            ++i;
+        }
     }
-    if (i == at + 4 || i >= entry.size() || entry[i] != '-' || i + 1 == entry.size())
-        return 0;
-    for (++i; i < entry.size(); ++i)
-        if (entry[i] < '0' || entry[i] > '9')
-            return 0;
-    return static_cast<pid_t>(pid);
+    if (i != entry.size() || numbers[0] == 0 || numbers[0] > 0x7fffffff)
+        return std::nullopt;
+    return WriterMark {static_cast<pid_t>(numbers[0]), numbers[1]};
 }
 
-// Removes the temporary files of `name` in `folder` that processes no
-// longer running left there (a write cut short by a kill). A live process
-// keeps its own; what cannot be removed stays.
+// Whether the write that `mark` names has ended: its process is gone, or
+// its id now belongs to a process started at another time. Our own writes
+// end before the next begins. When this cannot be told, the write may
+// still run.
+bool WriterHasEnded(const WriterMark& mark)
+{
+    if (mark.pid == ::getpid())
+        return true;
+    if (::kill(mark.pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const std::optional<unsigned long long> start = ProcessStart(mark.pid);
+    if (!start)
+        return errno == ENOENT;
+    return *start != mark.start;
+}
+
+// Removes the temporary files of `name` in `folder` that writes of this
+// program that no longer run left there (a write cut short by a kill): only
+// files of the current user whose names carry this program's mark with the
+// id and start time of a process that has ended. A live write keeps its
+// own; what cannot be removed stays; any other file stays.
 void RemoveLeftovers(const std::string& folder, const std::string& name, size_t limit)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const int fd = ::dirfd(dir);
-    const pid_t self = ::getpid();
+    const uid_t user = ::geteuid();
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t pid = LeftoverWriter(entry->d_name, name, limit);
-        if (pid <= 0)
-            continue;
-        // Our own writes end before the next begins: one of our id was left
-        // by an earlier process that had it.
-        if (pid != self && (::kill(pid, 0) == 0 || errno != ESRCH))
+        const std::optional<WriterMark> mark = LeftoverWriter(entry->d_name, name, limit);
+        if (!mark || !WriterHasEnded(*mark))
             continue;
         struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == user)
             ::unlinkat(fd, entry->d_name, 0);
     }
     ::closedir(dir);
 }
 
 // The name of the temporary file for the file `name`: the name followed by
-// ".tmp<process id>-<n>", its start cut (at a character's edge) so that it
-// is no longer than `limit` bytes, the longest name the folder takes.
+// ".tidewright-tmp-<process id>-<its start time>-<n>", its start cut (at a
+// character's edge) so that it is no longer than `limit` bytes, the longest
+// name the folder takes.
 std::string TemporaryName(const std::string& name, int n, size_t limit)
 {
-    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    const std::string suffix = kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(OwnStart()) +
+                               "-" + std::to_string(n);
     std::string stem = name;
     if (stem.size() + suffix.size() > limit) {
         size_t keep = limit > suffix.size() ? limit - suffix.size() : 0;
@@ -310,7 +407,8 @@ bool WriteAll(int fd, const char* bytes, size_t size)
 // through a temporary file beside it that takes the name only once it is
 // complete and on disk, so a failed write leaves any older file as it was
 // (a file replaced keeps its permissions). The temporary files of `target`
-// that processes no longer running left behind are removed first. A
+// that writes of this program no longer running left behind are removed
+// first. A
 // failure is logged with the system's own words and told in `failure`
 // (when given) in the user's: the file and why.
 bool WriteTextFile(const wxString& path, const WriteTarget& target, const wxString& text, wxString* failure)

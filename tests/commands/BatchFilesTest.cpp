@@ -55,14 +55,17 @@ std::map<std::string, std::string> Entries(const wxString& folder)
     return entries;
 }
 
-// The id of a process that has ended.
-pid_t EndedProcessId()
+// The process id and start time of a process that has ended, as the
+// program's temporary files name their writer: "<id>-<start time>".
+std::string EndedWriter()
 {
     const pid_t child = fork();
     if (child == 0)
         _exit(0);
+    // Until it is waited for, the ended process is still listed.
+    const std::string start = tw::test::ProcessStartText(child);
     waitpid(child, nullptr, 0);
-    return child;
+    return std::to_string(child) + "-" + start;
 }
 
 // The first line of what Export Batch (of batch 4) and Backup Batches write.
@@ -411,25 +414,32 @@ TEST_F(LibraryApp, ExportAndBackupWriteTheLongestNames)
 }
 
 // The temporary files that an Export Batch or Backup Batches cut short by a
-// kill left beside the file are gone after the next write of that file; the
-// one of a process still running (which may be writing it now) stays, and
-// so do those of other files.
+// kill left beside the file (the program's mark, the writer's process id
+// and start time, a number) are gone after the next write of that file. The
+// one of a process still running (which may be writing it now) stays, so do
+// those of other files, and so do the user's own files, also those named
+// "<file>.tmp<number>-<number>" after a process that has ended.
 TEST_F(LibraryApp, ExportAndBackupRemoveWhatAKilledWriteLeft)
 {
-    const std::string ended = std::to_string(EndedProcessId());
-    const std::string running = std::to_string(getppid());
+    const std::string ended = EndedWriter();
+    const std::string endedId = ended.substr(0, ended.find('-'));
+    ASSERT_GT(ended.size(), endedId.size() + 1);
+    const std::string running = std::to_string(getppid()) + "-" + tw::test::ProcessStartText(getppid());
+    const std::string mark = ".tidewright-tmp-";
     for (const FileCommand& c : kFileCommands) {
         SCOPED_TRACE(c.name);
         tw::test::TempDir dir;
         const wxString path = dir / "passage.rvl";
         const std::map<std::string, std::string> kept = {
-            {"passage.rvl.tmp" + running + "-0", "file: [batch]\nwritten now"},
-            {"other.rvl.tmp" + ended + "-0", "file: [batch]\nof another file"},
+            {"passage.rvl" + mark + running + "-0", "file: [batch]\nwritten now"},
+            {"other.rvl" + mark + ended + "-0", "file: [batch]\nof another file"},
             {"passage.rvl.tmp", "file: the user's own"},
+            {"passage.rvl.tmp" + endedId + "-0", "file: [batch]\nthe user's own copy"},
+            {"passage.rvl.tmp" + endedId + "-1", "file: "},
         };
         const std::map<std::string, std::string> left = {
-            {"passage.rvl.tmp" + ended + "-0", "file: [batch]\nhalf a batch"},
-            {"passage.rvl.tmp" + ended + "-1", "file: "},
+            {"passage.rvl" + mark + ended + "-0", "file: [batch]\nhalf a batch"},
+            {"passage.rvl" + mark + ended + "-1", "file: "},
         };
         for (const auto* files : {&kept, &left})
             for (const auto& [name, content] : *files)

@@ -3,11 +3,13 @@
 // corrupt or hostile.
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +166,28 @@ void ExpectCommaLocaleWhenAsked()
 }
 
 using BatchFileLocale = BatchFileTest;
+
+// `name` followed by `suffix`, its start cut at a character's edge where
+// the whole would be longer than the longest name a folder takes (255).
+std::string Beside(const std::string& name, const std::string& suffix)
+{
+    size_t keep = std::min(name.size(), 255 - suffix.size());
+    while (keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + suffix;
+}
+
+// The names of the files in `folder`, sorted.
+std::vector<std::string> FileNames(const wxString& folder)
+{
+    wxArrayString files;
+    wxDir::GetAllFiles(folder, &files, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
+    std::vector<std::string> names;
+    for (const wxString& file : files)
+        names.push_back(file.AfterLast('/').utf8_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 } // namespace
 
@@ -799,52 +823,80 @@ TEST_F(BatchFileTest, AWrittenFileTakesItsNameWholeAndAFailedOneLeavesNothing)
     }
 }
 
-// A write cut short by a kill leaves its temporary file beside the file:
-// the file's name, ".tmp", the writer's process id, "-" and a number, the
-// name's start cut at a character's edge where the whole would be longer
-// than the longest name the folder takes (255 bytes). The next write of
-// that file removes those of processes that have ended and keeps those of
-// processes still running.
-TEST_F(BatchFileTest, TheNextWriteRemovesTheTemporaryFilesOfEndedWriters)
+// A backup killed in the middle of its write (the file-size limit's signal)
+// leaves its temporary file beside the file; the next write of that file
+// removes it, the name's start cut at a character's edge where the whole
+// would be longer than the longest name the folder takes (255 bytes), and
+// it removes another such file of a process id now taken by a later
+// process. What stays: the temporary file of a write still running, files
+// that the user named "<name>.tmp<number>-<number>" (also with the number
+// of the killed writer), and one with the program's mark that belongs to
+// another user.
+TEST_F(BatchFileTest, TheNextWriteRemovesOnlyWhatAKilledWriteOfTheProgramLeft)
 {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    const std::string ended = std::to_string(child);
-    const std::string running = std::to_string(getppid());
-    auto leftover = [](const std::string& name, const std::string& pid) {
-        const std::string suffix = ".tmp" + pid + "-0";
-        size_t keep = std::min(name.size(), 255 - suffix.size());
-        while (keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-            --keep;
-        return name.substr(0, keep) + suffix;
-    };
     std::string accented;
     for (int i = 0; i < 125; ++i)
         accented += "\xC3\xA9";   // é
     const std::string names[] = {"alpha.rvl", std::string(246, 'n') + ".rvl", accented + ".rvl"};
+    const pid_t running = getppid();
     for (const std::string& name : names) {
         SCOPED_TRACE(name.size());
         TempDir folder;
         const wxString path = folder / wxString::FromUTF8(name);
-        const std::string gone = leftover(name, ended);
-        const std::string kept = leftover(name, running);
-        ASSERT_NE(gone, kept);
-        for (const std::string& file : {gone, kept})
-            ASSERT_TRUE(WriteFile(folder / wxString::FromUTF8(file), "[global]\n[batch]\nhalf"));
+
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            const rlimit noCore {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            const rlimit few {4, 4};
+            setrlimit(RLIMIT_FSIZE, &few);
+            CBatchFile::BackupBatches(path);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+        const std::vector<std::string> killed = FileNames(folder.Path());
+        ASSERT_EQ(killed.size(), 1u);
+        EXPECT_NE(killed[0], name);
+        EXPECT_EQ(ReadFile(folder / wxString::FromUTF8(killed[0])), "[glo");
+
+        const std::string ended = std::to_string(writer);
+        const std::string mark = ".tidewright-tmp-";
+        const std::string started = tw::test::ProcessStartText(running);
+        ASSERT_FALSE(started.empty());
+        const std::string later = std::to_string(std::stoull(started) + 1);
+        std::vector<std::string> kept = {
+            Beside(name, ".tmp" + ended + "-0"),
+            Beside(name, ".tmp" + ended + "-1"),
+            Beside(name, ".tmp1-2"),
+            Beside(name, mark + std::to_string(running) + "-" + started + "-0"),
+        };
+        std::vector<std::string> gone = {
+            killed[0],
+            Beside(name, mark + std::to_string(running) + "-" + later + "-0"),
+        };
+        for (const std::string& file : kept)
+            ASSERT_TRUE(WriteFile(folder / wxString::FromUTF8(file), "[global]\n[batch]\nthe user's own"));
+        if (geteuid() == 0) {
+            const std::string another = Beside(name, mark + ended + "-1-7");
+            const wxString file = folder / wxString::FromUTF8(another);
+            ASSERT_TRUE(WriteFile(file, "[global]\n"));
+            ASSERT_EQ(chown(file.fn_str(), 65534, 65534), 0);
+            kept.push_back(another);
+        }
+        for (const std::string& file : gone)
+            if (file != killed[0])
+                ASSERT_TRUE(WriteFile(folder / wxString::FromUTF8(file), "[global]\n[batch]\nhalf"));
+
         wxString failure;
         ASSERT_TRUE(CBatchFile::BackupBatches(path, &failure)) << failure;
-        wxArrayString files;
-        wxDir::GetAllFiles(folder.Path(), &files, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
-        files.Sort();
-        std::vector<std::string> left;
-        for (const wxString& file : files)
-            left.push_back(file.AfterLast('/').utf8_string());
-        std::vector<std::string> expected = {name, kept};
+        std::vector<std::string> expected = kept;
+        expected.push_back(name);
         std::sort(expected.begin(), expected.end());
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, expected);
+        EXPECT_EQ(FileNames(folder.Path()), expected);
+        EXPECT_EQ(ReadFile(path).rfind("[global]\n", 0), 0u);
     }
 }
 

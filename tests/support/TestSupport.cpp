@@ -413,4 +413,20 @@ int OpenDescriptorCount()
     return count - 1;   // less the listing's own
 }
 
+std::string ProcessStartText(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t name = line.rfind(')');
+    if (name == std::string::npos)
+        return {};
+    // Fields 3 to 22 follow the command name; the start time is the last.
+    std::istringstream fields(line.substr(name + 1));
+    std::string field;
+    for (int n = 3; n <= 22; ++n)
+        fields >> field;
+    return field;
+}
+
 } // namespace tw::test

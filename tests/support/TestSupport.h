@@ -86,6 +86,10 @@ private:
 // The descriptors the process has open now.
 int OpenDescriptorCount();
 
+// The time the process `pid` started (clock ticks after the machine
+// started), as /proc writes it; empty when it cannot be read.
+std::string ProcessStartText(int pid);
+
 // Every log message since the program started or since ClearLog().
 struct LogEntry {
     unsigned long level;   // wxLogLevel

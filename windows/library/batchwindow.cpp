@@ -39,6 +39,7 @@
 #include "platform/Accessible.h"
 #include "platform/Locations.h"
 #include "platform/UiHooks.h"
+#include "platform/WindowState.h"
 #include "windows/transfer/connsettings.h"
 #include "windows/common/ErrorGate.h"
 #include "windows/wizard/ContentWizardLauncher.h"
@@ -204,6 +205,7 @@ BatchWindow::BatchWindow(wxWindow* parent, wxWindowID id, const wxString& captio
 
 BatchWindow::~BatchWindow()
 {
+    // Stored here only when neither a hide nor Destroy stored it.
     SaveFrameSize();
     // Nothing may reach the lists through the application once they are gone.
     tw::Shell& app = tw::TheShell();
@@ -241,6 +243,7 @@ void BatchWindow::Init()
     m_lastSelectedList = nullptr;
     m_chooseProgramDir.clear();
     m_sashesTracked = false;
+    m_sizeSaved = false;
     m_headingFontSet = false;
     m_sorting = false;
 }
@@ -482,13 +485,34 @@ BatchWindow::BatchDialogRunner BatchWindow::SetBatchDialogRunner(BatchDialogRunn
 
 // ---------------------------------------------------------------- size and sashes
 
+bool BatchWindow::Show(bool show)
+{
+    // The outer size is taken while the frame is whole: once it is hidden,
+    // a window manager takes its frame away and the size shrinks by it.
+    if (!show && IsShown())
+        SaveFrameSize();
+    else if (show)
+        m_sizeSaved = false;
+    return wxFrame::Show(show);
+}
+
+bool BatchWindow::Destroy()
+{
+    // Destroying a frame may hide it first.
+    SaveFrameSize();
+    return wxFrame::Destroy();
+}
+
 void BatchWindow::SaveFrameSize()
 {
-    // Done from the destructor: the frame's own destroy event comes only
-    // after this class is gone.
+    // Once per showing: the size the frame had as it went (hidden, destroyed,
+    // or deleted), not what is left of it afterwards.
+    if (m_sizeSaved)
+        return;
     const wxSize size = GetSize();
     if (size.x <= 0 || size.y <= 0)
         return;
+    m_sizeSaved = true;
     CUserConfig file;
     file.WriteText("General/Width", wxString::Format("%i", size.x));
     file.WriteText("General/Height", wxString::Format("%i", size.y));
@@ -504,11 +528,18 @@ void BatchWindow::ApplyStoredSashes()
 void BatchWindow::OnIdleUntilLaidOut(wxIdleEvent& event)
 {
     event.Skip();
-    if (m_sashesTracked || !IsShownOnScreen())
+    if (m_sashesTracked || !IsShownOnScreen() || !tw::ShownByDesktop(this))
         return;
     const wxSize client = GetClientSize();
     if (client.x <= 0 || client.y <= 0 || m_outerSplitter->GetSize() != client)
         return;
+    // Centred and with the stored sashes again, now that the frame is on the
+    // screen at its final size: a window manager may place a new window
+    // where it likes, and a splitter that was smaller for a moment on the way
+    // keeps the sash it had then.
+    Centre();
+    tw::MoveOnScreen(this, GetPosition());
+    ApplyStoredSashes();
     m_sashesTracked = true;
     if (!m_headingFontSet)
         m_headingFontSet = SetHeadingFont(m_itemsList, HeadingFont());

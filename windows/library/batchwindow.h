@@ -363,7 +363,13 @@ public:
     // splitters move their sashes while they get their first sizes.
     bool m_sashesTracked;
 
+    // The frame's outer size is stored as it is hidden or destroyed.
+    bool Show(bool show = true) override;
+    bool Destroy() override;
+
 private:
+    // The size has been stored since the frame was last shown.
+    bool m_sizeSaved;
     void OnIdleUntilLaidOut(wxIdleEvent& event);
     void SaveFrameSize();
     void ApplyStoredSashes();
