@@ -69,7 +69,13 @@ public:
     // cleared first. The user's marine-zones selections go into the new
     // file; when the installed file cannot be read (damaged, not a
     // database), the update is installed without them, the unreadable file
-    // is kept as <installed>.bad and a box says so. An installation that
+    // is kept as <installed>.bad and a box says so; that box is recorded
+    // beside it (<installed>.notice) before the update takes the installed
+    // name and removed once shown, so a start stopped in between leaves it
+    // for the next start. A marine-zones update whose copy does not prove
+    // sound throughout once the selections are in it (an index that misses
+    // rows leaves some of them out) is damaged: nothing installed changes,
+    // it is moved to <pending>.bad and a box says so. An installation that
     // fails (a disk too full for the copy) changes nothing installed, keeps
     // the update for the next start and says so in a box. restoreArchive:
     // put the race archive back when no new catalogue is installed, and
