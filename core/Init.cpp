@@ -332,44 +332,93 @@ bool ReadSelections(const wxString& installed, Selections& kept, bool& held, wxS
     return true;
 }
 
-// Whether the database is sound throughout: every page well formed and
-// every index holding exactly the rows of its table. `problem` gets what
-// the check found otherwise. Throws wxSQLite3Exception.
-bool Intact(wxSQLite3Database& db, wxString& problem)
+// The tables the selections live in, and the column each is keyed by.
+struct SelectionTable {
+    std::vector<wxString> Selections::*list;
+    const char* table;
+    const char* key;
+};
+const SelectionTable kSelectionTables[] = {
+    {&Selections::buoys, "Buoys", "StationID"},
+    {&Selections::zones, "MZones", "zcode"},
+};
+
+// How many rows of the table hold another mark than the selections put into
+// it: a row of a kept key that is not chosen, or a chosen row of no kept
+// key (a key the table no longer holds is no shortfall). Every row is read
+// from the table itself (NOT INDEXED), so an index that misses rows cannot
+// hide them, and the keys are compared as the statement that put them in
+// compares them (with the column's affinity and collation). Throws
+// wxSQLite3Exception.
+int MarksAmiss(wxSQLite3Database& db, const std::vector<wxString>& keys, const wxString& table, const wxString& key)
 {
-    wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA integrity_check(10)");
-    problem.clear();
+    db.ExecuteUpdate("CREATE TEMP TABLE tw_kept_keys (k)");
+    {
+        wxSQLite3Statement add = db.PrepareStatement("INSERT INTO temp.tw_kept_keys VALUES (?)");
+        for (const wxString& value : keys) {
+            add.Bind(1, value);
+            add.ExecuteUpdate();
+            add.Reset();
+        }
+    }
+    const wxString kept = wxS("(SELECT k FROM temp.tw_kept_keys)");
+    const int amiss = db.ExecuteScalar("SELECT count(*) FROM main." + table + " NOT INDEXED WHERE (selected IS NOT 1 AND " +
+                                       key + " IN " + kept + ") OR (selected IS NOT 0 AND (" + key + " IS NULL OR " +
+                                       key + " NOT IN " + kept + "))");
+    db.ExecuteUpdate("DROP TABLE temp.tw_kept_keys");
+    return amiss;
+}
+
+// Whether the table and its indexes are sound: every page well formed and
+// every index holding exactly the rows of the table. `problem` gets what
+// the check found otherwise. Throws wxSQLite3Exception.
+bool Intact(wxSQLite3Database& db, const wxString& table, wxString& problem)
+{
+    wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA main.integrity_check(\"" + table + "\")");
+    bool intact = true;
     while (check.NextRow()) {
         const wxString line = check.GetAsString(0);
         if (line == wxS("ok"))
             break;
+        intact = false;
         problem << (problem.empty() ? wxS("") : wxS("; ")) << line;
     }
-    return problem.empty();
+    return intact;
 }
 
 // Puts the selections into the new marine-zones database, keyed by
 // StationID and zcode: every other buoy and zone is not chosen. The rows
 // are found through the file's indexes, and an index that misses rows
-// leaves them out without an error: the file must then prove sound
-// throughout, marks included, or nothing is written and false is returned
-// with what the check found in `problem` (the file is damaged). Throws
-// wxSQLite3Exception.
+// leaves them out without an error: unless every row then holds its mark
+// as the table itself tells and the two tables and their indexes prove
+// sound, nothing is written and false is returned with what was found in
+// `problem` (the file is damaged). Throws wxSQLite3Exception.
 bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString& problem)
 {
+    // The kept keys are compared in memory, not in a file of their own.
+    target.ExecuteUpdate("PRAGMA temp_store=MEMORY");
     target.Begin();
-    for (auto [list, reset, set] :
-         {std::tuple(&kept.buoys, "UPDATE Buoys SET selected=0 WHERE 1", "UPDATE Buoys SET selected=1 WHERE StationID=?"),
-          std::tuple(&kept.zones, "UPDATE MZones SET selected=0 WHERE 1", "UPDATE MZones SET selected=1 WHERE zcode=?")}) {
-        target.ExecuteUpdate(reset);
-        wxSQLite3Statement chosen = target.PrepareStatement(set);
-        for (const wxString& key : *list) {
+    for (const SelectionTable& t : kSelectionTables) {
+        target.ExecuteUpdate(wxString(wxS("UPDATE ")) + t.table + wxS(" SET selected=0 WHERE 1"));
+        wxSQLite3Statement chosen =
+            target.PrepareStatement(wxString(wxS("UPDATE ")) + t.table + wxS(" SET selected=1 WHERE ") + t.key + wxS("=?"));
+        for (const wxString& key : kept.*t.list) {
             chosen.Bind(1, key);
             chosen.ExecuteUpdate();
             chosen.Reset();
         }
     }
-    if (!Intact(target, problem)) {
+    problem.clear();
+    bool landed = true;
+    for (const SelectionTable& t : kSelectionTables) {
+        if (const int amiss = MarksAmiss(target, kept.*t.list, t.table, t.key)) {
+            landed = false;
+            problem << (problem.empty() ? wxS("") : wxS("; "))
+                    << wxString::Format("%d rows of %s marked otherwise than chosen", amiss, t.table);
+        }
+        landed = Intact(target, t.table, problem) && landed;
+    }
+    if (!landed) {
         target.Rollback();
         return false;
     }

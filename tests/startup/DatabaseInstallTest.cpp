@@ -846,7 +846,9 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
                   "installed. The installed database is unchanged and stays in use with the zones and buoys you "
                   "chose; the damaged update was moved to " +
                       pending + ".bad.");
-        EXPECT_TRUE(tw::test::LogContains(wxString("missing from index ") + c.index)) << "what was found is logged";
+        // What was found is logged: the marks that did not land, and the index that misses rows.
+        EXPECT_TRUE(tw::test::LogContains(wxString("6 rows of ") + c.table + " marked otherwise than chosen"));
+        EXPECT_TRUE(tw::test::LogContains(wxString("missing from index ") + c.index));
         EXPECT_EQ(app.marineZonesDbVersion, 200);
         EXPECT_EQ(app.productDbVersion, 101);
         ResetApp();
