@@ -792,46 +792,81 @@ void MisfileInIndex(const wxString& path, const wxString& table, const wxString&
                    ")') WHERE name = '" + index + "'");
 }
 
+// Takes the rows of `keys` out of the table while its indexes keep listing
+// them, as damage on the disk would: the table's pages are swapped for
+// those of a copy without the rows. Every page stays well formed (the quick
+// check passes); a search through an index for one of those keys meets a
+// row that is not there.
+void DropRowsBehindIndexes(const wxString& path, const wxString& table, const wxString& column,
+                           const std::vector<wxString>& keys)
+{
+    wxString create = QueryTexts(path, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'").at(0);
+    create.Replace(table, "shadow", false);
+    wxString columns;
+    for (const wxString& name : QueryTexts(path, "SELECT name FROM pragma_table_info('" + table + "') WHERE pk = 0"))
+        columns << (columns.empty() ? "" : ", ") << name;
+    Exec(path, create + "; INSERT INTO shadow (rowid, " + columns + ") SELECT rowid, " + columns + " FROM " + table +
+                   " WHERE " + column + " NOT IN " + QuotedList(keys));
+    const int tableRoot = QueryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'");
+    const int shadowRoot = QueryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = 'shadow'");
+    Exec(path, wxString::Format("PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage = CASE name WHEN '%s' "
+                                "THEN %d ELSE %d END WHERE name IN ('%s', 'shadow')",
+                                table, shadowRoot, tableRoot, table));
+    Exec(path, "DROP TABLE shadow");
+}
+
 } // namespace
 
-// A marine-zones update whose index on StationID (or zcode) misses some of
-// the user's buoys (or zones) passes the check, but the selections would
-// not all land in it: the update is damaged. The installed database stays
-// as it was and in use with every selection, the download is moved to
-// MarineZones.db.bad so that it is not tried again, and one box says so;
-// the next start says nothing more.
+// A marine-zones update whose index on StationID (or zcode) does not match
+// its table for some of the user's buoys (or zones) passes the check, but
+// the selections would not all land in it: the update is damaged, whether
+// the carry-over misses rows without an error (rows filed under another
+// key) or fails on them (rows the table no longer holds). The installed
+// database stays as it was and in use with every selection, the download is
+// moved to MarineZones.db.bad so that it is not tried again, and one box
+// says so; the next start says nothing more.
 TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
 {
     const struct {
         const char* table;
         const char* column;
         const char* index;
+        bool dropRows;   // else the rows are filed under another key
     } cases[] = {
-        {"Buoys", "StationID", "buoys_station"},
-        {"MZones", "zcode", "mzones_zcode"},
+        {"Buoys", "StationID", "buoys_station", false},
+        {"MZones", "zcode", "mzones_zcode", false},
+        {"Buoys", "StationID", "buoys_station", true},
+        {"MZones", "zcode", "mzones_zcode", true},
     };
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.index);
+        SCOPED_TRACE(wxString(c.index) + (c.dropRows ? ": rows the table no longer holds" : ": rows misfiled"));
         ResetApp();
         tw::test::ClearLog();
         tw::test::ResetUi();
         CopyFolder(before, db);
         const std::vector<wxString>& chosen = std::string(c.table) == "Buoys" ? buoys : zones;
         ASSERT_GE(chosen.size(), 6u);
-        const std::vector<wxString> misfiled(chosen.begin(), chosen.begin() + 6);
-        MisfileInIndex(pending, c.table, c.column, c.index, misfiled);
-        // The damage: the check passes, a search through the index misses
-        // the rows, the full integrity check tells.
+        const std::vector<wxString> damaged(chosen.begin(), chosen.begin() + 6);
+        if (c.dropRows)
+            DropRowsBehindIndexes(pending, c.table, c.column, damaged);
+        else
+            MisfileInIndex(pending, c.table, c.column, c.index, damaged);
+        // The damage: the check passes, the full integrity check tells, and
+        // a search through the index does not find what the table holds.
         ASSERT_EQ(QueryTexts(pending, "PRAGMA quick_check"), std::vector<wxString>{"ok"});
         ASSERT_NE(QueryTexts(pending, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
-        ASSERT_EQ(QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " INDEXED BY " + c.index +
-                                        " WHERE " + c.column + " IN " + QuotedList(misfiled)),
-                  0);
-        ASSERT_EQ(QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " NOT INDEXED WHERE " + c.column +
-                                        " IN " + QuotedList(misfiled)),
-                  6);
+        const wxString search = wxString(" WHERE ") + c.column + " IN " + QuotedList(damaged);
+        ASSERT_EQ(QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " NOT INDEXED" + search),
+                  c.dropRows ? 0 : 6);
+        if (c.dropRows)
+            ASSERT_THROW(QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " INDEXED BY " + c.index +
+                                               search + " AND selected >= 0"),
+                         wxSQLite3Exception);
+        else
+            ASSERT_EQ(QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " INDEXED BY " + c.index + search),
+                      0);
         const std::string zonesBefore = tw::test::ReadFile(installed);
         const std::string download = tw::test::ReadFile(pending);
 
@@ -846,9 +881,14 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
                   "installed. The installed database is unchanged and stays in use with the zones and buoys you "
                   "chose; the damaged update was moved to " +
                       pending + ".bad.");
-        // What was found is logged: the marks that did not land, and the index that misses rows.
-        EXPECT_TRUE(tw::test::LogContains(wxString("6 rows of ") + c.table + " marked otherwise than chosen"));
-        EXPECT_TRUE(tw::test::LogContains(wxString("missing from index ") + c.index));
+        // What was found is logged: the marks that did not land and the
+        // index that misses rows, or the database's own message.
+        if (c.dropRows) {
+            EXPECT_TRUE(tw::test::LogContains("malformed"));
+        } else {
+            EXPECT_TRUE(tw::test::LogContains(wxString("6 rows of ") + c.table + " marked otherwise than chosen"));
+            EXPECT_TRUE(tw::test::LogContains(wxString("missing from index ") + c.index));
+        }
         EXPECT_EQ(app.marineZonesDbVersion, 200);
         EXPECT_EQ(app.productDbVersion, 101);
         ResetApp();
