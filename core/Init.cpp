@@ -455,7 +455,7 @@ void RefuseDamagedZonesUpdate(const wxString& pending, const wxString& problem)
                         "with the zones and buoys you chose; ");
     wxString detail = pending + wxS(": ") + problem;
     if (RenameWithJournals(pending, bad)) {
-        told += wxS("the damaged update was moved to ") + bad + wxS(".");
+        told += wxS("the damaged update was moved to ") + bad + wxS(". Use Update File List to download it again.");
     } else {
         detail += wxS("; moving it to ") + bad + wxS(": ") + SystemText(errno);
         told += wxS("the damaged update could not be moved aside, so it will be tried again at the next start.");

@@ -880,7 +880,7 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
                   "Notice: The update of the marine-zones database (MarineZones.db) is damaged and was not "
                   "installed. The installed database is unchanged and stays in use with the zones and buoys you "
                   "chose; the damaged update was moved to " +
-                      pending + ".bad.");
+                      pending + ".bad. Use Update File List to download it again.");
         // What was found is logged: the marks that did not land and the
         // index that misses rows, or the database's own message.
         if (c.dropRows) {
