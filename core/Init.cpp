@@ -362,9 +362,10 @@ int MarksAmiss(wxSQLite3Database& db, const std::vector<wxString>& keys, const w
         }
     }
     const wxString kept = wxS("(SELECT k FROM temp.tw_kept_keys)");
-    const int amiss = db.ExecuteScalar("SELECT count(*) FROM main." + table + " NOT INDEXED WHERE (selected IS NOT 1 AND " +
-                                       key + " IN " + kept + ") OR (selected IS NOT 0 AND (" + key + " IS NULL OR " +
-                                       key + " NOT IN " + kept + "))");
+    const int amiss =
+        db.ExecuteScalar("SELECT count(*) FROM main." + table + " NOT INDEXED WHERE (selected IS NOT 1 AND " + key +
+                         " IN " + kept + ") OR (selected IS NOT 0 AND (" + key + " IS NULL OR " + key + " NOT IN " +
+                         kept + "))");
     db.ExecuteUpdate("DROP TABLE temp.tw_kept_keys");
     return amiss;
 }
@@ -399,9 +400,9 @@ bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString&
     target.ExecuteUpdate("PRAGMA temp_store=MEMORY");
     target.Begin();
     for (const SelectionTable& t : kSelectionTables) {
-        target.ExecuteUpdate(wxString(wxS("UPDATE ")) + t.table + wxS(" SET selected=0 WHERE 1"));
-        wxSQLite3Statement chosen =
-            target.PrepareStatement(wxString(wxS("UPDATE ")) + t.table + wxS(" SET selected=1 WHERE ") + t.key + wxS("=?"));
+        const wxString update = wxString(wxS("UPDATE ")) + t.table;
+        target.ExecuteUpdate(update + wxS(" SET selected=0 WHERE 1"));
+        wxSQLite3Statement chosen = target.PrepareStatement(update + wxS(" SET selected=1 WHERE ") + t.key + wxS("=?"));
         for (const wxString& key : kept.*t.list) {
             chosen.Bind(1, key);
             chosen.ExecuteUpdate();

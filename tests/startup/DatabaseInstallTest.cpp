@@ -865,8 +865,8 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
                                                search + " AND selected >= 0"),
                          wxSQLite3Exception);
         else
-            ASSERT_EQ(QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " INDEXED BY " + c.index + search),
-                      0);
+            ASSERT_EQ(
+                QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " INDEXED BY " + c.index + search), 0);
         const std::string zonesBefore = tw::test::ReadFile(installed);
         const std::string download = tw::test::ReadFile(pending);
 
