@@ -332,40 +332,218 @@ bool ReadSelections(const wxString& installed, Selections& kept, bool& held, wxS
     return true;
 }
 
-// Puts the selections into the new marine-zones database, keyed by
-// StationID and zcode: every other buoy and zone is not chosen. Throws
+// The tables the selections live in, and the column each is keyed by.
+struct SelectionTable {
+    std::vector<wxString> Selections::*list;
+    const char* table;
+    const char* key;
+};
+const SelectionTable kSelectionTables[] = {
+    {&Selections::buoys, "Buoys", "StationID"},
+    {&Selections::zones, "MZones", "zcode"},
+};
+
+// How many rows of the table hold another mark than the selections put into
+// it: a row of a kept key that is not chosen, or a chosen row of no kept
+// key (a key the table no longer holds is no shortfall). Every row is read
+// from the table itself (NOT INDEXED), so an index that misses rows cannot
+// hide them, and the keys are compared as the statement that put them in
+// compares them (with the column's affinity and collation). Throws
 // wxSQLite3Exception.
-void CopySelections(wxSQLite3Database& target, const Selections& kept)
+int MarksAmiss(wxSQLite3Database& db, const std::vector<wxString>& keys, const wxString& table, const wxString& key)
 {
+    db.ExecuteUpdate("CREATE TEMP TABLE tw_kept_keys (k)");
+    {
+        wxSQLite3Statement add = db.PrepareStatement("INSERT INTO temp.tw_kept_keys VALUES (?)");
+        for (const wxString& value : keys) {
+            add.Bind(1, value);
+            add.ExecuteUpdate();
+            add.Reset();
+        }
+    }
+    const wxString kept = wxS("(SELECT k FROM temp.tw_kept_keys)");
+    const int amiss =
+        db.ExecuteScalar("SELECT count(*) FROM main." + table + " NOT INDEXED WHERE (selected IS NOT 1 AND " + key +
+                         " IN " + kept + ") OR (selected IS NOT 0 AND (" + key + " IS NULL OR " + key + " NOT IN " +
+                         kept + "))");
+    db.ExecuteUpdate("DROP TABLE temp.tw_kept_keys");
+    return amiss;
+}
+
+// Whether the table and its indexes are sound: every page well formed and
+// every index holding exactly the rows of the table. `problem` gets what
+// the check found otherwise. Throws wxSQLite3Exception.
+bool Intact(wxSQLite3Database& db, const wxString& table, wxString& problem)
+{
+    wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA main.integrity_check(\"" + table + "\")");
+    bool intact = true;
+    while (check.NextRow()) {
+        const wxString line = check.GetAsString(0);
+        if (line == wxS("ok"))
+            break;
+        intact = false;
+        problem << (problem.empty() ? wxS("") : wxS("; ")) << line;
+    }
+    return intact;
+}
+
+// Puts the selections into the new marine-zones database, keyed by
+// StationID and zcode: every other buoy and zone is not chosen. The rows
+// are found through the file's indexes, and an index that misses rows
+// leaves them out without an error: unless every row then holds its mark
+// as the table itself tells and the two tables and their indexes prove
+// sound, nothing is written and false is returned with what was found in
+// `problem` (the file is damaged). Throws wxSQLite3Exception.
+bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString& problem)
+{
+    // The kept keys are compared in memory, not in a file of their own.
+    target.ExecuteUpdate("PRAGMA temp_store=MEMORY");
     target.Begin();
-    for (auto [list, reset, set] :
-         {std::tuple(&kept.buoys, "UPDATE Buoys SET selected=0 WHERE 1", "UPDATE Buoys SET selected=1 WHERE StationID=?"),
-          std::tuple(&kept.zones, "UPDATE MZones SET selected=0 WHERE 1", "UPDATE MZones SET selected=1 WHERE zcode=?")}) {
-        target.ExecuteUpdate(reset);
-        wxSQLite3Statement chosen = target.PrepareStatement(set);
-        for (const wxString& key : *list) {
+    for (const SelectionTable& t : kSelectionTables) {
+        const wxString update = wxString(wxS("UPDATE ")) + t.table;
+        target.ExecuteUpdate(update + wxS(" SET selected=0 WHERE 1"));
+        wxSQLite3Statement chosen = target.PrepareStatement(update + wxS(" SET selected=1 WHERE ") + t.key + wxS("=?"));
+        for (const wxString& key : kept.*t.list) {
             chosen.Bind(1, key);
             chosen.ExecuteUpdate();
             chosen.Reset();
         }
     }
+    problem.clear();
+    bool landed = true;
+    for (const SelectionTable& t : kSelectionTables) {
+        if (const int amiss = MarksAmiss(target, kept.*t.list, t.table, t.key)) {
+            landed = false;
+            problem << (problem.empty() ? wxS("") : wxS("; "))
+                    << wxString::Format("%d rows of %s marked otherwise than chosen", amiss, t.table);
+        }
+        landed = Intact(target, t.table, problem) && landed;
+    }
+    if (!landed) {
+        target.Rollback();
+        return false;
+    }
     Step(CInit::GetMarineZonesDBFileName(), "carrying");
     target.Commit();
+    return true;
 }
 
 // Puts the selections into the new marine-zones database within the bounds
-// of a store of selections. Throws wxSQLite3Exception (the new file is then
-// left as it was when the connection closes).
-void CarryOverSelections(wxSQLite3Database& target, const Selections& kept)
+// of a store of selections; false when the file proved damaged (see
+// CopySelections). Throws wxSQLite3Exception (the new file is then left as
+// it was when the connection closes).
+bool CarryOverSelections(wxSQLite3Database& target, const Selections& kept, wxString& problem)
 {
     tw::QueryBudget budget(target, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
     try {
-        CopySelections(target, kept);
+        return CopySelections(target, kept, problem);
     } catch (const wxSQLite3Exception&) {
         if (budget.Exceeded())
             throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("copying the selections took too long"));
         throw;
     }
+}
+
+// A marine-zones update that proved damaged while the selections were put
+// into its copy (the installed database was not touched): it is moved to
+// <pending>.bad so that it is not tried again at every start, and one box
+// says so. `problem` (what was found) goes to the log.
+void RefuseDamagedZonesUpdate(const wxString& pending, const wxString& problem)
+{
+    const wxString bad = pending + wxS(".bad");
+    wxString told = wxS("The update of the ") + DatabaseName(Kind::MarineZones) +
+                    wxS(" is damaged and was not installed. The installed database is unchanged and stays in use "
+                        "with the zones and buoys you chose; ");
+    wxString detail = pending + wxS(": ") + problem;
+    if (RenameWithJournals(pending, bad)) {
+        told += wxS("the damaged update was moved to ") + bad + wxS(". Use Update File List to download it again.");
+    } else {
+        detail += wxS("; moving it to ") + bad + wxS(": ") + SystemText(errno);
+        told += wxS("the damaged update could not be moved aside, so it will be tried again at the next start.");
+    }
+    LogDetail(told + wxS(" (") + detail + wxS(")"));
+    Tell(told);
+}
+
+// The box of an installation that could not carry the user's selections
+// over is kept on the disk as <installed>.notice from before the new file
+// takes the installed name until the box has been shown: a start stopped
+// in between (a kill, a power cut) leaves it for the next start to show.
+wxString NoticeRecord(const wxString& installed)
+{
+    return installed + wxS(".notice");
+}
+
+// Writes the record of a box still to show by way of a copy beside it,
+// written to the disk and renamed in one step, so that the record is whole
+// or absent. 0, or the system's error number.
+int WriteNoticeRecord(const wxString& installed, const wxString& text)
+{
+    const wxString record = NoticeRecord(installed);
+    const wxString tmp = record + wxS(".part");
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    const int fd = open(tmp.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (size_t done = 0; done < bytes.length() && error == 0;) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.length() - done);
+        if (put >= 0)
+            done += static_cast<size_t>(put);
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && !RenameInOneStep(tmp, record))
+        error = errno;
+    if (error != 0) {
+        if (wxFileExists(tmp))
+            wxRemoveFile(tmp);
+        return error;
+    }
+    SyncToDisk(FolderOf(record), true);
+    return 0;
+}
+
+// Removes the record of a box and what a write of it cut short left.
+void RemoveNoticeRecord(const wxString& installed)
+{
+    for (const wxString& path : {NoticeRecord(installed), NoticeRecord(installed) + wxS(".part")})
+        if (wxFileExists(path))
+            wxRemoveFile(path);
+}
+
+// Shows the box a record holds, or `text` when there is no record that can
+// be read, and then removes the record: a stop while the box shows leaves
+// it to be shown once more at the next start.
+void TellNoticeRecord(const wxString& installed, wxString text)
+{
+    const wxString record = NoticeRecord(installed);
+    if (wxFileExists(record)) {
+        std::string bytes;
+        const int fd = open(record.fn_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char buffer[4096];
+            ssize_t got = 0;
+            while ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+                if (got > 0)
+                    bytes.append(buffer, static_cast<size_t>(got));
+            if (got < 0)
+                LogDetail(record + wxS(": ") + SystemText(errno));
+            close(fd);
+        } else {
+            LogDetail(record + wxS(": ") + SystemText(errno));
+        }
+        const wxString recorded = wxString::FromUTF8(bytes.data(), bytes.size());
+        if (!recorded.empty())
+            text = recorded;
+    }
+    if (!text.empty())
+        Tell(text);
+    RemoveNoticeRecord(installed);
 }
 
 } // namespace
@@ -1128,17 +1306,36 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         }
         if (!carry)
             LogDetail(mzInstalled + wxS(": ") + detail);
+        // Without the selections, the box that says so is recorded before
+        // the update takes the installed name, and shown once it has.
+        const wxString notCarried =
+            carry ? wxString()
+                  : "The marine-zones database (" + mzInstalled + ") could not be read (" + unreadable +
+                        "), so the zones and buoys chosen in it could not be carried over into its update. The "
+                        "update was installed; the file that could not be read was kept as " + mzInstalled + ".bad.";
+        // What proved the update damaged, when it did.
+        wxString damage;
         auto carryOver = [&](const wxString& part) {
-            if (!carry)
+            if (!carry) {
+                if (const int error = WriteNoticeRecord(mzInstalled, notCarried))
+                    LogDetail(NoticeRecord(mzInstalled) + wxS(": ") + SystemText(error));
                 return true;
+            }
             wxSQLite3Database fresh;
             try {
                 fresh.Open(part, wxString(), WXSQLITE_OPEN_READWRITE);
-                CarryOverSelections(fresh, kept);
+                const bool landed = CarryOverSelections(fresh, kept, damage);
                 fresh.Close();
+                if (!landed)
+                    return false;
             } catch (const wxSQLite3Exception& e) {
-                LogDetail(e.GetMessage());
                 CloseQuietly(fresh);
+                const int code = e.GetErrorCode() & 0xff;
+                if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+                    damage = e.GetMessage();
+                    return false;
+                }
+                LogDetail(e.GetMessage());
                 tw::MessageBox("Failed to copy user values for MarineZones database (" + mzPending +
                                    ") - previous database will be used.",
                                "Notice", wxOK | wxICON_ERROR);
@@ -1148,13 +1345,19 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
             return true;
         };
         if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOver, {},
-                           carry ? wxS(".old") : wxS(".bad")))
+                           carry ? wxS(".old") : wxS(".bad"))) {
+            if (!damage.empty())
+                RefuseDamagedZonesUpdate(mzPending, damage);
+            if (!carry)
+                RemoveNoticeRecord(mzInstalled);
             return false;
-        if (!carry)
-            Tell("The marine-zones database (" + mzInstalled + ") could not be read (" + unreadable +
-                 "), so the zones and buoys chosen in it could not be carried over into its update. The update "
-                 "was installed; the file that could not be read was kept as " + mzInstalled + ".bad.");
+        }
+        TellNoticeRecord(mzInstalled, notCarried);
         replaced = true;
+    } else if (!mzIsPending) {
+        // A start stopped after it installed an update without the
+        // selections, before it said so.
+        TellNoticeRecord(mzInstalled, wxString());
     }
     return replaced;
 }

@@ -69,13 +69,20 @@ public:
     // cleared first. The user's marine-zones selections go into the new
     // file; when the installed file cannot be read (damaged, not a
     // database), the update is installed without them, the unreadable file
-    // is kept as <installed>.bad and a box says so. An installation that
-    // fails (a disk too full for the copy) changes nothing installed, keeps
-    // the update for the next start and says so in a box. restoreArchive:
-    // put the race archive back when no new catalogue is installed, and
-    // remove it when one is (it holds an older catalogue); without it, a new
-    // catalogue refreshes an existing archive. True when at least one
-    // database was replaced and no step failed.
+    // is kept as <installed>.bad and a box says so; that box is recorded
+    // beside it (<installed>.notice) before the update takes the installed
+    // name and removed once shown, so a start stopped in between leaves it
+    // for the next start. A marine-zones update in whose copy the
+    // selections do not all land as its tables tell row by row (an index
+    // that misses rows leaves some out), or whose Buoys or MZones with their
+    // indexes do not prove sound once they are in, is damaged: nothing
+    // installed changes, it is moved to <pending>.bad and a box says so. An
+    // installation that fails (a disk too full for the copy) changes nothing
+    // installed, keeps the update for the next start and says so in a box.
+    // restoreArchive: put the race archive back when no new catalogue is
+    // installed, and remove it when one is (it holds an older catalogue);
+    // without it, a new catalogue refreshes an existing archive. True when
+    // at least one database was replaced and no step failed.
     static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open);
     static bool InstallDatabaseUpdates(bool restoreArchive) { return InstallDatabaseUpdates(restoreArchive, {}); }
     // An update is installed as a copy beside the installed file

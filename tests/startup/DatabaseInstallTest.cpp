@@ -759,6 +759,225 @@ TEST_F(InstallStepsTest, ADamagedZonesDatabaseGivesWayToASoundUpdate)
     }
 }
 
+namespace {
+
+// The keys as a list of SQL text literals: ('a','b').
+wxString QuotedList(const std::vector<wxString>& keys)
+{
+    wxString list;
+    for (const wxString& key : keys) {
+        wxString quoted = key;
+        quoted.Replace("'", "''");
+        list << (list.empty() ? "(" : ",") << "'" << quoted << "'";
+    }
+    return list + ")";
+}
+
+// Files the rows of `keys` in `index` (the index of `table` on `column`)
+// under another key, as damage on the disk would: a search by one of those
+// keys through the index finds no row, while every page stays well formed
+// (the quick check passes) and the table itself holds the right keys.
+void MisfileInIndex(const wxString& path, const wxString& table, const wxString& column, const wxString& index,
+                    const std::vector<wxString>& keys)
+{
+    Exec(path, "UPDATE " + table + " SET " + column + " = " + column + " || '~' WHERE " + column + " IN " +
+                   QuotedList(keys));
+    // While the schema says the index is on another column, the keys change
+    // in the table alone.
+    Exec(path, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '(" + column +
+                   ")', '(selected)') WHERE name = '" + index + "'");
+    Exec(path, "UPDATE " + table + " SET " + column + " = substr(" + column + ", 1, length(" + column +
+                   ") - 1) WHERE " + column + " LIKE '%~'");
+    Exec(path, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '(selected)', '(" + column +
+                   ")') WHERE name = '" + index + "'");
+}
+
+// Takes the rows of `keys` out of the table while its indexes keep listing
+// them, as damage on the disk would: the table's pages are swapped for
+// those of a copy without the rows. Every page stays well formed (the quick
+// check passes); a search through an index for one of those keys meets a
+// row that is not there.
+void DropRowsBehindIndexes(const wxString& path, const wxString& table, const wxString& column,
+                           const std::vector<wxString>& keys)
+{
+    wxString create = QueryTexts(path, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'").at(0);
+    create.Replace(table, "shadow", false);
+    wxString columns;
+    for (const wxString& name : QueryTexts(path, "SELECT name FROM pragma_table_info('" + table + "') WHERE pk = 0"))
+        columns << (columns.empty() ? "" : ", ") << name;
+    Exec(path, create + "; INSERT INTO shadow (rowid, " + columns + ") SELECT rowid, " + columns + " FROM " + table +
+                   " WHERE " + column + " NOT IN " + QuotedList(keys));
+    const int tableRoot = QueryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'");
+    const int shadowRoot = QueryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = 'shadow'");
+    Exec(path, wxString::Format("PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage = CASE name WHEN '%s' "
+                                "THEN %d ELSE %d END WHERE name IN ('%s', 'shadow')",
+                                table, shadowRoot, tableRoot, table));
+    Exec(path, "DROP TABLE shadow");
+}
+
+} // namespace
+
+// A marine-zones update whose index on StationID (or zcode) does not match
+// its table for some of the user's buoys (or zones) passes the check, but
+// the selections would not all land in it: the update is damaged, whether
+// the carry-over misses rows without an error (rows filed under another
+// key) or fails on them (rows the table no longer holds). The installed
+// database stays as it was and in use with every selection, the download is
+// moved to MarineZones.db.bad so that it is not tried again, and one box
+// says so; the next start says nothing more.
+TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
+{
+    const struct {
+        const char* table;
+        const char* column;
+        const char* index;
+        bool dropRows;   // else the rows are filed under another key
+    } cases[] = {
+        {"Buoys", "StationID", "buoys_station", false},
+        {"MZones", "zcode", "mzones_zcode", false},
+        {"Buoys", "StationID", "buoys_station", true},
+        {"MZones", "zcode", "mzones_zcode", true},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wxString(c.index) + (c.dropRows ? ": rows the table no longer holds" : ": rows misfiled"));
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        const std::vector<wxString>& chosen = std::string(c.table) == "Buoys" ? buoys : zones;
+        ASSERT_GE(chosen.size(), 6u);
+        const std::vector<wxString> damaged(chosen.begin(), chosen.begin() + 6);
+        if (c.dropRows)
+            DropRowsBehindIndexes(pending, c.table, c.column, damaged);
+        else
+            MisfileInIndex(pending, c.table, c.column, c.index, damaged);
+        // The damage: the check passes, the full integrity check tells, and
+        // a search through the index does not find what the table holds.
+        ASSERT_EQ(QueryTexts(pending, "PRAGMA quick_check"), std::vector<wxString>{"ok"});
+        ASSERT_NE(QueryTexts(pending, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
+        const wxString search = wxString(" WHERE ") + c.column + " IN " + QuotedList(damaged);
+        ASSERT_EQ(QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " NOT INDEXED" + search),
+                  c.dropRows ? 0 : 6);
+        if (c.dropRows)
+            ASSERT_THROW(QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " INDEXED BY " + c.index +
+                                               search + " AND selected >= 0"),
+                         wxSQLite3Exception);
+        else
+            ASSERT_EQ(
+                QueryInt(pending, wxString("SELECT count(*) FROM ") + c.table + " INDEXED BY " + c.index + search), 0);
+        const std::string zonesBefore = tw::test::ReadFile(installed);
+        const std::string download = tw::test::ReadFile(pending);
+
+        tw::test::SeenBoxes seen;
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        EXPECT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_EQ(boxes.empty() ? wxString() : boxes[0],
+                  "Notice: The update of the marine-zones database (MarineZones.db) is damaged and was not "
+                  "installed. The installed database is unchanged and stays in use with the zones and buoys you "
+                  "chose; the damaged update was moved to " +
+                      pending + ".bad. Use Update File List to download it again.");
+        // What was found is logged: the marks that did not land and the
+        // index that misses rows, or the database's own message.
+        if (c.dropRows) {
+            EXPECT_TRUE(tw::test::LogContains("malformed"));
+        } else {
+            EXPECT_TRUE(tw::test::LogContains(wxString("6 rows of ") + c.table + " marked otherwise than chosen"));
+            EXPECT_TRUE(tw::test::LogContains(wxString("missing from index ") + c.index));
+        }
+        EXPECT_EQ(app.marineZonesDbVersion, 200);
+        EXPECT_EQ(app.productDbVersion, 101);
+        ResetApp();
+        EXPECT_TRUE(tw::test::ReadFile(installed) == zonesBefore) << "the installed database untouched";
+        EXPECT_EQ(Selected("Buoys", "StationID"), buoys);
+        EXPECT_EQ(Selected("MZones", "zcode"), zones);
+        EXPECT_FALSE(wxFileExists(pending));
+        EXPECT_TRUE(tw::test::ReadFile(pending + ".bad") == download);
+        for (const char* suffix : {".part", ".part-journal", ".bad", ".old.part"})
+            EXPECT_FALSE(wxFileExists(installed + suffix)) << suffix;
+
+        // Told once: the next start neither tries the download again nor says more.
+        tw::test::ResetUi();
+        tw::test::SeenBoxes again;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
+        EXPECT_EQ(app.marineZonesDbVersion, 200);
+    }
+}
+
+// A damaged installed marine-zones database with a sound update waiting,
+// and an installation stopped after any of its steps, as by a kill: the
+// start that follows tells that the selections could not be carried over
+// (unless the stopped one got that far), once in all, and leaves no record
+// of it behind; a third start says nothing.
+TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
+{
+    ZeroPage(installed, LeafPageOf(installed, "Buoys"));
+    const wxString before = home.Path() + "/before";
+    const wxString killed = home.Path() + "/killed";
+    CopyFolder(db, before);
+    const wxString told = "Notice: The marine-zones database (" + installed + ") could not be read (";
+
+    std::vector<wxString> steps;
+    CInit::SetInstallStepHook([&](const wxString& step) { steps.push_back(step); });
+    EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+    CInit::SetInstallStepHook({});
+    for (const char* step : {"MarineZones.db: copied", "MarineZones.db: written", "MarineZones.db: kept",
+                             "MarineZones.db: placed", "MarineZones.db: removed"})
+        EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
+
+    for (const wxString& stop : steps) {
+        SCOPED_TRACE(stop);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        tw::test::SeenBoxes seen;
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            if (step == stop) {
+                CopyFolder(db, killed);
+                throw Stopped();
+            }
+        });
+        EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
+        CInit::SetInstallStepHook({});
+        CopyFolder(killed, db);
+
+        // The next start.
+        ASSERT_TRUE(CInit::InitializeAppFolders());
+        CRegistry settings;
+        ASSERT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(app.marineZonesDbVersion, 201);
+        EXPECT_EQ(app.productDbVersion, 101);
+        ResetApp();
+        // And a third one.
+        ASSERT_TRUE(CInit::InitializeAppFolders());
+        ASSERT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        ResetApp();
+
+        const std::vector<wxString> boxes = seen.All();
+        EXPECT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        const wxString box = boxes.empty() ? wxString() : boxes[0];
+        EXPECT_TRUE(box.StartsWith(told)) << box;
+        EXPECT_TRUE(box.Contains("could not be carried over into its update")) << box;
+        wxArrayString files;
+        wxDir::GetAllFiles(db, &files, wxEmptyString, wxDIR_FILES);
+        for (const wxString& file : files)
+            EXPECT_TRUE(file.EndsWith("/zir.db") || file.EndsWith("/zir_user.db") || file.EndsWith(".db.old") ||
+                        file.EndsWith("/MarineZones.db") || file.EndsWith("/MarineZones.db.bad"))
+                << "left: " << file;
+        EXPECT_FALSE(wxFileExists(pending));
+        EXPECT_EQ(Version(installed), 201);
+    }
+}
+
 // A second name of an installed database that an installation cut short
 // left (<db>.old.part) is cleared at the next start, whether or not an
 // update waits: one made but not yet given its place, and one that the
