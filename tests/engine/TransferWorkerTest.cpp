@@ -18,6 +18,8 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1381,10 +1383,13 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
 // written any more, while files arrive: every later file would fail the
 // same way, so the transfer ends there as a stop ends it, and the
 // connection at once: the server sends little beyond what could be
-// written. The file before is placed, the file at hand keeps what was
-// written of it (kept in part, or not kept when every byte had arrived),
-// the file after is not received, and the list says why the transfer was
-// cut short and what to do.
+// written. The file before is placed, the file at hand keeps what is known
+// to be on the disk of it (what was synced while the link paused) and is
+// listed as kept in part, also when every byte of it had arrived; when
+// nothing of it is kept it is not kept (every byte had arrived) or lost.
+// The file after is not received, and the list says why the transfer was
+// cut short and what to do, in words: the system's own text goes to the
+// log.
 TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
 {
     enum class Then { PartKept, NotKept, Lost };
@@ -1394,31 +1399,40 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         int error;                // the error of the writes after that
         const char* refused;      // a file that cannot be opened ("": none)
         int openError;
+        bool pause;               // the link pauses when 50000 bytes of the second file came
         Then second;              // what becomes of the second file
         const char* cause;        // why, with %s for the download folder
         const char* advice;
     };
     const char* full = "the disk holding the download folder %s is full";
     const char* room = "Make room on that disk, then start the transfer again.";
-    const char* readOnly = "the download folder %s cannot be written (Read-only file system)";
+    const char* readOnly = "the download folder %s cannot be written (its disk is read-only)";
     const char* writable = "Make the folder writable, or choose another download folder, then start the transfer again.";
     const Case cases[] = {
-        {"disk full during a file", 300000, ENOSPC, "", 0, Then::PartKept, full, room},
-        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, Then::NotKept, full, room},
-        {"quota used up", 300000, EDQUOT, "", 0, Then::PartKept,
+        {"disk full during a file", 300000, ENOSPC, "", 0, true, Then::PartKept, full, room},
+        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, true, Then::PartKept, full, room},
+        {"disk full at the last byte of a file never synced", 699999, ENOSPC, "", 0, false, Then::NotKept, full,
+         room},
+        {"disk full during a file never synced", 300000, ENOSPC, "", 0, false, Then::Lost, full, room},
+        {"quota used up", 300000, EDQUOT, "", 0, true, Then::PartKept,
          "the disk space allowed to you on the disk holding the download folder %s is used up", room},
-        {"file system turned read-only", 300000, EROFS, "", 0, Then::PartKept, readOnly, writable},
-        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS, Then::Lost, readOnly, writable},
+        {"file system turned read-only", 300000, EROFS, "", 0, true, Then::PartKept, readOnly, writable},
+        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS, false, Then::Lost, readOnly, writable},
     };
     const std::string a = sim.Serve("a.grb", SampleBytes(100000, 61));
     const std::string b = sim.Serve("b.grb", SampleBytes(600000, 62));
     const std::string c = sim.Serve("c.grb", SampleBytes(2500000, 63));
     const long long total = static_cast<long long>(a.size() + b.size() + c.size());
-    // Slow enough that what the server sent is what the worker took in, give
-    // or take a little.
-    sim.SetFaults({"rate=2000000"});
+    const size_t synced = 50000;   // of the second file, while the link pauses
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        // Slow enough that what the server sent is what the worker took in,
+        // give or take a little; a pause of the link longer than a second
+        // gets what arrived synced.
+        std::vector<std::string> faults = {"rate=2000000"};
+        if (k.pause)
+            faults.push_back("pause=" + std::to_string(a.size() + synced) + ":1500");
+        sim.SetFaults(faults);
         tw::test::TempDir work;
         Folder folder(work.Path());
         CFileList list;
@@ -1446,13 +1460,18 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         EXPECT_EQ(second.partKept, k.second == Then::PartKept);
         EXPECT_EQ(second.notKept, k.second == Then::NotKept ? cause : wxString());
         EXPECT_FALSE(second.kept);
-        if (k.second == Then::Lost) {
-            EXPECT_LE(SizeOf(folder.Tmp("b.grb")), 0);
+        if (k.second == Then::PartKept) {
+            // What is known to be on the disk of it stays, for the next transfer.
+            EXPECT_TRUE(Holds(folder.Tmp("b.grb"), b.substr(0, synced))) << SizeOf(folder.Tmp("b.grb"));
         } else {
-            // What was written of it stays, for the next transfer.
-            const size_t written = static_cast<size_t>(k.room) - a.size();
-            EXPECT_TRUE(Holds(folder.Tmp("b.grb"), b.substr(0, written))) << SizeOf(folder.Tmp("b.grb"));
+            EXPECT_LE(SizeOf(folder.Tmp("b.grb")), 0);
         }
+        // The system's own text is in the log, and only there.
+        const std::string system = std::strerror(k.openError != 0 ? k.openError : k.error);
+        EXPECT_TRUE(o->Has("Status Failed to ")) << o->All();
+        EXPECT_NE(o->All().find(system), std::string::npos) << o->All();
+        EXPECT_FALSE(list.GetCutShortBecause().Contains(system)) << list.GetCutShortBecause();
+        EXPECT_FALSE(second.notKept.Contains(system)) << second.notKept;
 
         EXPECT_EQ(list.GetFileError(2), CXferSocketThread::kAbortText);
         EXPECT_FALSE(o->Has("FileBegin c.grb")) << o->All();
@@ -1463,6 +1482,84 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
         const long long sent = sim.SentFileBytes().back();
         EXPECT_LT(sent, 1500000) << "of " << total << " file bytes, " << sent << " were sent";
+    }
+}
+
+// Makes a folder immutable while it lives, so that not even root may
+// make, rename or remove a file in it: the system refuses with EPERM.
+class ImmutableFolder
+{
+public:
+    explicit ImmutableFolder(const wxString& folder) : m_folder(folder.utf8_string())
+    {
+        m_set = Flag(true);
+    }
+    ~ImmutableFolder()
+    {
+        if (m_set)
+            Flag(false);
+    }
+    bool Ready() const { return m_set; }
+
+private:
+    bool Flag(bool on)
+    {
+        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    std::string m_folder;
+    bool m_set = false;
+};
+
+// A download folder that cannot be written is named, with why, in words a
+// user can act on, whatever the system's error: the system's own text goes
+// to the log, never into the sentence of the notice.
+TEST_F(TransferWorker, AFolderThatCannotBeWrittenIsNamedInWords)
+{
+    struct Case {
+        const char* name;
+        bool placing;      // the download folder refuses the placed file (else the temporary folder the received one)
+        int error;         // of the refused open (placing: EPERM, of the move)
+        const char* words;
+    };
+    const Case cases[] = {
+        {"a read-only disk", false, EROFS, "its disk is read-only"},
+        {"no permission", false, EACCES, "you have no permission to write there"},
+        {"not permitted", false, EPERM, "you have no permission to write there"},
+        {"not permitted to place", true, EPERM, "you have no permission to write there"},
+    };
+    const std::string a = sim.Serve("a.grb", SampleBytes(3000, 64));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        CFileList list;
+        folder.Add(list, "a.grb");
+        RecordingObserver* o = nullptr;
+        {
+            // A folder that refuses new files, also to root.
+            ImmutableFolder refusing(c.placing ? folder.path : folder.path + "/tmp");
+            if (!refusing.Ready())
+                GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+            tw::test::DiskStandIn disk(-1, 0, c.placing ? "" : "/a.grb", c.error);
+            o = &Run(list);
+        }
+        const wxString sentence = wxString(c.placing ? "Files that arrived could not be placed because "
+                                                     : "It was cut short because ")
+                                  + "the download folder " + folder.path + " cannot be written (" + c.words
+                                  + "). Make the folder writable, or choose another download folder, then start "
+                                    "the transfer again.";
+        EXPECT_EQ(list.GetCutShortBecause().utf8_string(), sentence.utf8_string());
+        EXPECT_NE(o->All().find(std::strerror(c.error)), std::string::npos) << o->All();
+        EXPECT_FALSE(list.IsFilePlaced(0));
+        EXPECT_FALSE(wxFileExists(folder.Final("a.grb")));
     }
 }
 
@@ -1586,7 +1683,9 @@ TEST_F(TransferWorker, ReceivedBytesAreSyncedWhenTheLinkPauses)
 // placed. What was written since the last sync that went well may never
 // have reached the disk: the file is cut back to what it held at that sync
 // (nothing, when none did), and the next transfer resumes it from there.
-// A write that fails with EIO (a failing disk) is taken the same way.
+// A write or a close that fails is taken the same way, whatever its error:
+// a failing disk (EIO), a full disk or a quota used up (ENOSPC, EDQUOT, as
+// a network folder reports its deferred writes that failed).
 TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
 {
     const std::string slow = sim.Serve("slow.grb", SampleBytes(100000, 86));
@@ -1595,23 +1694,29 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
         const char* name;
         int error;           // of the syncs
         size_t goodSyncs;    // syncs that go well before the one that fails
-        long long room;      // bytes written before the writes fail with EIO (-1: they do not)
+        long long room;      // bytes written before the writes fail with writeError (-1: they do not)
+        int writeError;      // of the writes past room, or of the close (0: neither fails)
     } cases[] = {
-        {"synced", 0, 0, -1},
-        {"no sync here", EINVAL, 0, -1},
-        {"read-only", EROFS, 0, -1},
-        {"failing disk", EIO, 0, -1},
-        {"failing disk after a sync", EIO, 1, -1},
-        {"full disk", ENOSPC, 0, -1},
-        {"failing disk on a write after syncs", 0, 0, 120000},
+        {"synced", 0, 0, -1, 0},
+        {"no sync here", EINVAL, 0, -1, 0},
+        {"read-only", EROFS, 0, -1, 0},
+        {"failing disk", EIO, 0, -1, 0},
+        {"failing disk after a sync", EIO, 1, -1, 0},
+        {"full disk", ENOSPC, 0, -1, 0},
+        {"failing disk on a write after syncs", 0, 0, 120000, EIO},
+        {"full disk on a write after syncs", 0, 0, 120000, ENOSPC},
+        {"quota used up on a write after syncs", 0, 0, 120000, EDQUOT},
+        {"full disk told at the close", 0, 0, -1, ENOSPC},
+        {"quota used up told at the close", 0, 0, -1, EDQUOT},
+        {"failing disk told at the close", 0, 0, -1, EIO},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Two seconds for a file, four when a sync must go well first.
-        const bool longer = c.goodSyncs > 0 || c.room >= 0;
+        const bool longer = c.goodSyncs > 0 || c.writeError != 0;
         const wxString name = longer ? "slower.grb" : "slow.grb";
         const std::string& bytes = longer ? slower : slow;
-        const int error = c.room >= 0 ? EIO : c.error;
+        const int error = c.writeError != 0 ? c.writeError : c.error;
         sim.SetFaults({"rate=50000"});
         tw::test::TempDir root;
         Folder folder(root.Path());
@@ -1622,7 +1727,9 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
         RecordingObserver* o = nullptr;
         {
             SyncRecorder syncs(c.error, c.goodSyncs);
-            tw::test::DiskStandIn disk(c.room, EIO);
+            tw::test::DiskStandIn disk(c.room, c.writeError);
+            if (c.room < 0)
+                disk.FailCloses(c.writeError);
             o = &Run(list);
             sizes = syncs.Sizes();
         }
@@ -1638,9 +1745,12 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
             continue;
         }
         long long kept = 0;   // the size at the last sync that went well
-        if (c.room >= 0) {
+        if (c.writeError != 0) {
+            // The last bytes came after the last wait for the link, and so
+            // after the last sync.
             kept = sizes.back();
-            EXPECT_LT(kept, c.room) << "bytes were written after the last sync";
+            EXPECT_LT(kept, c.room >= 0 ? c.room : static_cast<long long>(bytes.size()))
+                << "bytes were written after the last sync";
         } else {
             ASSERT_EQ(sizes.size(), c.goodSyncs + 1) << o->All();
             kept = c.goodSyncs > 0 ? sizes[c.goodSyncs - 1] : 0;
