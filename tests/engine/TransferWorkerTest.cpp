@@ -780,8 +780,9 @@ TEST_F(TransferWorker, HostileName)
 }
 
 // A file system that takes no more bytes: the file fails with the reason,
-// keeps what it holds for later, nothing half-written is placed, and the
-// transfer is not reported as a success.
+// keeps for later what is known to be on the disk of it (nothing, on a fast
+// link that left no time for a sync; not the bytes written since), nothing
+// half-written is placed, and the transfer is not reported as a success.
 TEST_F(TransferWorker, FullDisk)
 {
     struct Case {
@@ -827,7 +828,7 @@ TEST_F(TransferWorker, FullDisk)
             EXPECT_FALSE(wxFileExists(folder.Tmp("big.grb")));
         } else {
             EXPECT_TRUE(o.Has("FileDone big.grb failed"));
-            EXPECT_EQ(ReadFile(folder.Tmp("big.grb")), big.substr(0, 100000));
+            EXPECT_EQ(ReadFile(folder.Tmp("big.grb")), std::string());
         }
     }
 }
@@ -1298,9 +1299,10 @@ long long SizeOf(const wxString& path)
 // link (a kill or a power cut could come now): while the worker waits for
 // more, the partial file already holds every byte that arrived and nothing
 // else, also when more than a write buffer's worth came, so that its size is
-// the resume offset. On a disk that takes fewer bytes, it holds those that
-// fit and the file fails with the reason. After a stop the next transfer
-// asks for the file from that offset and places it whole.
+// the resume offset. On a disk that takes fewer bytes the file fails with
+// the reason, and holds only what is known to be on the disk (nothing: no
+// sync came before the write failed). After a stop the next transfer asks
+// for the file from that offset and places it whole.
 TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
 {
     const std::string big = sim.Serve("big.grb", SampleBytes(2000000, 81));
@@ -1315,7 +1317,7 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const long long held = c.fileLimit >= 0 ? std::min(c.sent, c.fileLimit) : c.sent;
+        const long long held = c.fileLimit >= 0 ? 0 : c.sent;
         sim.Configure("skipper", "s3cret", 120);
         sim.SetFaults({"stall-after=" + std::to_string(c.sent)});
         tw::test::TempDir root;
@@ -1327,33 +1329,27 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
         observers.emplace_back(std::make_unique<RecordingObserver>());
         RecordingObserver& o = *observers.back();
 
-        struct sigaction ignore {}, savedAction {};
-        rlimit savedLimit {};
-        if (c.fileLimit >= 0) {
-            ignore.sa_handler = SIG_IGN;
-            sigaction(SIGXFSZ, &ignore, &savedAction);
-            getrlimit(RLIMIT_FSIZE, &savedLimit);
-            rlimit small = savedLimit;
-            small.rlim_cur = static_cast<rlim_t>(c.fileLimit);
-            setrlimit(RLIMIT_FSIZE, &small);
-        }
+        // A disk that takes fewer bytes than came: the write that goes past
+        // them fails as a file grown past its limit does.
+        std::unique_ptr<tw::test::DiskStandIn> disk;
+        if (c.fileLimit >= 0)
+            disk = std::make_unique<tw::test::DiskStandIn>(c.fileLimit, EFBIG);
         CXferSocketThread* worker = Start(o, *list);
-        const bool written = tw::test::WaitFor([&] { return SizeOf(folder.Tmp("big.grb")) == held; }, 15000);
+        const bool written = tw::test::WaitFor(
+            [&] { return disk ? disk->Written() == c.fileLimit : SizeOf(folder.Tmp("big.grb")) == held; }, 15000);
         const std::string whileWaiting = ReadFile(folder.Tmp("big.grb"));
         worker->Terminate(false);
         const bool ended = o.WaitForExit(10);
         if (!ended)
             worker->Terminate(true);
-        if (c.fileLimit >= 0) {
-            setrlimit(RLIMIT_FSIZE, &savedLimit);
-            sigaction(SIGXFSZ, &savedAction, nullptr);
-        }
+        disk.reset();
         ASSERT_TRUE(ended) << o.All();
         EXPECT_TRUE(written) << "the partial file holds " << SizeOf(folder.Tmp("big.grb")) << " of the " << held
                              << " bytes that arrived while the link pauses\n"
                              << o.All();
-        EXPECT_TRUE(whileWaiting == big.substr(0, static_cast<size_t>(held)))
-            << whileWaiting.size() << " bytes, not the first " << held << " sent";
+        if (c.fileLimit < 0)
+            EXPECT_TRUE(whileWaiting == big.substr(0, static_cast<size_t>(held)))
+                << whileWaiting.size() << " bytes, not the first " << held << " sent";
 
         // After the stop: not received, and the partial file unchanged.
         EXPECT_TRUE(o.Has("FileDone big.grb failed")) << o.All();
