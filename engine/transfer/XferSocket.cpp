@@ -446,7 +446,7 @@ wxThread::ExitCode CXferSocketThread::Entry()
             m_list->ClearPlaced();
         m_whole.clear();
         m_requestSent = false;
-        m_opened.clear();
+        m_accepted.clear();
         m_wholeUnwritten = false;
         auto client = std::make_unique<CIPGlue>(this, *m_job);
         SetClient(client.get());
@@ -587,13 +587,14 @@ void CXferSocketThread::KeepArrived()
 void CXferSocketThread::ListKeptParts()
 {
     // Whatever ended the transfer (a stop, a broken connection, a write
-    // that failed), what stays of a file in the temporary folder is what
-    // the next transfer resumes. A database update resumes nothing.
+    // that failed), what stays of an accepted file in the temporary folder
+    // (received now, or before and not reached now) is what the next
+    // transfer resumes. A database update resumes nothing.
     if (m_list->xferMode == XFER_MODE_DATABASE)
         return;
-    for (size_t k = 0; k < m_opened.size() && k < m_list->GetCount(); ++k) {
+    for (size_t k = 0; k < m_accepted.size() && k < m_list->GetCount(); ++k) {
         const FileInfo& entry = m_list->Item(k);
-        if (!m_opened[k] || entry.placed || entry.kept || entry.partKept || !entry.notKept.empty()
+        if (!m_accepted[k] || entry.placed || entry.kept || entry.partKept || !entry.notKept.empty()
             || m_list->GetFileError(k).empty())
             continue;
         struct stat st {};
@@ -720,7 +721,10 @@ bool CXferSocketThread::BeginDataPhase(CIPGlue& client, DataPhase& phase)
     ReleaseHeld();
     m_held.assign(phase.count, -1);
     m_whole.assign(phase.count, 0);
-    m_opened.assign(phase.count, 0);
+    // The entries the server accepted (it refused those with an error text).
+    m_accepted.assign(phase.count, 0);
+    for (size_t i = 0; i < phase.count; ++i)
+        m_accepted[i] = m_list->GetFileError(i).empty();
     m_wholeUnwritten = false;
     for (size_t i = 0; i < phase.count; ++i)
         phase.total += m_list->GetFileSize(i);
@@ -763,8 +767,6 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
     // The temporary folder may have been removed since the transfer began.
     MakeFolderAgain(DirName(tmpPath));
     const bool nowhere = !IsFolder(DirName(tmpPath));
-    if (i < m_opened.size())
-        m_opened[i] = 1;
     client.InitRead(tmpPath, fileName, static_cast<int>(size));
     HoldReceived(i, tmpPath);
 

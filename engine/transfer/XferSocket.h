@@ -187,13 +187,13 @@ private:
     // a write that left no file writable names why the transfer was cut
     // short).
     void EndFile(CIPGlue& client, const FileInfo& entry, bool complete, bool nowhere);
-    // Every file this data phase began to receive that did not arrive (a
-    // stop, a broken connection, a write that failed): marked kept in part
-    // when a part of it stays in the temporary folder, for the next
-    // transfer to resume, whatever ended the transfer; else the file at
-    // hand is marked not kept, with why, when every byte of it had arrived
-    // before no file could be written any more. Called once the temporary
-    // files are settled.
+    // Every file the server accepted that did not arrive (a stop, a broken
+    // connection, a write that failed): marked kept in part when a part of
+    // it stays in the temporary folder, for the next transfer to resume,
+    // whatever ended the transfer; else the file at hand is marked not
+    // kept, with why, when every byte of it had arrived before no file
+    // could be written any more. Called once the temporary files are
+    // settled.
     void ListKeptParts();
     // Folded progress, the entries not received, the measured rate,
     // placement and the temporary files; the data phase's result.
@@ -257,7 +257,7 @@ private:
     // download folder); empty while files could be written.
     wxString m_cutShort;
     size_t m_current = 0;            // the entry being received
-    std::vector<char> m_opened;      // per entry: this data phase began to receive it
+    std::vector<char> m_accepted;    // per entry: the server accepted it for this data phase
     bool m_wholeUnwritten = false;   // every byte of entry m_current came before no file could be written
     std::vector<char> m_whole;       // per entry: every byte arrived and was written this data phase
     bool m_requestSent = false;      // the request went out: files were asked for

@@ -382,8 +382,10 @@ TEST_F(TransferWorker, CutConnectionThenResume)
 // The link breaks, or the gateway stops answering, after the first of three
 // files arrived whole: that file is marked as received and kept in the
 // temporary folder (not as one that did not arrive), the file under way and
-// the one never reached as not received; the next transfer completes and
-// places the kept file without fetching its bytes again.
+// the one never reached as not received, and each as kept in part, since a
+// part of it stays there: what came of the one, an earlier part of the
+// other. The next transfer completes and places them without fetching
+// those bytes again.
 TEST_F(TransferWorker, FilesThatArrivedBeforeTheLinkBrokeAreKept)
 {
     struct Case {
@@ -408,6 +410,9 @@ TEST_F(TransferWorker, FilesThatArrivedBeforeTheLinkBrokeAreKept)
             folder.Add(list, "b.grb");
             folder.Add(list, "c.grb");
         };
+        // An earlier transfer left the first bytes of the third file.
+        WriteFile(folder.Tmp("c.grb"), c3.substr(0, 1000));
+        answers.push_back(wxYES);
         CFileList first;
         makeList(first);
         RecordingObserver& broken = Run(first);
@@ -415,10 +420,14 @@ TEST_F(TransferWorker, FilesThatArrivedBeforeTheLinkBrokeAreKept)
 
         EXPECT_TRUE(first.Item(0).kept);
         EXPECT_EQ(first.GetFileError(0), CXferSocketThread::kArrivedKeptText);
+        EXPECT_FALSE(first.Item(0).partKept);
         for (size_t i : {1u, 2u}) {
             EXPECT_FALSE(first.Item(i).kept) << i;
+            EXPECT_TRUE(first.Item(i).partKept) << i;
             EXPECT_EQ(first.GetFileError(i), CXferSocketThread::kAbortText) << i;
         }
+        EXPECT_TRUE(ReadFile(folder.Tmp("b.grb")) == b.substr(0, 20000));
+        EXPECT_TRUE(ReadFile(folder.Tmp("c.grb")) == c3.substr(0, 1000));
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_FALSE(first.Item(i).placed) << i;
             EXPECT_TRUE(first.Item(i).notKept.empty()) << i;
@@ -437,6 +446,9 @@ TEST_F(TransferWorker, FilesThatArrivedBeforeTheLinkBrokeAreKept)
         EXPECT_NE(std::find(lines.begin() + static_cast<long>(linesBefore), lines.end(), "get a.grb 40000 1.00/0  "),
                   lines.end())
             << "the kept file is asked for from its end";
+        for (const char* line : {"get b.grb 20000 1.00/0  ", "get c.grb 1000 1.00/0  "})
+            EXPECT_NE(std::find(lines.begin() + static_cast<long>(linesBefore), lines.end(), line), lines.end())
+                << line;
         EXPECT_TRUE(ReadFile(folder.Final("a.grb")) == a);
         EXPECT_TRUE(ReadFile(folder.Final("b.grb")) == b);
         EXPECT_TRUE(ReadFile(folder.Final("c.grb")) == c3);
