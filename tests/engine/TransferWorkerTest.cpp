@@ -18,8 +18,6 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +29,7 @@
 #include <wx/socket.h>
 
 #include "support/DiskStandIn.h"
+#include "support/ImmutableFolder.h"
 #include "support/GatewaySim.h"
 #include "core/Registry.h"
 #include "core/SocketErrorText.h"
@@ -1493,39 +1492,6 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
     }
 }
 
-// Makes a folder immutable while it lives, so that not even root may
-// make, rename or remove a file in it: the system refuses with EPERM.
-class ImmutableFolder
-{
-public:
-    explicit ImmutableFolder(const wxString& folder) : m_folder(folder.utf8_string())
-    {
-        m_set = Flag(true);
-    }
-    ~ImmutableFolder()
-    {
-        if (m_set)
-            Flag(false);
-    }
-    bool Ready() const { return m_set; }
-
-private:
-    bool Flag(bool on)
-    {
-        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-    std::string m_folder;
-    bool m_set = false;
-};
-
 // A download folder that cannot be written is named, with why, in words a
 // user can act on, whatever the system's error: the system's own text goes
 // to the log, never into the sentence of the notice.
@@ -1553,7 +1519,7 @@ TEST_F(TransferWorker, AFolderThatCannotBeWrittenIsNamedInWords)
         RecordingObserver* o = nullptr;
         {
             // A folder that refuses new files, also to root.
-            ImmutableFolder refusing(c.placing ? folder.path : folder.path + "/tmp");
+            tw::test::ImmutableFolder refusing(c.placing ? folder.path : folder.path + "/tmp");
             if (!refusing.Ready())
                 GTEST_SKIP() << "this file system or user cannot make a folder immutable";
             tw::test::DiskStandIn disk(-1, 0, c.placing ? "" : "/a.grb", c.error);

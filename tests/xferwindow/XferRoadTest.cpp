@@ -39,6 +39,7 @@
 #include "platform/UiHooks.h"
 #include "support/DiskStandIn.h"
 #include "support/GatewaySim.h"
+#include "support/ImmutableFolder.h"
 #include "support/SeenBoxes.h"
 #include "windows/basic/basicwindow.h"
 #include "windows/common/PictureButton.h"
@@ -1093,20 +1094,25 @@ TEST_F(XferTransfer, PartialTransferStoresItsMeasuredRate)
 
 // The download folder removed while its files arrive: what arrived is
 // written back and placed, and the transfer is done. When the folder cannot
-// be made again (a file took its place), the log does not end as if the
-// transfer was done, the caller hears 0 and the notice names every file as
-// received and not kept, with why.
+// be made again (a file took its place, or its parent refuses new folders),
+// the log does not end as if the transfer was done, the caller hears 0 and
+// the notice names every file as received and not kept, with why in words
+// (the system's own text is in the log only).
 TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
 {
+    enum class Then { MadeAgain, FileInItsPlace, ParentRefuses };
     struct Case {
         const char* name;
-        bool fileInItsPlace;
+        Then then;
+        const char* folder;
     };
-    for (const Case& c : {Case{"removed", false}, Case{"a file in its place", true}}) {
+    for (const Case& c : {Case{"removed", Then::MadeAgain, "removed"},
+                          Case{"a file in its place", Then::FileInItsPlace, "taken"},
+                          Case{"its parent refuses new folders", Then::ParentRefuses, "refusing/batch"}}) {
         SCOPED_TRACE(c.name);
         rec.results.clear();
         tw::test::ResetUi();
-        const wxString batch = dir / (c.fileInItsPlace ? "taken" : "removed");
+        const wxString batch = dir / c.folder;
         ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
         sim.SetFaults({"rate=100000"});
         std::map<wxString, std::string> served;
@@ -1127,11 +1133,20 @@ TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
         ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'swell.grb'"); }, 10000))
             << w->m_log->GetValue();
         std::filesystem::remove_all(std::filesystem::path(batch.fn_str().data()));
-        if (c.fileInItsPlace)
+        if (c.then == Then::FileInItsPlace)
             WriteFile(batch, "not a folder");
+        std::unique_ptr<tw::test::ImmutableFolder> refusing;
+        if (c.then == Then::ParentRefuses) {
+            refusing = std::make_unique<tw::test::ImmutableFolder>(dir / "refusing");
+            if (!refusing->Ready()) {
+                CloseAndWait(w);
+                GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+            }
+        }
         ASSERT_TRUE(ReachesEnd(w));
+        refusing.reset();
         const wxString log = w->m_log->GetValue();
-        if (!c.fileInItsPlace) {
+        if (c.then == Then::MadeAgain) {
             EXPECT_EQ(w->GetState(), 2) << log;
             EXPECT_TRUE(log.EndsWith("Transfer done.\n")) << log;
             EXPECT_EQ(Close(w), 1);
@@ -1145,15 +1160,23 @@ TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
             EXPECT_EQ(w->GetState(), 1) << log;
             EXPECT_FALSE(log.Contains("Transfer done.")) << log;
             EXPECT_TRUE(log.EndsWith("Transfer ended with errors: some files were not received or placed.\n")) << log;
+            // Why, in words; the system's own text is in the log only.
+            const wxString why = c.then == Then::FileInItsPlace ? batch + " is a file, not a folder"
+                                                                : wxString("you have no permission to write there");
+            if (c.then == Then::ParentRefuses)
+                EXPECT_TRUE(log.Contains(wxString::FromUTF8(std::strerror(EPERM)))) << log;
             EXPECT_EQ(Close(w), 0);
             EXPECT_TRUE(tw::test::BoxShown("These files were received but could not be kept: the folder " + batch
                                            + "/tmp was removed during the transfer and could not be made again ("
-                                           + batch + " is a file, not a folder). They must be downloaded again:\r\n"
+                                           + why + "). They must be downloaded again:\r\n"
                                            "    wind.grb\r\n    rain.grb\r\n    swell.grb\r\n"))
                 << wxGetApp().LastTransferOutcome().notice;
             EXPECT_FALSE(wxGetApp().LastTransferOutcome().notice.Contains("did not arrive"))
                 << wxGetApp().LastTransferOutcome().notice;
-            EXPECT_EQ(ReadFile(batch), "not a folder");
+            EXPECT_FALSE(wxGetApp().LastTransferOutcome().notice.Contains(wxString::FromUTF8(std::strerror(EPERM))))
+                << wxGetApp().LastTransferOutcome().notice;
+            if (c.then == Then::FileInItsPlace)
+                EXPECT_EQ(ReadFile(batch), "not a folder");
         }
     }
 }
