@@ -1358,9 +1358,10 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
         EXPECT_TRUE(written) << "the partial file holds " << SizeOf(folder.Tmp("big.grb")) << " of the " << held
                              << " bytes that arrived while the link pauses\n"
                              << o.All();
-        if (c.fileLimit < 0)
+        if (c.fileLimit < 0) {
             EXPECT_TRUE(whileWaiting == big.substr(0, static_cast<size_t>(held)))
                 << whileWaiting.size() << " bytes, not the first " << held << " sent";
+        }
 
         // After the stop: not received, and the partial file unchanged.
         EXPECT_TRUE(o.Has("FileDone big.grb failed")) << o.All();

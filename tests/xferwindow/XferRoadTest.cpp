@@ -496,8 +496,9 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
         EXPECT_FALSE(wxFileExists(batch + "/f.grb"));
 
         // Room made, the link well: the next transfer resumes after the kept part.
-        if (c.end == End::DiskFills)
+        if (c.end == End::DiskFills) {
             ASSERT_TRUE(wxRemoveFile(fill));
+        }
         sim.SetFaults({});
         rec.results.clear();
         tw::test::ResetUi();
