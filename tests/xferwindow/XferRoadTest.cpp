@@ -1164,8 +1164,9 @@ TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
             // Why, in words; the system's own text is in the log only.
             const wxString why = c.then == Then::FileInItsPlace ? batch + " is a file, not a folder"
                                                                 : wxString("you have no permission to write there");
-            if (c.then == Then::ParentRefuses)
+            if (c.then == Then::ParentRefuses) {
                 EXPECT_TRUE(log.Contains(wxString::FromUTF8(std::strerror(EPERM)))) << log;
+            }
             EXPECT_EQ(Close(w), 0);
             EXPECT_TRUE(tw::test::BoxShown("These files were received but could not be kept: the folder " + batch
                                            + "/tmp was removed during the transfer and could not be made again ("
@@ -1176,8 +1177,9 @@ TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
                 << wxGetApp().LastTransferOutcome().notice;
             EXPECT_FALSE(wxGetApp().LastTransferOutcome().notice.Contains(wxString::FromUTF8(std::strerror(EPERM))))
                 << wxGetApp().LastTransferOutcome().notice;
-            if (c.then == Then::FileInItsPlace)
+            if (c.then == Then::FileInItsPlace) {
                 EXPECT_EQ(ReadFile(batch), "not a folder");
+            }
         }
     }
 }
