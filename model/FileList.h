@@ -25,7 +25,7 @@ struct FileInfo {
     bool placed = false;    // arrived whole and was placed at finalPath by a transfer of this list
     bool kept = false;      // arrived whole, was not placed, and waits in the temporary folder for the next transfer
     wxString notKept;       // arrived whole and could be neither placed nor kept: why (a clause); empty otherwise
-    bool partKept = false;  // arrived in part before the transfer was cut short; the part waits in the temporary folder for the next transfer
+    bool partKept = false;  // arrived in part (whatever ended the transfer); the part waits in the temporary folder for the next transfer
     bool interactive = false;
     float width = 0.0f;     // side of the area in degrees
     float lat = 0.0f;       // centre latitude, north positive
@@ -100,8 +100,8 @@ public:
     // removed ..."). Clears its kept mark.
     void SetFileNotKept(size_t index, const wxString& why);
     // The worker marks an entry whose first bytes arrived and are kept in
-    // the temporary folder, where the next transfer completes it, when the
-    // transfer was cut short during it.
+    // the temporary folder, where the next transfer completes it, whatever
+    // ended the transfer during it.
     void SetFilePartKept(size_t index);
     // Forgets which entries were placed, kept, kept in part or not kept,
     // why nothing was requested and why the transfer was cut short (a new

@@ -139,6 +139,11 @@ int OpenData(const char* path, int flags, mode_t mode)
     return ::open(path, flags, mode);
 }
 
+int CloseData(int fd)
+{
+    return ::close(fd);
+}
+
 std::string DirOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -152,6 +157,7 @@ std::string DirOf(const std::string& path)
 int (*CIPGlue::syncFile)(int fd) = SyncData;
 ssize_t (*CIPGlue::writeFile)(int fd, const void* data, size_t count) = WriteData;
 int (*CIPGlue::openFile)(const char* path, int flags, mode_t mode) = OpenData;
+int (*CIPGlue::closeFile)(int fd) = CloseData;
 
 // ------------------------------------------------------------ construction
 
@@ -1096,10 +1102,8 @@ void CIPGlue::FlushOutput()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            FailWrite(err);
-            if (err == EIO)
-                CutBackToSynced();
+            FailWrite(n < 0 ? errno : EIO);
+            CutBackToSynced();
             return;
         }
         m_outSize += n;
@@ -1181,13 +1185,12 @@ void CIPGlue::CloseOutput()
         return;
     FlushOutput();
     const bool writing = m_writing;
-    const int rc = ::close(m_out);
+    const int rc = closeFile(m_out);
     const int err = errno;
     m_out = -1;
     if (rc != 0 && writing) {
         FailWrite(err);
-        if (err == EIO)
-            CutBackToSynced();
+        CutBackToSynced();
     }
     m_writing = false;
     m_unsynced = false;

@@ -142,11 +142,13 @@ public:
     // since the last sync) the file is synced to the disk about once every
     // kWriteDelayMs, and once when the link has been still for
     // kWriteDelayMs; a fast link is not held up by syncs while its bytes
-    // come. A failed sync fails the file like a failed write, and so does a
-    // write or close that fails with EIO; then what was written since the
-    // last sync may not be on the disk, and the file is cut back to the
-    // size it had at that sync (or removed when it cannot be cut), so that
-    // a resume never continues after bytes that may not be there.
+    // come. A failed sync or close fails the file as a failed write does.
+    // After any failed write, sync or close (a failing disk, a full disk, a
+    // quota used up, a deferred write of a network folder that failed) what
+    // was written since the last sync may not be on the disk, and the file
+    // is cut back to the size it had at that sync (or removed when it
+    // cannot be cut), so that a resume never continues after bytes that may
+    // not be there.
     static constexpr int kReceiveSize = 256 * 1024;
     static constexpr int kWriteSize = 1024 * 1024;
     static constexpr int kWriteDelayMs = 1000;
@@ -162,6 +164,10 @@ public:
     // descriptor, or -1 with errno. Tests put a stand-in here to fail it as
     // a folder that cannot be written does.
     static int (*openFile)(const char* path, int flags, mode_t mode);
+    // Closes a received file (close): 0, or -1 with errno. Tests put a
+    // stand-in here to fail it as a network folder does whose deferred
+    // write failed.
+    static int (*closeFile)(int fd);
     // The errno of the failure to open or write a received file after which
     // no file of this exchange can be written (0 while there was none):
     // ENOSPC (the disk is full), EDQUOT (the user's disk quota is used up),

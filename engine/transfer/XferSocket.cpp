@@ -181,10 +181,35 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Why `folder`, removed during the transfer, could not be made again: a
-// clause for the user, naming what stands in the way.
-wxString FolderNotMadeAgain(const std::string& folder)
+// Why writing to a folder failed with `err`, in words a user can act on,
+// for the sentences of the closing notice (the system's own text goes to
+// the log only); empty when the error number tells nothing more than that
+// it failed.
+wxString WriteFailureWords(int err)
 {
+    switch (err) {
+    case ENOSPC:
+        return "its disk is full";
+    case EDQUOT:
+        return "the disk space allowed to you there is used up";
+    case EROFS:
+        return "its disk is read-only";
+    case EACCES:
+    case EPERM:
+        return "you have no permission to write there";
+    case EIO:
+        return "its disk reported a read or write error";
+    default:
+        return wxString();
+    }
+}
+
+// Why `folder`, removed during the transfer, could not be made again: a
+// clause for the user, naming what stands in the way; `system` gets the
+// system's own text of the failure, for the log (empty when there is none).
+wxString FolderNotMadeAgain(const std::string& folder, wxString& system)
+{
+    system.clear();
     std::string missing = folder;
     std::string up = DirName(missing);
     while (up != missing && !Exists(up)) {
@@ -195,7 +220,9 @@ wxString FolderNotMadeAgain(const std::string& folder)
     if (Exists(up) && !IsFolder(up)) {
         why = ShowPath(up) + " is a file, not a folder";
     } else if (::mkdir(missing.c_str(), 0777) != 0) {
-        why = wxString::FromUTF8(std::strerror(errno));
+        const int err = errno;
+        why = WriteFailureWords(err);
+        system = "making " + ShowPath(missing) + " failed: " + wxString::FromUTF8(std::strerror(err));
     }
     return "the folder " + ShowPath(folder) + " was removed during the transfer and could not be made again"
            + (why.empty() ? wxString() : " (" + why + ")");
@@ -268,8 +295,9 @@ wxString WriteBlockedClause(int err, const std::string& folder)
     if (err == EDQUOT)
         return "the disk space allowed to you on the disk holding the download folder " + ShowPath(folder)
                + " is used up";
-    return "the download folder " + ShowPath(folder) + " cannot be written ("
-           + wxString::FromUTF8(std::strerror(err)) + ")";
+    const wxString why = WriteFailureWords(err);
+    return "the download folder " + ShowPath(folder) + " cannot be written"
+           + (why.empty() ? wxString() : " (" + why + ")");
 }
 
 // Whether a write that failed with `err` tells of the disk or the folder
@@ -418,6 +446,8 @@ wxThread::ExitCode CXferSocketThread::Entry()
             m_list->ClearPlaced();
         m_whole.clear();
         m_requestSent = false;
+        m_accepted.clear();
+        m_wholeUnwritten = false;
         auto client = std::make_unique<CIPGlue>(this, *m_job);
         SetClient(client.get());
         bool brokeOff = true;
@@ -448,9 +478,12 @@ wxThread::ExitCode CXferSocketThread::Entry()
         }
         client.reset();   // closes the file and the connection, hangs up a dialer
         // What arrived before the break stays for the next transfer, also
-        // when its folder was removed meanwhile.
-        if (brokeOff && m_list)
+        // when its folder was removed meanwhile; so does what arrived of the
+        // file at hand.
+        if (brokeOff && m_list) {
             KeepVanishedFiles();
+            ListKeptParts();
+        }
         ReleaseHeld();
     }
 
@@ -548,6 +581,28 @@ void CXferSocketThread::KeepArrived()
             m_list->SetFileError(k, kArrivedKeptText);
             m_list->SetFileKept(k);
         }
+    }
+}
+
+void CXferSocketThread::ListKeptParts()
+{
+    // Whatever ended the transfer (a stop, a broken connection, a write
+    // that failed), what stays of an accepted file in the temporary folder
+    // (received now, or before and not reached now) is what the next
+    // transfer resumes. A database update resumes nothing.
+    if (m_list->xferMode == XFER_MODE_DATABASE)
+        return;
+    for (size_t k = 0; k < m_accepted.size() && k < m_list->GetCount(); ++k) {
+        const FileInfo& entry = m_list->Item(k);
+        if (!m_accepted[k] || entry.placed || entry.kept || entry.partKept || !entry.notKept.empty()
+            || m_list->GetFileError(k).empty())
+            continue;
+        struct stat st {};
+        const std::string tmp = FsPath(entry.tmpPath);
+        if (!tmp.empty() && ::stat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            m_list->SetFilePartKept(k);
+        else if (k == m_current && m_wholeUnwritten && !m_cutShort.empty())
+            m_list->SetFileNotKept(k, m_cutShort);   // every byte came, and none could be kept
     }
 }
 
@@ -666,6 +721,11 @@ bool CXferSocketThread::BeginDataPhase(CIPGlue& client, DataPhase& phase)
     ReleaseHeld();
     m_held.assign(phase.count, -1);
     m_whole.assign(phase.count, 0);
+    // The entries the server accepted (it refused those with an error text).
+    m_accepted.assign(phase.count, 0);
+    for (size_t i = 0; i < phase.count; ++i)
+        m_accepted[i] = m_list->GetFileError(i).empty();
+    m_wholeUnwritten = false;
     for (size_t i = 0; i < phase.count; ++i)
         phase.total += m_list->GetFileSize(i);
     const int totalBytes = m_list->GetDataSize();
@@ -825,16 +885,16 @@ void CXferSocketThread::EndFile(CIPGlue& client, const FileInfo& entry, bool com
         const std::string tmp = FsPath(entry.tmpPath);
         if (complete && nowhere) {
             // Every byte came, and there was no folder to write it to.
-            m_list->SetFileNotKept(m_current, FolderNotMadeAgain(DirName(tmp)));
+            wxString system;
+            m_list->SetFileNotKept(m_current, FolderNotMadeAgain(DirName(tmp), system));
+            if (!system.empty())
+                Status(system + ".\n");
         } else if (const int blocked = client.GetWriteBlocked()) {
             const std::string folder = DirName(FsPath(entry.finalPath));
             m_cutShort = WriteBlockedClause(blocked, folder);
             m_list->SetCutShortBecause("It was cut short because " + m_cutShort + ". " + WriteBlockedAdvice(blocked));
-            struct stat st {};
-            if (complete)
-                m_list->SetFileNotKept(m_current, m_cutShort);
-            else if (::stat(tmp.c_str(), &st) == 0 && st.st_size > 0)
-                m_list->SetFilePartKept(m_current);
+            // Listed once the data phase has ended, by what is kept of it.
+            m_wholeUnwritten = complete;
         }
         ok = false;
         m_localFailure = true;
@@ -881,6 +941,7 @@ bool CXferSocketThread::EndDataPhase(const DataPhase& phase)
         if (!tmp.empty())
             ::unlink(tmp.c_str());
     }
+    ListKeptParts();
     ReleaseHeld();
     // A stop seen only after the last file arrived still keeps a database
     // update from being placed: that is no success either.
@@ -912,17 +973,25 @@ void CXferSocketThread::KeepVanishedFiles()
         const std::string tmp = FsPath(m_list->Item(k).tmpPath);
         MakeFolderAgain(DirName(tmp));
         std::string reason;
-        if (CopyFileReplacing(fd, tmp, tmp, reason)) {
+        int writeError = 0;
+        if (CopyFileReplacing(fd, tmp, tmp, reason, &writeError)) {
             Status("Received file " + ShowPath(tmp)
                    + " was removed during the transfer; it was written there again.\n");
             continue;
         }
-        const wxString why = IsFolder(DirName(tmp))
-                                 ? "writing it back to " + ShowPath(DirName(tmp)) + " failed ("
-                                       + wxString::FromUTF8(reason.c_str()) + ")"
-                                 : FolderNotMadeAgain(DirName(tmp));
+        // The notice says why in words; the system's own text goes to the log.
+        wxString why;
+        wxString system;
+        if (IsFolder(DirName(tmp))) {
+            const wxString words = WriteFailureWords(writeError);
+            why = "writing it back to " + ShowPath(DirName(tmp)) + " failed"
+                  + (words.empty() ? wxString() : " (" + words + ")");
+            system = wxString::FromUTF8(reason.c_str());
+        } else {
+            why = FolderNotMadeAgain(DirName(tmp), system);
+        }
         const wxString text = "Could not keep received file " + ShowPath(tmp) + ": " + why;
-        Status(text + "\n");
+        Status(text + (system.empty() ? wxString() : " (" + system + ")") + ".\n");
         if (k < m_whole.size() && m_whole[k]) {
             // It arrived whole, and its bytes are lost now.
             m_list->SetFileError(k, text);

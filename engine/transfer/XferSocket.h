@@ -34,13 +34,16 @@
 // download folder is full, or the folder cannot be written, ends the
 // transfer as a stop does, and the connection at once, so that nothing more
 // is sent to be thrown away: the files that arrived before are placed, the
-// file at hand keeps what was written of it (marked kept in part, or not
-// kept when every byte had arrived), the files after it are not received,
-// and the list is told why the transfer was cut short.
+// file at hand keeps what is known to be on the disk of it, the files after
+// it are not received, and the list is told why the transfer was cut short.
 //
 // A connection that breaks during the data phase leaves the files that
 // arrived whole in the temporary folder, marked kept for the next transfer,
-// which completes and places them. A transfer that ends before it requests
+// which completes and places them. Whatever ended the transfer (a stop, a
+// broken connection, a write that failed), a file of which a part stays in
+// the temporary folder is marked kept in part, for the next transfer to
+// resume; one that arrived whole and of which nothing could be kept is
+// marked not kept, with why. A transfer that ends before it requests
 // anything tells the list why (no account, the login refused, no
 // connection, a failed dial, ...), for the closing notice to say.
 //
@@ -181,9 +184,17 @@ private:
     bool TakeTick();
     // Closes the entry's file and reports its end (a write failure marks it;
     // `nowhere`: its temporary folder was gone and could not be made again;
-    // a write that left no file writable marks it kept in part, or not kept
-    // when every byte had arrived).
+    // a write that left no file writable names why the transfer was cut
+    // short).
     void EndFile(CIPGlue& client, const FileInfo& entry, bool complete, bool nowhere);
+    // Every file the server accepted that did not arrive (a stop, a broken
+    // connection, a write that failed): marked kept in part when a part of
+    // it stays in the temporary folder, for the next transfer to resume,
+    // whatever ended the transfer; else the file at hand is marked not
+    // kept, with why, when every byte of it had arrived before no file
+    // could be written any more. Called once the temporary files are
+    // settled.
+    void ListKeptParts();
     // Folded progress, the entries not received, the measured rate,
     // placement and the temporary files; the data phase's result.
     bool EndDataPhase(const DataPhase& phase);
@@ -246,6 +257,8 @@ private:
     // download folder); empty while files could be written.
     wxString m_cutShort;
     size_t m_current = 0;            // the entry being received
+    std::vector<char> m_accepted;    // per entry: the server accepted it for this data phase
+    bool m_wholeUnwritten = false;   // every byte of entry m_current came before no file could be written
     std::vector<char> m_whole;       // per entry: every byte arrived and was written this data phase
     bool m_requestSent = false;      // the request went out: files were asked for
     long long m_ahead = 0;           // bytes of that entry received but not yet counted in a pass

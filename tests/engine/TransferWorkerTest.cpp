@@ -29,6 +29,7 @@
 #include <wx/socket.h>
 
 #include "support/DiskStandIn.h"
+#include "support/ImmutableFolder.h"
 #include "support/GatewaySim.h"
 #include "core/Registry.h"
 #include "core/SocketErrorText.h"
@@ -380,8 +381,10 @@ TEST_F(TransferWorker, CutConnectionThenResume)
 // The link breaks, or the gateway stops answering, after the first of three
 // files arrived whole: that file is marked as received and kept in the
 // temporary folder (not as one that did not arrive), the file under way and
-// the one never reached as not received; the next transfer completes and
-// places the kept file without fetching its bytes again.
+// the one never reached as not received, and each as kept in part, since a
+// part of it stays there: what came of the one, an earlier part of the
+// other. The next transfer completes and places them without fetching
+// those bytes again.
 TEST_F(TransferWorker, FilesThatArrivedBeforeTheLinkBrokeAreKept)
 {
     struct Case {
@@ -406,6 +409,9 @@ TEST_F(TransferWorker, FilesThatArrivedBeforeTheLinkBrokeAreKept)
             folder.Add(list, "b.grb");
             folder.Add(list, "c.grb");
         };
+        // An earlier transfer left the first bytes of the third file.
+        WriteFile(folder.Tmp("c.grb"), c3.substr(0, 1000));
+        answers.push_back(wxYES);
         CFileList first;
         makeList(first);
         RecordingObserver& broken = Run(first);
@@ -413,10 +419,14 @@ TEST_F(TransferWorker, FilesThatArrivedBeforeTheLinkBrokeAreKept)
 
         EXPECT_TRUE(first.Item(0).kept);
         EXPECT_EQ(first.GetFileError(0), CXferSocketThread::kArrivedKeptText);
+        EXPECT_FALSE(first.Item(0).partKept);
         for (size_t i : {1u, 2u}) {
             EXPECT_FALSE(first.Item(i).kept) << i;
+            EXPECT_TRUE(first.Item(i).partKept) << i;
             EXPECT_EQ(first.GetFileError(i), CXferSocketThread::kAbortText) << i;
         }
+        EXPECT_TRUE(ReadFile(folder.Tmp("b.grb")) == b.substr(0, 20000));
+        EXPECT_TRUE(ReadFile(folder.Tmp("c.grb")) == c3.substr(0, 1000));
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_FALSE(first.Item(i).placed) << i;
             EXPECT_TRUE(first.Item(i).notKept.empty()) << i;
@@ -435,6 +445,9 @@ TEST_F(TransferWorker, FilesThatArrivedBeforeTheLinkBrokeAreKept)
         EXPECT_NE(std::find(lines.begin() + static_cast<long>(linesBefore), lines.end(), "get a.grb 40000 1.00/0  "),
                   lines.end())
             << "the kept file is asked for from its end";
+        for (const char* line : {"get b.grb 20000 1.00/0  ", "get c.grb 1000 1.00/0  "})
+            EXPECT_NE(std::find(lines.begin() + static_cast<long>(linesBefore), lines.end(), line), lines.end())
+                << line;
         EXPECT_TRUE(ReadFile(folder.Final("a.grb")) == a);
         EXPECT_TRUE(ReadFile(folder.Final("b.grb")) == b);
         EXPECT_TRUE(ReadFile(folder.Final("c.grb")) == c3);
@@ -778,8 +791,9 @@ TEST_F(TransferWorker, HostileName)
 }
 
 // A file system that takes no more bytes: the file fails with the reason,
-// keeps what it holds for later, nothing half-written is placed, and the
-// transfer is not reported as a success.
+// keeps for later what is known to be on the disk of it (nothing, on a fast
+// link that left no time for a sync; not the bytes written since), nothing
+// half-written is placed, and the transfer is not reported as a success.
 TEST_F(TransferWorker, FullDisk)
 {
     struct Case {
@@ -825,7 +839,7 @@ TEST_F(TransferWorker, FullDisk)
             EXPECT_FALSE(wxFileExists(folder.Tmp("big.grb")));
         } else {
             EXPECT_TRUE(o.Has("FileDone big.grb failed"));
-            EXPECT_EQ(ReadFile(folder.Tmp("big.grb")), big.substr(0, 100000));
+            EXPECT_EQ(ReadFile(folder.Tmp("big.grb")), std::string());
         }
     }
 }
@@ -1296,9 +1310,10 @@ long long SizeOf(const wxString& path)
 // link (a kill or a power cut could come now): while the worker waits for
 // more, the partial file already holds every byte that arrived and nothing
 // else, also when more than a write buffer's worth came, so that its size is
-// the resume offset. On a disk that takes fewer bytes, it holds those that
-// fit and the file fails with the reason. After a stop the next transfer
-// asks for the file from that offset and places it whole.
+// the resume offset. On a disk that takes fewer bytes the file fails with
+// the reason, and holds only what is known to be on the disk (nothing: no
+// sync came before the write failed). After a stop the next transfer asks
+// for the file from that offset and places it whole.
 TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
 {
     const std::string big = sim.Serve("big.grb", SampleBytes(2000000, 81));
@@ -1313,7 +1328,7 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const long long held = c.fileLimit >= 0 ? std::min(c.sent, c.fileLimit) : c.sent;
+        const long long held = c.fileLimit >= 0 ? 0 : c.sent;
         sim.Configure("skipper", "s3cret", 120);
         sim.SetFaults({"stall-after=" + std::to_string(c.sent)});
         tw::test::TempDir root;
@@ -1325,33 +1340,28 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
         observers.emplace_back(std::make_unique<RecordingObserver>());
         RecordingObserver& o = *observers.back();
 
-        struct sigaction ignore {}, savedAction {};
-        rlimit savedLimit {};
-        if (c.fileLimit >= 0) {
-            ignore.sa_handler = SIG_IGN;
-            sigaction(SIGXFSZ, &ignore, &savedAction);
-            getrlimit(RLIMIT_FSIZE, &savedLimit);
-            rlimit small = savedLimit;
-            small.rlim_cur = static_cast<rlim_t>(c.fileLimit);
-            setrlimit(RLIMIT_FSIZE, &small);
-        }
+        // A disk that takes fewer bytes than came: the write that goes past
+        // them fails as a file grown past its limit does.
+        std::unique_ptr<tw::test::DiskStandIn> disk;
+        if (c.fileLimit >= 0)
+            disk = std::make_unique<tw::test::DiskStandIn>(c.fileLimit, EFBIG);
         CXferSocketThread* worker = Start(o, *list);
-        const bool written = tw::test::WaitFor([&] { return SizeOf(folder.Tmp("big.grb")) == held; }, 15000);
+        const bool written = tw::test::WaitFor(
+            [&] { return disk ? disk->Written() == c.fileLimit : SizeOf(folder.Tmp("big.grb")) == held; }, 15000);
         const std::string whileWaiting = ReadFile(folder.Tmp("big.grb"));
         worker->Terminate(false);
         const bool ended = o.WaitForExit(10);
         if (!ended)
             worker->Terminate(true);
-        if (c.fileLimit >= 0) {
-            setrlimit(RLIMIT_FSIZE, &savedLimit);
-            sigaction(SIGXFSZ, &savedAction, nullptr);
-        }
+        disk.reset();
         ASSERT_TRUE(ended) << o.All();
         EXPECT_TRUE(written) << "the partial file holds " << SizeOf(folder.Tmp("big.grb")) << " of the " << held
                              << " bytes that arrived while the link pauses\n"
                              << o.All();
-        EXPECT_TRUE(whileWaiting == big.substr(0, static_cast<size_t>(held)))
-            << whileWaiting.size() << " bytes, not the first " << held << " sent";
+        if (c.fileLimit < 0) {
+            EXPECT_TRUE(whileWaiting == big.substr(0, static_cast<size_t>(held)))
+                << whileWaiting.size() << " bytes, not the first " << held << " sent";
+        }
 
         // After the stop: not received, and the partial file unchanged.
         EXPECT_TRUE(o.Has("FileDone big.grb failed")) << o.All();
@@ -1381,10 +1391,13 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
 // written any more, while files arrive: every later file would fail the
 // same way, so the transfer ends there as a stop ends it, and the
 // connection at once: the server sends little beyond what could be
-// written. The file before is placed, the file at hand keeps what was
-// written of it (kept in part, or not kept when every byte had arrived),
-// the file after is not received, and the list says why the transfer was
-// cut short and what to do.
+// written. The file before is placed, the file at hand keeps what is known
+// to be on the disk of it (what was synced while the link paused) and is
+// listed as kept in part, also when every byte of it had arrived; when
+// nothing of it is kept it is not kept (every byte had arrived) or lost.
+// The file after is not received, and the list says why the transfer was
+// cut short and what to do, in words: the system's own text goes to the
+// log.
 TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
 {
     enum class Then { PartKept, NotKept, Lost };
@@ -1394,31 +1407,40 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         int error;                // the error of the writes after that
         const char* refused;      // a file that cannot be opened ("": none)
         int openError;
+        bool pause;               // the link pauses when 50000 bytes of the second file came
         Then second;              // what becomes of the second file
         const char* cause;        // why, with %s for the download folder
         const char* advice;
     };
     const char* full = "the disk holding the download folder %s is full";
     const char* room = "Make room on that disk, then start the transfer again.";
-    const char* readOnly = "the download folder %s cannot be written (Read-only file system)";
+    const char* readOnly = "the download folder %s cannot be written (its disk is read-only)";
     const char* writable = "Make the folder writable, or choose another download folder, then start the transfer again.";
     const Case cases[] = {
-        {"disk full during a file", 300000, ENOSPC, "", 0, Then::PartKept, full, room},
-        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, Then::NotKept, full, room},
-        {"quota used up", 300000, EDQUOT, "", 0, Then::PartKept,
+        {"disk full during a file", 300000, ENOSPC, "", 0, true, Then::PartKept, full, room},
+        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, true, Then::PartKept, full, room},
+        {"disk full at the last byte of a file never synced", 699999, ENOSPC, "", 0, false, Then::NotKept, full,
+         room},
+        {"disk full during a file never synced", 300000, ENOSPC, "", 0, false, Then::Lost, full, room},
+        {"quota used up", 300000, EDQUOT, "", 0, true, Then::PartKept,
          "the disk space allowed to you on the disk holding the download folder %s is used up", room},
-        {"file system turned read-only", 300000, EROFS, "", 0, Then::PartKept, readOnly, writable},
-        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS, Then::Lost, readOnly, writable},
+        {"file system turned read-only", 300000, EROFS, "", 0, true, Then::PartKept, readOnly, writable},
+        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS, false, Then::Lost, readOnly, writable},
     };
     const std::string a = sim.Serve("a.grb", SampleBytes(100000, 61));
     const std::string b = sim.Serve("b.grb", SampleBytes(600000, 62));
     const std::string c = sim.Serve("c.grb", SampleBytes(2500000, 63));
     const long long total = static_cast<long long>(a.size() + b.size() + c.size());
-    // Slow enough that what the server sent is what the worker took in, give
-    // or take a little.
-    sim.SetFaults({"rate=2000000"});
+    const size_t synced = 50000;   // of the second file, while the link pauses
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        // Slow enough that what the server sent is what the worker took in,
+        // give or take a little; a pause of the link longer than a second
+        // gets what arrived synced.
+        std::vector<std::string> faults = {"rate=2000000"};
+        if (k.pause)
+            faults.push_back("pause=" + std::to_string(a.size() + synced) + ":1500");
+        sim.SetFaults(faults);
         tw::test::TempDir work;
         Folder folder(work.Path());
         CFileList list;
@@ -1446,13 +1468,18 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         EXPECT_EQ(second.partKept, k.second == Then::PartKept);
         EXPECT_EQ(second.notKept, k.second == Then::NotKept ? cause : wxString());
         EXPECT_FALSE(second.kept);
-        if (k.second == Then::Lost) {
-            EXPECT_LE(SizeOf(folder.Tmp("b.grb")), 0);
+        if (k.second == Then::PartKept) {
+            // What is known to be on the disk of it stays, for the next transfer.
+            EXPECT_TRUE(Holds(folder.Tmp("b.grb"), b.substr(0, synced))) << SizeOf(folder.Tmp("b.grb"));
         } else {
-            // What was written of it stays, for the next transfer.
-            const size_t written = static_cast<size_t>(k.room) - a.size();
-            EXPECT_TRUE(Holds(folder.Tmp("b.grb"), b.substr(0, written))) << SizeOf(folder.Tmp("b.grb"));
+            EXPECT_LE(SizeOf(folder.Tmp("b.grb")), 0);
         }
+        // The system's own text is in the log, and only there.
+        const std::string system = std::strerror(k.openError != 0 ? k.openError : k.error);
+        EXPECT_TRUE(o->Has("Status Failed to ")) << o->All();
+        EXPECT_NE(o->All().find(system), std::string::npos) << o->All();
+        EXPECT_FALSE(list.GetCutShortBecause().Contains(system)) << list.GetCutShortBecause();
+        EXPECT_FALSE(second.notKept.Contains(system)) << second.notKept;
 
         EXPECT_EQ(list.GetFileError(2), CXferSocketThread::kAbortText);
         EXPECT_FALSE(o->Has("FileBegin c.grb")) << o->All();
@@ -1463,6 +1490,51 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
         const long long sent = sim.SentFileBytes().back();
         EXPECT_LT(sent, 1500000) << "of " << total << " file bytes, " << sent << " were sent";
+    }
+}
+
+// A download folder that cannot be written is named, with why, in words a
+// user can act on, whatever the system's error: the system's own text goes
+// to the log, never into the sentence of the notice.
+TEST_F(TransferWorker, AFolderThatCannotBeWrittenIsNamedInWords)
+{
+    struct Case {
+        const char* name;
+        bool placing;      // the download folder refuses the placed file (else the temporary folder the received one)
+        int error;         // of the refused open (placing: EPERM, of the move)
+        const char* words;
+    };
+    const Case cases[] = {
+        {"a read-only disk", false, EROFS, "its disk is read-only"},
+        {"no permission", false, EACCES, "you have no permission to write there"},
+        {"not permitted", false, EPERM, "you have no permission to write there"},
+        {"not permitted to place", true, EPERM, "you have no permission to write there"},
+    };
+    const std::string a = sim.Serve("a.grb", SampleBytes(3000, 64));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        CFileList list;
+        folder.Add(list, "a.grb");
+        RecordingObserver* o = nullptr;
+        {
+            // A folder that refuses new files, also to root.
+            tw::test::ImmutableFolder refusing(c.placing ? folder.path : folder.path + "/tmp");
+            if (!refusing.Ready())
+                GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+            tw::test::DiskStandIn disk(-1, 0, c.placing ? "" : "/a.grb", c.error);
+            o = &Run(list);
+        }
+        const wxString sentence = wxString(c.placing ? "Files that arrived could not be placed because "
+                                                     : "It was cut short because ")
+                                  + "the download folder " + folder.path + " cannot be written (" + c.words
+                                  + "). Make the folder writable, or choose another download folder, then start "
+                                    "the transfer again.";
+        EXPECT_EQ(list.GetCutShortBecause().utf8_string(), sentence.utf8_string());
+        EXPECT_NE(o->All().find(std::strerror(c.error)), std::string::npos) << o->All();
+        EXPECT_FALSE(list.IsFilePlaced(0));
+        EXPECT_FALSE(wxFileExists(folder.Final("a.grb")));
     }
 }
 
@@ -1586,7 +1658,9 @@ TEST_F(TransferWorker, ReceivedBytesAreSyncedWhenTheLinkPauses)
 // placed. What was written since the last sync that went well may never
 // have reached the disk: the file is cut back to what it held at that sync
 // (nothing, when none did), and the next transfer resumes it from there.
-// A write that fails with EIO (a failing disk) is taken the same way.
+// A write or a close that fails is taken the same way, whatever its error:
+// a failing disk (EIO), a full disk or a quota used up (ENOSPC, EDQUOT, as
+// a network folder reports its deferred writes that failed).
 TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
 {
     const std::string slow = sim.Serve("slow.grb", SampleBytes(100000, 86));
@@ -1595,23 +1669,29 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
         const char* name;
         int error;           // of the syncs
         size_t goodSyncs;    // syncs that go well before the one that fails
-        long long room;      // bytes written before the writes fail with EIO (-1: they do not)
+        long long room;      // bytes written before the writes fail with writeError (-1: they do not)
+        int writeError;      // of the writes past room, or of the close (0: neither fails)
     } cases[] = {
-        {"synced", 0, 0, -1},
-        {"no sync here", EINVAL, 0, -1},
-        {"read-only", EROFS, 0, -1},
-        {"failing disk", EIO, 0, -1},
-        {"failing disk after a sync", EIO, 1, -1},
-        {"full disk", ENOSPC, 0, -1},
-        {"failing disk on a write after syncs", 0, 0, 120000},
+        {"synced", 0, 0, -1, 0},
+        {"no sync here", EINVAL, 0, -1, 0},
+        {"read-only", EROFS, 0, -1, 0},
+        {"failing disk", EIO, 0, -1, 0},
+        {"failing disk after a sync", EIO, 1, -1, 0},
+        {"full disk", ENOSPC, 0, -1, 0},
+        {"failing disk on a write after syncs", 0, 0, 120000, EIO},
+        {"full disk on a write after syncs", 0, 0, 120000, ENOSPC},
+        {"quota used up on a write after syncs", 0, 0, 120000, EDQUOT},
+        {"full disk told at the close", 0, 0, -1, ENOSPC},
+        {"quota used up told at the close", 0, 0, -1, EDQUOT},
+        {"failing disk told at the close", 0, 0, -1, EIO},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Two seconds for a file, four when a sync must go well first.
-        const bool longer = c.goodSyncs > 0 || c.room >= 0;
+        const bool longer = c.goodSyncs > 0 || c.writeError != 0;
         const wxString name = longer ? "slower.grb" : "slow.grb";
         const std::string& bytes = longer ? slower : slow;
-        const int error = c.room >= 0 ? EIO : c.error;
+        const int error = c.writeError != 0 ? c.writeError : c.error;
         sim.SetFaults({"rate=50000"});
         tw::test::TempDir root;
         Folder folder(root.Path());
@@ -1622,7 +1702,9 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
         RecordingObserver* o = nullptr;
         {
             SyncRecorder syncs(c.error, c.goodSyncs);
-            tw::test::DiskStandIn disk(c.room, EIO);
+            tw::test::DiskStandIn disk(c.room, c.writeError);
+            if (c.room < 0)
+                disk.FailCloses(c.writeError);
             o = &Run(list);
             sizes = syncs.Sizes();
         }
@@ -1638,9 +1720,12 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
             continue;
         }
         long long kept = 0;   // the size at the last sync that went well
-        if (c.room >= 0) {
+        if (c.writeError != 0) {
+            // The last bytes came after the last wait for the link, and so
+            // after the last sync.
             kept = sizes.back();
-            EXPECT_LT(kept, c.room) << "bytes were written after the last sync";
+            EXPECT_LT(kept, c.room >= 0 ? c.room : static_cast<long long>(bytes.size()))
+                << "bytes were written after the last sync";
         } else {
             ASSERT_EQ(sizes.size(), c.goodSyncs + 1) << o->All();
             kept = c.goodSyncs > 0 ? sizes[c.goodSyncs - 1] : 0;

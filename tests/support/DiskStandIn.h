@@ -2,7 +2,9 @@
 // programs that link the transfer engine: the protocol client's writes of
 // received files take at most a given number of bytes in all and then fail
 // with a given errno, as a full or read-only disk does; the opening of a
-// named file can fail too, as a folder that cannot be written does.
+// named file can fail too, as a folder that cannot be written does, and the
+// closing of every file, as a network folder does whose deferred writes
+// failed.
 #pragma once
 
 #include <cerrno>
@@ -33,18 +35,29 @@ public:
         m_openError = openError;
         m_savedWrite = CIPGlue::writeFile;
         m_savedOpen = CIPGlue::openFile;
+        m_savedClose = CIPGlue::closeFile;
         CIPGlue::writeFile = &Write;
         CIPGlue::openFile = &Open;
+        CIPGlue::closeFile = &Close;
     }
     ~DiskStandIn()
     {
         std::lock_guard<std::mutex> lock(Lock());
         CIPGlue::writeFile = m_savedWrite;
         CIPGlue::openFile = m_savedOpen;
+        CIPGlue::closeFile = m_savedClose;
         Current() = nullptr;
     }
     DiskStandIn(const DiskStandIn&) = delete;
     DiskStandIn& operator=(const DiskStandIn&) = delete;
+
+    // From now on every close of a received file closes it and then fails
+    // with `error` (0: closes go well).
+    void FailCloses(int error)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        m_closeError = error;
+    }
 
     // The bytes written so far.
     long long Written() const
@@ -84,6 +97,17 @@ private:
         return n;
     }
 
+    static int Close(int fd)
+    {
+        const int rc = ::close(fd);
+        std::lock_guard<std::mutex> lock(Lock());
+        DiskStandIn* disk = Current();
+        if (rc != 0 || !disk || disk->m_closeError == 0)
+            return rc;
+        errno = disk->m_closeError;
+        return -1;
+    }
+
     static int Open(const char* path, int flags, mode_t mode)
     {
         {
@@ -104,9 +128,11 @@ private:
     int m_error = 0;
     std::string m_refusedName;
     int m_openError = 0;
+    int m_closeError = 0;
     long long m_written = 0;
     ssize_t (*m_savedWrite)(int, const void*, size_t) = nullptr;
     int (*m_savedOpen)(const char*, int, mode_t) = nullptr;
+    int (*m_savedClose)(int) = nullptr;
 };
 
 } // namespace tw::test

@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@
 #include "platform/UiHooks.h"
 #include "support/DiskStandIn.h"
 #include "support/GatewaySim.h"
+#include "support/ImmutableFolder.h"
 #include "support/SeenBoxes.h"
 #include "windows/basic/basicwindow.h"
 #include "windows/common/PictureButton.h"
@@ -284,8 +286,9 @@ TEST_F(XferTransfer, NothingRequestedNoticeSaysWhy)
 }
 
 // The link breaks after the first of three files arrived whole: the notice
-// names that file as received and kept for the next transfer, and only the
-// other two as not arrived.
+// names that file as received and kept for the next transfer, the second,
+// of which a part came, as received in part and kept, and only the third as
+// not arrived.
 TEST_F(XferTransfer, LinkBrokenNoticeKeepsWhatArrivedWhole)
 {
     tw::test::ResetUi();
@@ -302,20 +305,25 @@ TEST_F(XferTransfer, LinkBrokenNoticeKeepsWhatArrivedWhole)
     EXPECT_TRUE(w->m_log->GetValue().Contains("Network read operation error (")) << w->m_log->GetValue();
     EXPECT_EQ(Close(w), 0);
     const TransferOutcome& outcome = wxGetApp().LastTransferOutcome();
-    EXPECT_EQ(outcome.notice, "The transfer did not fully succeed. These files did not arrive:\r\n    b.grb\r\n    "
-                              "c.grb\r\nThis file was received but not placed; it is kept for the next "
-                              "transfer:\r\n    a.grb\r\n");
+    EXPECT_EQ(outcome.notice, "The transfer did not fully succeed. This file did not arrive:\r\n    c.grb\r\n"
+                              "This file was received in part; the part is kept for the next transfer:\r\n"
+                              "    b.grb\r\n"
+                              "This file was received but not placed; it is kept for the next transfer:\r\n"
+                              "    a.grb\r\n");
     EXPECT_EQ(ReadFile(folder + "/tmp/a.grb"), SampleBytes(40000, 91));
+    EXPECT_EQ(ReadFile(folder + "/tmp/b.grb"), SampleBytes(90000, 92).substr(0, 20000));
     EXPECT_FALSE(wxFileExists(folder + "/a.grb"));
 }
 
 // The disk holding the download folder fills up, or its file system turns
 // read-only, while files arrive: the transfer is cut short at once, its log
-// ends saying why, and the one box, the notice, says why and what to do; the
-// file that arrived is placed, the one cut off is listed as received in
-// part (its first bytes kept for the next transfer), as received but not
-// kept when every byte had arrived, or as not arrived when nothing of it
-// could be written, and the rest as not arrived.
+// ends saying why, and the one box, the notice, says why and what to do, in
+// words (the system's own text is in the log only); the file that arrived
+// is placed, the one cut off is listed as received in part (its first
+// bytes, synced while the link paused, kept for the next transfer), as
+// received but not kept when every byte had arrived and none is known to be
+// on the disk, or as not arrived when nothing of it could be written, and
+// the rest as not arrived.
 TEST_F(XferTransfer, NoticeOfATransferCutShortByTheDiskSaysWhy)
 {
     const wxString full = "the disk holding the download folder %s is full";
@@ -326,22 +334,23 @@ TEST_F(XferTransfer, NoticeOfATransferCutShortByTheDiskSaysWhy)
         int error;
         const char* refused;     // a file that cannot be opened ("": none)
         int openError;
+        bool pause;              // the link pauses when 50000 bytes of b.grb came
         wxString cause;          // %s: the download folder
         wxString advice;
         wxString lists;          // the notice after its first two sentences
     };
     const Case cases[] = {
-        {"disk full during a file", 300000, ENOSPC, "", 0, full, makeRoom,
+        {"disk full during a file", 300000, ENOSPC, "", 0, true, full, makeRoom,
          "This file did not arrive:\r\n    c.grb\r\n"
          "This file was received in part; the part is kept for the next transfer:\r\n    b.grb\r\n"
          "The other files that arrived have been placed in their folders.\r\n"},
-        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, full, makeRoom,
+        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, false, full, makeRoom,
          "This file did not arrive:\r\n    c.grb\r\n"
          "This file was received but could not be kept: " + full + ". It must be downloaded again:\r\n"
          "    b.grb\r\n"
          "The other files that arrived have been placed in their folders.\r\n"},
-        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS,
-         "the download folder %s cannot be written (Read-only file system)",
+        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS, false,
+         "the download folder %s cannot be written (its disk is read-only)",
          "Make the folder writable, or choose another download folder, then start the transfer again.",
          "These files did not arrive:\r\n    b.grb\r\n    c.grb\r\n"
          "The files that arrived have been placed in their folders.\r\n"},
@@ -349,9 +358,12 @@ TEST_F(XferTransfer, NoticeOfATransferCutShortByTheDiskSaysWhy)
     const std::string a = sim.Serve("a.grb", SampleBytes(100000, 94));
     sim.Serve("b.grb", SampleBytes(600000, 95));
     sim.Serve("c.grb", SampleBytes(1000000, 96));
-    sim.SetFaults({"rate=2000000"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<std::string> faults = {"rate=2000000"};
+        if (c.pause)
+            faults.push_back("pause=" + std::to_string(a.size() + 50000) + ":1500");
+        sim.SetFaults(faults);
         rec.results.clear();
         tw::test::ResetUi();
         tw::test::SeenBoxes seen;
@@ -375,6 +387,9 @@ TEST_F(XferTransfer, NoticeOfATransferCutShortByTheDiskSaysWhy)
         };
         const wxString cause = named(c.cause);
         EXPECT_TRUE(w->m_log->GetValue().EndsWith("Transfer stopped: " + cause + ".\n")) << w->m_log->GetValue();
+        // The system's own text is in the log.
+        const wxString system = wxString::FromUTF8(std::strerror(c.openError != 0 ? c.openError : c.error));
+        EXPECT_TRUE(w->m_log->GetValue().Contains(system)) << w->m_log->GetValue();
         EXPECT_EQ(Close(w), 0);
         tw::test::RunLoopUntilIdle();
         const wxString notice = "The transfer did not fully succeed. It was cut short because " + cause + ". "
@@ -389,6 +404,117 @@ TEST_F(XferTransfer, NoticeOfATransferCutShortByTheDiskSaysWhy)
         EXPECT_EQ(local, (std::map<wxString, wxString>{{"a.grb", batch + "/a.grb"}, {"b.grb", ""}, {"c.grb", ""}}));
         EXPECT_FALSE(wxFileExists(batch + "/b.grb"));
         EXPECT_FALSE(wxFileExists(batch + "/c.grb"));
+    }
+}
+
+// Whatever ends a transfer during a file (the disk filling after every
+// byte of it came over the link, the connection lost, a stop by the user),
+// a part of it that stays in the temporary folder is listed as received in
+// part and kept, in the one box; the next transfer resumes it from there
+// and places the file whole. The full disk is a small file system of the
+// test's own, holding an earlier part of the file: only that part is known
+// to be on the disk, and only it is kept.
+TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
+{
+    enum class End { DiskFills, ConnectionLost, UserStops };
+    struct Case {
+        const char* name;
+        End end;
+        size_t size;             // of the file
+        size_t kept;             // bytes of it kept in the temporary folder
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"the connection is lost", End::ConnectionLost, 39743, 37000, "cut-after=37000"},
+        {"the user stops", End::UserStops, 39743, 31000, "pause=31000:3000"},
+        {"the disk fills after the file came", End::DiskFills, 9000, 1000, "data-with-header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString batch = dir / wxString::Format("kept%zu", static_cast<size_t>(&c - cases));
+        ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
+        struct Unmount {
+            wxString path;
+            bool mounted = false;
+            ~Unmount()
+            {
+                if (mounted)
+                    ::umount2(path.fn_str(), MNT_DETACH);
+            }
+        } unmount {batch};
+        const std::string bytes = sim.Serve("f.grb", SampleBytes(c.size, 98 + static_cast<unsigned>(c.end)));
+        const wxString fill = batch + "/.fill";
+        if (c.end == End::DiskFills) {
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "a small file system needs root to be mounted";
+            if (::mount("tmpfs", batch.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+                GTEST_SKIP() << "cannot mount a file system for the test: " << std::strerror(errno);
+            unmount.mounted = true;
+            // An earlier transfer left the first bytes; then the disk filled.
+            ASSERT_TRUE(wxFileName::Mkdir(batch + "/tmp", 0777, wxPATH_MKDIR_FULL));
+            WriteFile(batch + "/tmp/f.grb", bytes.substr(0, c.kept));
+            const int fd = ::open(fill.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            const std::string page(4096, 'x');
+            while (::write(fd, page.data(), page.size()) > 0) {
+            }
+            ::close(fd);
+        }
+        sim.SetFaults({c.fault});
+        rec.results.clear();
+        tw::test::ResetUi();
+        if (c.end == End::DiskFills)
+            tw::test::AnswerBox(wxYES);   // complete the interrupted download
+        tw::test::SeenBoxes seen;
+        CActiveFileList files;
+        Active item = File("f.grb", "f.grb", 0);
+        item.folder = batch;
+        AddActive(files, item);
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        if (c.end == End::UserStops) {
+            Click(w, FileXfer::ID_GO_BUTTON);
+            // What came before the link paused is in the file.
+            ASSERT_TRUE(tw::test::WaitFor(
+                [&] { return ReadFile(batch + "/tmp/f.grb").size() == c.kept; }, 10000))
+                << w->m_log->GetValue();
+        } else {
+            ASSERT_TRUE(Go(w));
+        }
+        EXPECT_EQ(Close(w), 0);
+        tw::test::RunLoopUntilIdle();
+        wxString notice = "The transfer did not fully succeed. ";
+        if (c.end == End::DiskFills)
+            notice << "It was cut short because the disk holding the download folder " << batch
+                   << " is full. Make room on that disk, then start the transfer again.\r\n";
+        notice << "This file was received in part; the part is kept for the next transfer:\r\n    f.grb\r\n";
+        EXPECT_EQ(wxGetApp().LastTransferOutcome().notice, notice);
+        EXPECT_EQ(seen.Failures(), std::vector<wxString>({"Notice: " + notice}))
+            << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_TRUE(ReadFile(batch + "/tmp/f.grb") == bytes.substr(0, c.kept))
+            << ReadFile(batch + "/tmp/f.grb").size() << " bytes kept";
+        EXPECT_FALSE(wxFileExists(batch + "/f.grb"));
+
+        // Room made, the link well: the next transfer resumes after the kept part.
+        if (c.end == End::DiskFills) {
+            ASSERT_TRUE(wxRemoveFile(fill));
+        }
+        sim.SetFaults({});
+        rec.results.clear();
+        tw::test::ResetUi();
+        tw::test::AnswerBox(wxYES);
+        CActiveFileList again;
+        AddActive(again, item);
+        w = Start(again, 2);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Go(w));
+        EXPECT_EQ(Close(w), 1);
+        EXPECT_TRUE(ReadFile(batch + "/f.grb") == bytes) << ReadFile(batch + "/f.grb").size() << " bytes placed";
+        std::string asked;   // the last request line
+        for (const std::string& line : sim.ReceivedLines())
+            if (line.rfind("get ", 0) == 0)
+                asked = line;
+        EXPECT_EQ(asked.rfind("get /gfs/f.grb " + std::to_string(c.kept) + " ", 0), 0u) << asked;
     }
 }
 
@@ -969,20 +1095,25 @@ TEST_F(XferTransfer, PartialTransferStoresItsMeasuredRate)
 
 // The download folder removed while its files arrive: what arrived is
 // written back and placed, and the transfer is done. When the folder cannot
-// be made again (a file took its place), the log does not end as if the
-// transfer was done, the caller hears 0 and the notice names every file as
-// received and not kept, with why.
+// be made again (a file took its place, or its parent refuses new folders),
+// the log does not end as if the transfer was done, the caller hears 0 and
+// the notice names every file as received and not kept, with why in words
+// (the system's own text is in the log only).
 TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
 {
+    enum class Then { MadeAgain, FileInItsPlace, ParentRefuses };
     struct Case {
         const char* name;
-        bool fileInItsPlace;
+        Then then;
+        const char* folder;
     };
-    for (const Case& c : {Case{"removed", false}, Case{"a file in its place", true}}) {
+    for (const Case& c : {Case{"removed", Then::MadeAgain, "removed"},
+                          Case{"a file in its place", Then::FileInItsPlace, "taken"},
+                          Case{"its parent refuses new folders", Then::ParentRefuses, "refusing/batch"}}) {
         SCOPED_TRACE(c.name);
         rec.results.clear();
         tw::test::ResetUi();
-        const wxString batch = dir / (c.fileInItsPlace ? "taken" : "removed");
+        const wxString batch = dir / c.folder;
         ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
         sim.SetFaults({"rate=100000"});
         std::map<wxString, std::string> served;
@@ -1003,11 +1134,20 @@ TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
         ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'swell.grb'"); }, 10000))
             << w->m_log->GetValue();
         std::filesystem::remove_all(std::filesystem::path(batch.fn_str().data()));
-        if (c.fileInItsPlace)
+        if (c.then == Then::FileInItsPlace)
             WriteFile(batch, "not a folder");
+        std::unique_ptr<tw::test::ImmutableFolder> refusing;
+        if (c.then == Then::ParentRefuses) {
+            refusing = std::make_unique<tw::test::ImmutableFolder>(dir / "refusing");
+            if (!refusing->Ready()) {
+                CloseAndWait(w);
+                GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+            }
+        }
         ASSERT_TRUE(ReachesEnd(w));
+        refusing.reset();
         const wxString log = w->m_log->GetValue();
-        if (!c.fileInItsPlace) {
+        if (c.then == Then::MadeAgain) {
             EXPECT_EQ(w->GetState(), 2) << log;
             EXPECT_TRUE(log.EndsWith("Transfer done.\n")) << log;
             EXPECT_EQ(Close(w), 1);
@@ -1021,15 +1161,25 @@ TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
             EXPECT_EQ(w->GetState(), 1) << log;
             EXPECT_FALSE(log.Contains("Transfer done.")) << log;
             EXPECT_TRUE(log.EndsWith("Transfer ended with errors: some files were not received or placed.\n")) << log;
+            // Why, in words; the system's own text is in the log only.
+            const wxString why = c.then == Then::FileInItsPlace ? batch + " is a file, not a folder"
+                                                                : wxString("you have no permission to write there");
+            if (c.then == Then::ParentRefuses) {
+                EXPECT_TRUE(log.Contains(wxString::FromUTF8(std::strerror(EPERM)))) << log;
+            }
             EXPECT_EQ(Close(w), 0);
             EXPECT_TRUE(tw::test::BoxShown("These files were received but could not be kept: the folder " + batch
                                            + "/tmp was removed during the transfer and could not be made again ("
-                                           + batch + " is a file, not a folder). They must be downloaded again:\r\n"
+                                           + why + "). They must be downloaded again:\r\n"
                                            "    wind.grb\r\n    rain.grb\r\n    swell.grb\r\n"))
                 << wxGetApp().LastTransferOutcome().notice;
             EXPECT_FALSE(wxGetApp().LastTransferOutcome().notice.Contains("did not arrive"))
                 << wxGetApp().LastTransferOutcome().notice;
-            EXPECT_EQ(ReadFile(batch), "not a folder");
+            EXPECT_FALSE(wxGetApp().LastTransferOutcome().notice.Contains(wxString::FromUTF8(std::strerror(EPERM))))
+                << wxGetApp().LastTransferOutcome().notice;
+            if (c.then == Then::FileInItsPlace) {
+                EXPECT_EQ(ReadFile(batch), "not a folder");
+            }
         }
     }
 }
