@@ -843,6 +843,8 @@ TEST_F(DatabaseInstallTest, AnInstalledFileThatCannotBeReadNowIsLeftAsItIsAndEnd
 TEST_F(DatabaseInstallTest, AnUpdateThatCannotBeCheckedNowStaysPending)
 {
     const int pageSize = QueryInt(db + "/zir.db", "PRAGMA page_size");
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
     const struct {
         const char* name;
         const char* file;
@@ -860,6 +862,7 @@ TEST_F(DatabaseInstallTest, AnUpdateThatCannotBeCheckedNowStaysPending)
         ResetApp();
         tw::test::ClearLog();
         tw::test::ResetUi();
+        CopyFolder(before, db);
         const wxString installed = db + "/" + c.file;
         const wxString pending = MakePending(c.file, 300);
         const std::map<wxString, std::string> files = FilesOf(db);
@@ -897,8 +900,6 @@ TEST_F(DatabaseInstallTest, AnUpdateThatCannotBeCheckedNowStaysPending)
         EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
         EXPECT_EQ(Version(installed), 300);
         ResetApp();
-        ASSERT_TRUE(wxCopyFile(installed + ".old", installed, true));
-        wxRemoveFile(installed + ".old");
     }
 }
 
