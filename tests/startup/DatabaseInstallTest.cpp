@@ -15,7 +15,7 @@
 #include <wx/dir.h>
 
 #include "platform/Locations.h"
-#include "startup/FailingFiles.h"
+#include "support/FailingFiles.h"
 #include "startup/StartupFixtures.h"
 #include "support/SeenBoxes.h"
 

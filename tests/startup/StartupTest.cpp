@@ -21,7 +21,7 @@
 #include "windows/library/batchwindow.h"
 #include "platform/Launcher.h"
 #include "platform/Locations.h"
-#include "startup/FailingFiles.h"
+#include "support/FailingFiles.h"
 #include "startup/StartupFixtures.h"
 #include "support/SeenBoxes.h"
 #include "windows/basic/basicwindow.h"

@@ -22,7 +22,7 @@
 // After the wrapper, whose names some of SQLite's macros would replace.
 #include <sqlite3.h>
 
-namespace startup_test {
+namespace tw::test {
 
 class FailingFiles
 {
@@ -233,4 +233,4 @@ private:
     sqlite3_vfs m_vfs;
 };
 
-} // namespace startup_test
+} // namespace tw::test
