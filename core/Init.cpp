@@ -1160,8 +1160,9 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     // holds, or an installed database, stays as it is for a later start.
     // Only a damaged download is moved aside; one that cannot be checked
     // now stays for the next start, and a box says so. An installed
-    // database that cannot be opened now is told of by its opening.
-    auto ready = [](const wxString& pending, const wxString& installed, Kind kind) {
+    // database that cannot be opened now is told of by its opening; a
+    // damaged one (`installedDamaged`) is replaced.
+    auto ready = [](const wxString& pending, const wxString& installed, Kind kind, bool& installedDamaged) {
         wxString why;
         wxString detail;
         switch (CheckFile(pending, kind, &why, &detail)) {
@@ -1177,8 +1178,11 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
             return false;
         }
         switch (WriteAccess(installed, detail)) {
-        case Found::Usable:
-        case Found::Damaged: return true;
+        case Found::Usable: return true;
+        case Found::Damaged:
+            installedDamaged = true;
+            LogDetail("The database " + installed + " is damaged; its update replaces it (" + detail + ").");
+            return true;
         case Found::Held:
             LogDetail("The database " + installed + " is in use by another program; its update stays for the "
                       "next start (" + detail + ").");
@@ -1190,11 +1194,17 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         }
         return false;
     };
-    const bool catDue = catIsPending && wxFileExists(catInstalled) && ready(catPending, catInstalled, Kind::Catalogue);
-    const bool mzDue = mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones);
+    bool catDamaged = false;
+    bool mzDamaged = false;
+    const bool catDue =
+        catIsPending && wxFileExists(catInstalled) && ready(catPending, catInstalled, Kind::Catalogue, catDamaged);
+    const bool mzDue =
+        mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones, mzDamaged);
 
     bool replaced = false;
     if (catDue) {
+        // A damaged catalogue is kept as <installed>.bad: the previous
+        // version stays as it was.
         if (!InstallUpdate(
                 catPending, catInstalled, DatabaseName(Kind::Catalogue), [](const wxString&) { return true; },
                 [restoreArchive] {
@@ -1202,7 +1212,8 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
                         CleanupProductDBArchive();
                     else
                         ArchiveProductDB(true);
-                }))
+                },
+                catDamaged ? wxS(".bad") : wxS(".old")))
             return false;
         replaced = true;
     } else if (restoreArchive) {

@@ -70,7 +70,9 @@ public:
     // download or installed database another program holds (the installed
     // one: holds the right to write it, kBusyTimeoutMs long), or whose
     // installed database cannot be opened or read now, stays pending and
-    // nothing is moved (the opening of that database tells it). What an installation that was cut short left (a
+    // nothing is moved (the opening of that database tells it). An installed
+    // catalogue that is damaged is kept as <installed>.bad, not as the
+    // previous version. What an installation that was cut short left (a
     // missing installed file beside its .old, a .part copy, journals) is
     // cleared first. The user's marine-zones selections go into the new
     // file; when the installed file is damaged (not a database, damaged,

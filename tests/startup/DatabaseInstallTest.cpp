@@ -82,6 +82,26 @@ TEST_F(DatabaseInstallTest, GoodPendingCatalogueReplacesTheInstalledOne)
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// A sound update over an installed catalogue that is not a database: the
+// update takes its place, the damaged file is kept as zir.db.bad, and the
+// previous version kept at the last update stays as it was.
+TEST_F(DatabaseInstallTest, ADamagedCatalogueGivesWayToItsUpdateAndThePreviousVersionStays)
+{
+    const wxString installed = db + "/zir.db";
+    ASSERT_TRUE(wxCopyFile(installed, installed + ".old"));
+    Exec(installed + ".old", "UPDATE Version SET Version=50");
+    const std::string previous = tw::test::ReadFile(installed + ".old");
+    const wxString pending = MakePending("zir.db", 101);
+    const std::string damaged(8192, 'q');
+    tw::test::WriteFile(installed, damaged);
+
+    EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+    EXPECT_EQ(Version(installed), 101);
+    EXPECT_TRUE(tw::test::ReadFile(installed + ".old") == previous) << "the previous version stays";
+    EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged);
+    EXPECT_FALSE(wxFileExists(pending));
+}
+
 TEST_F(DatabaseInstallTest, PendingUpdateIsInstalledEvenWhenTheInstalledFileIsNewer)
 {
     // The program writes to the installed database while it runs (zone
