@@ -20,6 +20,7 @@
 #include "support/SeenBoxes.h"
 
 using namespace startup_test;
+using tw::test::FailingFiles;
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "core/Registry.h"
 #include "core/StringHelpers.h"
 #include "app/tidewrightapp.h"
-#include "support/FailingFiles.h"
 #include "support/TestSupport.h"
 
 namespace startup_test {
@@ -27,7 +26,6 @@ namespace startup_test {
 using tw::test::Exec;
 using tw::test::QueryInt;
 using tw::test::QueryTexts;
-using tw::test::FailingFiles;
 
 // One row of `products`; Path and Compression given in plain text.
 struct ProductRow {

@@ -29,6 +29,7 @@
 #include "windows/wizard/ContentWizardLauncher.h"
 
 using namespace startup_test;
+using tw::test::FailingFiles;
 
 namespace {
 

@@ -37,36 +37,45 @@ public:
     FailingFiles()
     {
         State& s = Shared();
+        // Connections opened while the object lives keep using the layer
+        // after it is gone: it is made once and lives as long as the program.
+        sqlite3_vfs& vfs = s.vfs;
+        if (vfs.zName) {
+            EXPECT_EQ(sqlite3_vfs_register(&vfs, 1), SQLITE_OK);
+            return;
+        }
         s.real = sqlite3_vfs_find(nullptr);
         EXPECT_NE(s.real, nullptr);
-        std::memset(&m_vfs, 0, sizeof m_vfs);
-        m_vfs.iVersion = 2;
-        m_vfs.szOsFile = static_cast<int>(sizeof(File)) + s.real->szOsFile;
-        m_vfs.mxPathname = s.real->mxPathname;
-        m_vfs.zName = "tidewright-failing-files";
-        m_vfs.xOpen = &FailingFiles::Open;
-        m_vfs.xDelete = [](sqlite3_vfs*, const char* n, int d) { return Real()->xDelete(Real(), n, d); };
-        m_vfs.xAccess = [](sqlite3_vfs*, const char* n, int f, int* o) { return Real()->xAccess(Real(), n, f, o); };
-        m_vfs.xFullPathname = [](sqlite3_vfs*, const char* n, int c, char* o) {
+        if (!s.real)
+            return;
+        std::memset(&vfs, 0, sizeof vfs);
+        vfs.iVersion = 2;
+        vfs.szOsFile = static_cast<int>(sizeof(File)) + s.real->szOsFile;
+        vfs.mxPathname = s.real->mxPathname;
+        vfs.zName = "tidewright-failing-files";
+        vfs.xOpen = &FailingFiles::Open;
+        vfs.xDelete = [](sqlite3_vfs*, const char* n, int d) { return Real()->xDelete(Real(), n, d); };
+        vfs.xAccess = [](sqlite3_vfs*, const char* n, int f, int* o) { return Real()->xAccess(Real(), n, f, o); };
+        vfs.xFullPathname = [](sqlite3_vfs*, const char* n, int c, char* o) {
             return Real()->xFullPathname(Real(), n, c, o);
         };
-        m_vfs.xDlOpen = [](sqlite3_vfs*, const char* n) { return Real()->xDlOpen(Real(), n); };
-        m_vfs.xDlError = [](sqlite3_vfs*, int c, char* o) { Real()->xDlError(Real(), c, o); };
-        m_vfs.xDlSym = [](sqlite3_vfs*, void* h, const char* n) { return Real()->xDlSym(Real(), h, n); };
-        m_vfs.xDlClose = [](sqlite3_vfs*, void* h) { Real()->xDlClose(Real(), h); };
-        m_vfs.xRandomness = [](sqlite3_vfs*, int c, char* o) { return Real()->xRandomness(Real(), c, o); };
-        m_vfs.xSleep = [](sqlite3_vfs*, int us) { return Real()->xSleep(Real(), us); };
-        m_vfs.xCurrentTime = [](sqlite3_vfs*, double* t) { return Real()->xCurrentTime(Real(), t); };
-        m_vfs.xGetLastError = [](sqlite3_vfs*, int c, char* o) { return Real()->xGetLastError(Real(), c, o); };
-        m_vfs.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* t) {
+        vfs.xDlOpen = [](sqlite3_vfs*, const char* n) { return Real()->xDlOpen(Real(), n); };
+        vfs.xDlError = [](sqlite3_vfs*, int c, char* o) { Real()->xDlError(Real(), c, o); };
+        vfs.xDlSym = [](sqlite3_vfs*, void* h, const char* n) { return Real()->xDlSym(Real(), h, n); };
+        vfs.xDlClose = [](sqlite3_vfs*, void* h) { Real()->xDlClose(Real(), h); };
+        vfs.xRandomness = [](sqlite3_vfs*, int c, char* o) { return Real()->xRandomness(Real(), c, o); };
+        vfs.xSleep = [](sqlite3_vfs*, int us) { return Real()->xSleep(Real(), us); };
+        vfs.xCurrentTime = [](sqlite3_vfs*, double* t) { return Real()->xCurrentTime(Real(), t); };
+        vfs.xGetLastError = [](sqlite3_vfs*, int c, char* o) { return Real()->xGetLastError(Real(), c, o); };
+        vfs.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* t) {
             return Real()->xCurrentTimeInt64(Real(), t);
         };
-        EXPECT_EQ(sqlite3_vfs_register(&m_vfs, 1), SQLITE_OK);
+        EXPECT_EQ(sqlite3_vfs_register(&vfs, 1), SQLITE_OK);
     }
     ~FailingFiles()
     {
         Clear();
-        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_unregister(&Shared().vfs);
         sqlite3_vfs_register(Shared().real, 1);
     }
     FailingFiles(const FailingFiles&) = delete;
@@ -95,6 +104,7 @@ public:
 
 private:
     struct State {
+        sqlite3_vfs vfs;
         sqlite3_vfs* real = nullptr;
         std::mutex mutex;
         std::string path;
@@ -229,8 +239,6 @@ private:
         });
         return &methods[version < 1 ? 1 : version > 3 ? 3 : version];
     }
-
-    sqlite3_vfs m_vfs;
 };
 
 } // namespace tw::test
