@@ -50,6 +50,38 @@ wxString HeldAtStart(tw::Database db, const wxString& path)
                "other program, or wait until it is done, and start again.");
 }
 
+// What the user is told when database `name` (its file at `path`) cannot
+// be opened at the start: the program cannot run without it and ends. A
+// failure that does not prove the file damaged (`notDamaged`, its reason in
+// words: a disk error, a refused open) moved nothing, and the box says what
+// the user can do.
+wxString CannotOpenAtStart(const wxString& name, const wxString& path, const wxString& notDamaged)
+{
+    const wxString ends = "Cannot open " + name + " (" + path + "), program will terminate.";
+    if (notDamaged.empty())
+        return ends;
+    return ends + " It could not be read now (" + notDamaged +
+           "); nothing was moved or changed. Please make sure the file can be read (the disk, its permissions), "
+           "then start the program again.";
+}
+
+// The reason in words of a failure that does not prove the file damaged;
+// empty for one that does.
+wxString NotDamagedReason(const wxSQLite3Exception& e)
+{
+    return tw::ProvesDamage(e) ? wxString() : CInit::UnusableReason(e);
+}
+
+// What the user is told when a damaged database (`what`, as a sentence
+// names it, at `path`) was kept aside for its previous version: why it
+// could not be used, where it went, and what is used now.
+wxString PutBackAtStart(const wxString& what, const wxString& path, const wxString& why)
+{
+    return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + path +
+           ".bad, and its previous version, kept at its last update (" + path +
+           ".old), was put back and is used instead.";
+}
+
 // Opens a database read-write (never creating it) and, when asked, reads its
 // Version row (within the bounds of a check, so that no file holds the start).
 // Throws wxSQLite3Exception.
@@ -82,8 +114,10 @@ void RequireReadable(wxSQLite3Database& db, bool catalogue, wxString& why)
 // As OpenDatabase, for a database the program can read safely (the
 // catalogue: one the load can read); when the database is not usable and a
 // usable previous version of it was kept at installation, that one is put
-// back and opened instead. A database that another program holds is not
-// damaged: it stays as it is, and its failure is thrown. `putBack` gets
+// back and opened instead. Only a failure that proves the database damaged
+// (tw::ProvesDamage) does that: any other (another program holds it, a
+// disk error, a refused open) leaves it as it is, and its failure is
+// thrown. `putBack` gets
 // what was wrong with the database put aside, in words, and stays empty
 // when none was. The caller tells every failure in a box.
 std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path, int* version, bool catalogue,
@@ -100,7 +134,7 @@ std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path,
         return open(why);
     } catch (const wxSQLite3Exception& e) {
         LogForBox(path + wxS(": ") + e.GetMessage());
-        if (tw::HeldElsewhere(e) || !CInit::RestorePreviousDatabase(path, catalogue))
+        if (!tw::ProvesDamage(e) || !CInit::RestorePreviousDatabase(path, catalogue))
             throw;
         putBack = why.empty() ? CInit::UnusableReason(e) : why;
     }
@@ -192,6 +226,14 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         CloseDatabases();
         return false;
     };
+    // The same for a database that could not be opened: `name` (its file at
+    // `path`) and the reason in words when it is not damaged.
+    auto failToOpen = [&](const wxSQLite3Exception& e, tw::Database db, const wxString& name, const wxString& path,
+                          const wxString& shown) {
+        Notice(tw::HeldElsewhere(e) ? HeldAtStart(db, path) : CannotOpenAtStart(name, shown, NotDamagedReason(e)));
+        CloseDatabases();
+        return false;
+    };
 
     const wxString mzPath = CInit::GetMarineZonesDBPath();
     // What was wrong with a marine-zones database that was put aside for the previous one.
@@ -199,8 +241,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     try {
         marineZonesDb = OpenReplaceableDatabase(mzPath, &marineZonesDbVersion, false, zonesRefused);
     } catch (const wxSQLite3Exception& e) {
-        return fail(e, tw::Database::MarineZones, mzPath,
-                    "Cannot open MarineZones.db (" + mzPath + "), program will terminate.");
+        return failToOpen(e, tw::Database::MarineZones, wxS("MarineZones.db"), mzPath, mzPath);
     }
 
     const wxString catPath = CInit::GetProductDBPath();
@@ -209,7 +250,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     try {
         productDb = OpenReplaceableDatabase(catPath, &productDbVersion, true, catalogueRefused);
     } catch (const wxSQLite3Exception& e) {
-        return fail(e, tw::Database::Catalogue, catPath, "Cannot open zir.db (" + catPath + "), program will terminate.");
+        return failToOpen(e, tw::Database::Catalogue, wxS("zir.db"), catPath, catPath);
     }
 
     const wxString dbDir = CInit::GetUserDBDir();
@@ -218,8 +259,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         userDb = OpenDatabase(userPath, nullptr);
     } catch (const wxSQLite3Exception& e) {
         LogForBox(e.GetMessage());
-        return fail(e, tw::Database::BatchStore, userPath,
-                    "Cannot open zir_user.db (" + dbDir + wxS("/") + "), program will terminate.");
+        return failToOpen(e, tw::Database::BatchStore, wxS("zir_user.db"), userPath, dbDir + wxS("/"));
     }
 
     // Batches without a download folder: the global batch gets the download
@@ -261,7 +301,8 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         }
         LogForBox(e.GetMessage());
         return fail(e, tw::Database::BatchStore, userPath,
-                    "Error updating zir_user.db: " + tw::DatabaseFailureText(e, tw::Database::BatchStore));
+                    "Error updating zir_user.db: " + tw::DatabaseFailureText(e, tw::Database::BatchStore) +
+                        " The program cannot run without the batch store, so it will end now.");
     }
 
     // Race edition: items barred from the race lose their file id. The
@@ -276,8 +317,10 @@ bool TidewrightApp::InitDB(CRegistry& settings)
                 productDb->ExecuteUpdate("UPDATE products SET FileID='' WHERE RaceDisable = 1");
             } catch (const wxSQLite3Exception& e) {
                 LogForBox(e.GetMessage());
-                Notice(budget.Exceeded() ? wxString(wxS("Withholding the items barred from the race took too long."))
-                                         : tw::DatabaseFailureText(e, tw::Database::Catalogue));
+                // Nothing is left to try: the items are withheld in memory.
+                Notice(wxS("The items barred from the race could not be marked in the product database (zir.db): ") +
+                       (budget.Exceeded() ? wxString(wxS("it took too long")) : CInit::UnusableReason(e)) +
+                       wxS(". They are withheld for this run without changing the stored catalogue."));
                 blankInMemory = true;
             }
         } else {
@@ -289,14 +332,16 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     }
 
     // The load within its bound; false, with the reason in words, when it
-    // fails. `held`: another program holds the catalogue.
-    auto load = [&](bool raceBlank, wxString& why, bool& held) {
+    // fails. `held`: another program holds the catalogue; `damaged`: the
+    // failure proves it damaged.
+    auto load = [&](bool raceBlank, wxString& why, bool& held, bool& damaged) {
         tw::QueryBudget budget(*productDb, kLoadSteps, kLoadMilliseconds);
         try {
             LoadCatalogue(*productDb, raceBlank);
             return true;
         } catch (const wxSQLite3Exception& e) {
             held = !budget.Exceeded() && tw::HeldElsewhere(e);
+            damaged = !budget.Exceeded() && tw::ProvesDamage(e);
             why = budget.Exceeded() ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
             LogForBox("Reading the catalogue failed: " + e.GetMessage());
         }
@@ -306,10 +351,12 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     };
     wxString why;
     bool held = false;
-    if (!load(blankInMemory, why, held)) {
-        // A catalogue that cannot be loaded (an update, most likely) gives
-        // way to the previous one when that was kept and is usable; one that
-        // another program holds stays as it is.
+    bool damaged = false;
+    if (!load(blankInMemory, why, held, damaged)) {
+        // A damaged catalogue (an update, most likely) gives way to the
+        // previous one when that was kept and is usable; one that could not
+        // be read for another reason (another program holds it, a disk
+        // error, the load took too long) stays as it is.
         bool loaded = false;
         try {
             productDb->Close();
@@ -317,7 +364,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             LogForBox(e.GetMessage());
         }
         productDb.reset();
-        if (!held && CInit::RestorePreviousDatabase(catPath, true)) {
+        if (damaged && CInit::RestorePreviousDatabase(catPath, true)) {
             catalogueRefused = why;
             try {
                 wxString unreadable;
@@ -325,27 +372,27 @@ bool TidewrightApp::InitDB(CRegistry& settings)
                 RequireReadable(*productDb, true, unreadable);
                 // The race edition's barred items are withheld in memory:
                 // this catalogue was not prepared for it.
-                loaded = load(IsRace(settings), why, held);
+                loaded = load(IsRace(settings), why, held, damaged);
             } catch (const wxSQLite3Exception& e) {
                 held = tw::HeldElsewhere(e);
+                damaged = tw::ProvesDamage(e);
+                why = CInit::UnusableReason(e);
                 LogForBox(catPath + wxS(": ") + e.GetMessage());
             }
         }
         if (!loaded) {
             Notice(held ? HeldAtStart(tw::Database::Catalogue, catPath)
-                        : "Cannot open zir.db (" + catPath + "), program will terminate.");
+                        : CannotOpenAtStart(wxS("zir.db"), catPath, damaged ? wxString() : why));
             CloseDatabases();
             return false;
         }
     }
     if (!zonesRefused.empty())
-        tw::MessageBox("The marine-zones database update could not be used (" + zonesRefused +
-                           "); the previous marine-zones database was put back and is used instead.",
-                       wxS("Notice"), wxOK | wxICON_WARNING);
+        tw::MessageBox(PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused), wxS("Notice"),
+                       wxOK | wxICON_WARNING);
     if (!catalogueRefused.empty())
-        tw::MessageBox("The product database update could not be used (" + catalogueRefused +
-                           "); the previous product database was put back and is used instead.",
-                       wxS("Notice"), wxOK | wxICON_WARNING);
+        tw::MessageBox(PutBackAtStart(wxS("The product database"), catPath, catalogueRefused), wxS("Notice"),
+                       wxOK | wxICON_WARNING);
 
     CInit::PerformEventModeSwitch(settings, static_cast<t_evtype>(settings.m_evPrevious),
                                   static_cast<t_evtype>(settings.m_evType));

@@ -101,14 +101,20 @@ void TidewrightApp::OnUpdateDBDone(wxCommandEvent& event)
                 why = transferList.GetFileError(i);
         const bool exists = wxFileExists(path);
         const bool fresh = exists && wxFileName(path).GetModificationTime().GetTicks() >= updateStartedAt - 1;
+        // A file that could not be checked now (a disk error, a check that
+        // took too long) is not known to be damaged: it stays, and the next
+        // start checks it again.
+        bool damaged = true;
         if (why.empty() && (!exists || !fresh)) {
             why = wxS("it did not arrive");
         } else if (why.empty() && wxFileName::GetSize(path) == 0) {
             why = wxS("it arrived empty");
         } else if (why.empty() && !(name == CInit::GetProductDBFileName()
-                                        ? CInit::IsUsableCatalogue(path, &why, &detail)
-                                        : CInit::IsUsableDatabase(path, &why, &detail))) {
-            why = wxS("it is not a usable database (") + why + wxS(")");
+                                        ? CInit::IsUsableCatalogue(path, &why, &detail, &damaged)
+                                        : CInit::IsUsableDatabase(path, &why, &detail, &damaged))) {
+            why = damaged ? wxS("it is not a usable database (") + why + wxS(")")
+                          : wxS("it could not be checked now (") + why +
+                                wxS("); it is kept and will be checked again at the next start");
         } else if (!why.empty()) {
             why.Trim();
         }
@@ -117,7 +123,7 @@ void TidewrightApp::OnUpdateDBDone(wxCommandEvent& event)
             continue;
         }
         // What this transfer left there must not be installed.
-        if (fresh) {
+        if (fresh && damaged) {
             wxLogNull quiet;
             wxRemoveFile(path);
         }

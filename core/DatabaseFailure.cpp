@@ -39,6 +39,14 @@ bool HeldElsewhere(const wxSQLite3Exception& e)
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+bool ProvesDamage(const wxSQLite3Exception& e)
+{
+    if (e.GetExtendedErrorCode() == WXSQLITE_ERROR)
+        return true;
+    const int code = PrimaryCode(e);
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR;
+}
+
 wxString FailureReason(const wxSQLite3Exception& e)
 {
     const wxString message = e.GetMessage();

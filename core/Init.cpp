@@ -225,19 +225,35 @@ wxString DatabaseName(Kind kind)
     return wxS("marine-zones database (MarineZones.db)");
 }
 
+// What a check of a file from outside found: only Damaged is proof that
+// the file may be moved aside or replaced; a file that could not be read
+// now (Held: another program holds it locked; Unreadable: a disk error, a
+// refused open, no memory, a read-only state, a check that took too long)
+// stays where it is.
+enum class Found { Usable, Damaged, Held, Unreadable };
+
+// What a failure of reading a file says of it.
+Found FoundOf(const wxSQLite3Exception& e)
+{
+    if (tw::HeldElsewhere(e))
+        return Found::Held;
+    return tw::ProvesDamage(e) ? Found::Damaged : Found::Unreadable;
+}
+
 // Whether the file opens read-only as a usable database of its kind; see
-// CInit::IsUsableDatabase. `held`: the file was not usable because another
-// program holds it locked. Defined with the checks below.
-bool CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail, bool* held);
+// CInit::IsUsableDatabase. Defined with the checks below.
+Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail);
 
 // Puts <installed>.old back when a start finds the installed database
 // missing beside it (an installation that was cut short by an older version
 // of the program left the user's database there), when that version is
-// usable. One that is not usable is moved to <installed>.old.bad so that
-// the seed takes the name, and a box says so. False when another program
-// holds it: it stays where it is, a box says so, and the start cannot go
-// on. Defined below the checks.
-bool PutBackMissingDatabase(const wxString& installed, Kind kind);
+// usable. A damaged one is moved to <installed>.old.bad so that the seed
+// takes the name: `movedAside` gets the sentences that say so, for the
+// caller to tell with what came of the seed (without it, a box says so at
+// once). False when it could not be read now (another program holds it, a
+// disk error, a refused open): it stays where it is, a box says so, and the
+// start cannot go on. Defined below the checks.
+bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* movedAside = nullptr);
 
 CInit::InstallStepHook& StepHook()
 {
@@ -288,6 +304,19 @@ void MoveAsideBadUpdate(const wxString& pending, const wxString& why)
                    pending, why);
 }
 
+// Tells in one box that the update of `name` was not installed at this
+// start for a reason that says nothing of the files (`why`, in words; the
+// database's own text, `detail`, goes to the log): nothing was moved, and
+// the update is tried again at the next start.
+void TellNotInstalledNow(const wxString& name, const wxString& why, const wxString& detail)
+{
+    const wxString told = wxS("The update of the ") + name + wxS(" could not be installed now: ") + why +
+                          wxS(". The installed database is unchanged and stays in use; the update is kept and will be "
+                              "tried again at the next start.");
+    LogDetail(told + wxS(" (") + detail + wxS(")"));
+    Tell(told);
+}
+
 // The user's selections in a marine-zones database: the StationID of every
 // chosen buoy and the zcode of every chosen zone.
 struct Selections {
@@ -296,13 +325,13 @@ struct Selections {
 };
 
 // Reads the selections of the installed marine-zones database, within the
-// bounds of a store of selections. False when it cannot: `held` tells
-// whether another program holds it (waited for kBusyTimeoutMs), `why` says
-// why in words and `detail` gets the database's own message.
-bool ReadSelections(const wxString& installed, Selections& kept, bool& held, wxString& why, wxString& detail)
+// bounds of a store of selections. Usable when it could; else what the
+// failure says of the file (Held: another program holds it, waited for
+// kBusyTimeoutMs), `why` says why in words and `detail` gets the database's
+// own message.
+Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail)
 {
     wxSQLite3Database db;
-    held = false;
     bool tooLong = false;
     try {
         db.Open(installed, wxString(), WXSQLITE_OPEN_READONLY);
@@ -322,14 +351,13 @@ bool ReadSelections(const wxString& installed, Selections& kept, bool& held, wxS
             throw;
         }
     } catch (const wxSQLite3Exception& e) {
-        held = !tooLong && tw::HeldElsewhere(e);
         why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
         detail = e.GetMessage();
         CloseQuietly(db);
-        return false;
+        return tooLong ? Found::Unreadable : FoundOf(e);
     }
     CloseQuietly(db);
-    return true;
+    return Found::Usable;
 }
 
 // The tables the selections live in, and the column each is keyed by.
@@ -655,19 +683,33 @@ bool CInit::InitializeAppFolders()
     for (const auto& [name, kind] : databases) {
         const wxString target = dbDir + wxS("/") + name;
         // A database missing beside its previous version is put back, never
-        // seeded over, when that version is usable.
-        if (!PutBackMissingDatabase(target, kind))
+        // seeded over, when that version is usable; a damaged one is moved
+        // aside, which is told with what came of the seed.
+        wxString movedAside;
+        if (!PutBackMissingDatabase(target, kind, &movedAside))
             return false;
         if (wxFileName::Exists(target))
             continue;
         const wxString seed = resources + wxS("/") + name;
         const int error = wxFileExists(seed) ? CopyWhole(seed, target, false) : ENOENT;
         if (error != 0) {
-            wxLogError("Failed to install the database %s from %s into %s.", name, seed, dbDir);
+            const wxString failed =
+                wxString::Format("Failed to install the database %s from %s into %s.", name, seed, dbDir);
             LogDetail(seed + wxS(" -> ") + target + wxS(": ") + SystemText(error));
+            if (movedAside.empty()) {
+                wxLogError("%s", failed);
+            } else {
+                const wxString reason = wxFileExists(seed) ? WriteFailureReason(error)
+                                                           : wxString(wxS("it is missing from the program's files"));
+                Tell(movedAside + wxS(" A new ") + name + wxS(" could not be made from the one that comes with the "
+                                                           "program (") +
+                     reason + wxS("), so the program cannot start and will end now."));
+            }
             return false;
         }
         SetNormalFilePermissions(target);
+        if (!movedAside.empty())
+            Tell(movedAside + wxS(" A new ") + name + wxS(" was made from the one that comes with the program."));
     }
     return true;
 }
@@ -895,14 +937,20 @@ bool CInit::IsReadableCatalogue(wxSQLite3Database& db, wxString* why)
     return true;
 }
 
-bool CInit::IsUsableDatabase(const wxString& path, wxString* why, wxString* detail)
+bool CInit::IsUsableDatabase(const wxString& path, wxString* why, wxString* detail, bool* damaged)
 {
-    return CheckFile(path, Kind::MarineZones, why, detail, nullptr);
+    const Found found = CheckFile(path, Kind::MarineZones, why, detail);
+    if (damaged)
+        *damaged = found == Found::Damaged;
+    return found == Found::Usable;
 }
 
-bool CInit::IsUsableCatalogue(const wxString& path, wxString* why, wxString* detail)
+bool CInit::IsUsableCatalogue(const wxString& path, wxString* why, wxString* detail, bool* damaged)
 {
-    return CheckFile(path, Kind::Catalogue, why, detail, nullptr);
+    const Found found = CheckFile(path, Kind::Catalogue, why, detail);
+    if (damaged)
+        *damaged = found == Found::Damaged;
+    return found == Found::Usable;
 }
 
 wxString CInit::UnusableReason(const wxSQLite3Exception& e)
@@ -919,7 +967,13 @@ wxString CInit::UnusableReason(const wxSQLite3Exception& e)
     case SQLITE_IOERR:
         return wxS("the file cannot be read");
     case SQLITE_NOMEM:
-        return wxS("there was not enough memory to check it");
+        return wxS("there was not enough memory to read it");
+    case SQLITE_READONLY:
+        return wxS("the file or its folder is read-only");
+    case SQLITE_FULL:
+        return wxS("the disk is full");
+    case SQLITE_INTERRUPT:
+        return wxS("reading it took too long");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return wxS("another program holds it locked");
@@ -944,8 +998,30 @@ bool PassesChecks(wxSQLite3Database& db, Kind kind, wxString* why)
     if (kind != Kind::BatchStore && !CInit::IsPlainTable(db, wxS("Version"), &reason))
         return refuse(reason);
     wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA quick_check");
-    if (!check.NextRow() || check.GetAsString(0) != wxS("ok"))
+    if (!check.NextRow())
         return refuse(wxS("the database is damaged (its integrity check failed)"));
+    if (check.GetAsString(0) != wxS("ok")) {
+        // A page the check could not read for another reason than damage
+        // (a disk error, no memory) is reported as a row: that failure
+        // says nothing of the file.
+        do {
+            const wxString row = check.GetAsString(0);
+            const wxString marker = wxS("unable to get the page. error code=");
+            const int at = row.Find(marker);
+            if (at == wxNOT_FOUND)
+                continue;
+            wxString digits;
+            for (wxUniChar c : row.Mid(static_cast<size_t>(at) + marker.length())) {
+                if (c < '0' || c > '9')
+                    break;
+                digits += c;
+            }
+            long code = 0;
+            if (digits.ToLong(&code) && (code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB)
+                throw wxSQLite3Exception(static_cast<int>(code), row);
+        } while (check.NextRow());
+        return refuse(wxS("the database is damaged (its integrity check failed)"));
+    }
     check.Finalize();
     if (kind == Kind::BatchStore) {
         wxSQLite3ResultSet batches =
@@ -959,49 +1035,47 @@ bool PassesChecks(wxSQLite3Database& db, Kind kind, wxString* why)
     return kind == Kind::Catalogue ? CInit::IsReadableCatalogue(db, why) : CInit::IsReadableMarineZones(db, why);
 }
 
-bool CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail, bool* held)
+Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail)
 {
     wxSQLite3Database db;
-    bool usable = false;
-    if (held)
-        *held = false;
+    Found found = Found::Damaged;
     try {
         db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
         db.SetBusyTimeout(CInit::kBusyTimeoutMs);
         // The budget ends before the database is closed.
         tw::QueryBudget budget(db, CInit::kCheckSteps, CInit::kCheckMilliseconds);
         try {
-            usable = PassesChecks(db, kind, why);
+            found = PassesChecks(db, kind, why) ? Found::Usable : Found::Damaged;
         } catch (const wxSQLite3Exception& e) {
             if (!budget.Exceeded())
                 throw;
+            // Taking too long says nothing of the file.
             if (why)
                 *why = wxS("checking it took too long");
             if (detail)
                 *detail = e.GetMessage();
+            found = Found::Unreadable;
         }
     } catch (const wxSQLite3Exception& e) {
         if (why)
             *why = CInit::UnusableReason(e);
         if (detail)
             *detail = e.GetMessage();
-        if (held)
-            *held = tw::HeldElsewhere(e);
-        usable = false;
+        found = FoundOf(e);
     }
     CloseQuietly(db);
-    return usable;
+    return found;
 }
 
-bool PutBackMissingDatabase(const wxString& installed, Kind kind)
+bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* movedAside)
 {
     const wxString old = installed + wxS(".old");
     if (wxFileName::Exists(installed) || !wxFileExists(old))
         return true;
     wxString why;
     wxString detail;
-    bool held = false;
-    if (CheckFile(old, kind, &why, &detail, &held)) {
+    const Found found = CheckFile(old, kind, &why, &detail);
+    if (found == Found::Usable) {
         if (RenameInOneStep(old, installed))
             wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
         else
@@ -1010,22 +1084,30 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind)
         return true;
     }
     wxString told;
-    if (held) {
+    if (found == Found::Held) {
         told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") + old +
                wxS(" is in use by another program, so the program cannot start. Please close the other program, "
                    "or wait until it is done, and start again.");
+    } else if (found == Found::Unreadable) {
+        told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") + old +
+               wxS(" could not be read (") + why +
+               wxS("), so the program cannot start. Nothing was moved or changed. Please make sure that file can be "
+                   "read (the disk, its permissions), and start again.");
     } else {
         const wxString bad = old + wxS(".bad");
-        const wxString name = wxFileName(installed).GetFullName();
         told = wxS("The ") + DatabaseName(kind) + wxS(" was missing, and its previous version ") + old +
                wxS(" cannot be used: ") + why;
-        told += RenameWithJournals(old, bad) ? wxS(". That file was moved to ") + bad + wxS(", and a new ")
-                                             : wxString(wxS(". A new "));
-        told += name + wxS(" was made from the one that comes with the program.");
+        told += RenameWithJournals(old, bad) ? wxS(". That file was moved to ") + bad + wxS(".")
+                                             : wxString(wxS("."));
     }
     LogDetail(detail.empty() ? told : told + wxS(" (") + old + wxS(": ") + detail + wxS(")"));
-    Tell(told);
-    return !held;
+    if (found != Found::Damaged)
+        Tell(told);
+    else if (movedAside)
+        *movedAside = told;
+    else
+        Tell(told + wxS(" No other copy of it was put in its place."));
+    return found == Found::Damaged;
 }
 
 } // namespace
@@ -1037,7 +1119,7 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
         return false;
     wxString why;
     wxString detail;
-    if (!CheckFile(old, catalogue ? Kind::Catalogue : Kind::MarineZones, &why, &detail, nullptr)) {
+    if (CheckFile(old, catalogue ? Kind::Catalogue : Kind::MarineZones, &why, &detail) != Found::Usable) {
         LogDetail("The previous version " + old + " of " + installedPath + " is not put back (" + why + "): " +
                   detail);
         return false;
@@ -1105,25 +1187,27 @@ void SettleJournal(const wxString& installed)
     }
 }
 
-// Whether another program holds the right to write `path` (it is writing
-// to it, or about to): taking that right waits kBusyTimeoutMs for it. A
-// program that only reads the file does not stand in the way. `detail`
-// gets the database's message.
-bool HeldForWriting(const wxString& path, wxString& detail)
+// Whether the right to write `path` can be taken: Held when another
+// program holds it (it is writing to it, or about to; taking that right
+// waits kBusyTimeoutMs for it), Unreadable when the file cannot be opened
+// or read now, Damaged when it is not a sound database. A program that only
+// reads the file does not stand in the way. `detail` gets the database's
+// message.
+Found WriteAccess(const wxString& path, wxString& detail)
 {
     wxSQLite3Database db;
-    bool held = false;
+    Found found = Found::Usable;
     try {
         db.Open(path, wxString(), WXSQLITE_OPEN_READWRITE);
         db.SetBusyTimeout(CInit::kBusyTimeoutMs);
         db.ExecuteUpdate("BEGIN IMMEDIATE");
         db.ExecuteUpdate("ROLLBACK");
     } catch (const wxSQLite3Exception& e) {
-        held = tw::HeldElsewhere(e);
+        found = FoundOf(e);
         detail = e.GetMessage();
     }
     CloseQuietly(db);
-    return held;
+    return found;
 }
 
 bool SameFile(const wxString& a, const wxString& b)
@@ -1252,30 +1336,53 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     // An update is installed from a usable download over an installed
     // database that no other program holds: a download another program
     // holds, or an installed database, stays as it is for a later start.
-    auto ready = [](const wxString& pending, const wxString& installed, Kind kind) {
+    // Only a damaged download is moved aside; one that cannot be checked
+    // now stays for the next start, and a box says so. An installed
+    // database that cannot be opened now is told of by its opening; a
+    // damaged one (`installedDamaged`) is replaced.
+    auto ready = [](const wxString& pending, const wxString& installed, Kind kind, bool& installedDamaged) {
         wxString why;
         wxString detail;
-        bool held = false;
-        if (!CheckFile(pending, kind, &why, &detail, &held)) {
-            if (held)
-                LogDetail("The downloaded database update " + pending + " is in use by another program; it stays "
-                          "for the next start (" + detail + ").");
-            else
-                MoveAsideBadUpdate(pending, why);
+        switch (CheckFile(pending, kind, &why, &detail)) {
+        case Found::Usable: break;
+        case Found::Damaged: MoveAsideBadUpdate(pending, why); return false;
+        case Found::Held:
+            LogDetail("The downloaded database update " + pending + " is in use by another program; it stays "
+                      "for the next start (" + detail + ").");
+            return false;
+        case Found::Unreadable:
+            TellNotInstalledNow(DatabaseName(kind), wxS("it could not be checked (") + why + wxS(")"),
+                                pending + wxS(": ") + detail);
             return false;
         }
-        if (HeldForWriting(installed, detail)) {
+        switch (WriteAccess(installed, detail)) {
+        case Found::Usable: return true;
+        case Found::Damaged:
+            installedDamaged = true;
+            LogDetail("The database " + installed + " is damaged; its update replaces it (" + detail + ").");
+            return true;
+        case Found::Held:
             LogDetail("The database " + installed + " is in use by another program; its update stays for the "
                       "next start (" + detail + ").");
             return false;
+        case Found::Unreadable:
+            LogDetail("The database " + installed + " could not be opened or read; its update stays for the "
+                      "next start (" + detail + ").");
+            return false;
         }
-        return true;
+        return false;
     };
-    const bool catDue = catIsPending && wxFileExists(catInstalled) && ready(catPending, catInstalled, Kind::Catalogue);
-    const bool mzDue = mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones);
+    bool catDamaged = false;
+    bool mzDamaged = false;
+    const bool catDue =
+        catIsPending && wxFileExists(catInstalled) && ready(catPending, catInstalled, Kind::Catalogue, catDamaged);
+    const bool mzDue =
+        mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones, mzDamaged);
 
     bool replaced = false;
     if (catDue) {
+        // A damaged catalogue is kept as <installed>.bad: the previous
+        // version stays as it was.
         if (!InstallUpdate(
                 catPending, catInstalled, DatabaseName(Kind::Catalogue), [](const wxString&) { return true; },
                 [restoreArchive] {
@@ -1283,7 +1390,8 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
                         CleanupProductDBArchive();
                     else
                         ArchiveProductDB(true);
-                }))
+                },
+                catDamaged ? wxS(".bad") : wxS(".old")))
             return false;
         replaced = true;
     } else if (restoreArchive) {
@@ -1295,13 +1403,21 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         // download itself is never written. An installed database that
         // cannot be read gives none: the update is installed as it came.
         Selections kept;
-        bool held = false;
         wxString unreadable;
         wxString detail;
-        const bool carry = ReadSelections(mzInstalled, kept, held, unreadable, detail);
-        if (!carry && held) {
+        const Found selections = ReadSelections(mzInstalled, kept, unreadable, detail);
+        const bool carry = selections == Found::Usable;
+        if (selections == Found::Held) {
             LogDetail("The database " + mzInstalled + " is in use by another program; its update stays for the "
                       "next start (" + detail + ").");
+            return replaced;
+        }
+        // Only a damaged file gives way without its selections.
+        if (selections == Found::Unreadable) {
+            TellNotInstalledNow(DatabaseName(Kind::MarineZones),
+                                wxS("the zones and buoys chosen in the installed file could not be read (") +
+                                    unreadable + wxS(")"),
+                                mzInstalled + wxS(": ") + detail);
             return replaced;
         }
         if (!carry)

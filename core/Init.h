@@ -22,10 +22,12 @@ public:
 
     // Start-up: vendor name, working directory (the resources folder),
     // download root and the seed databases. A database missing beside its
-    // previous version (<name>.old) gets that back when it is usable; one
-    // that is not usable is moved to <name>.old.bad and the seed takes the
-    // name, with a box that says so. False ends the start: a step failed, or
-    // another program holds such a previous version (a box says so).
+    // previous version (<name>.old) gets that back when it is usable; a
+    // damaged one is moved to <name>.old.bad and the seed takes the name,
+    // with one box that says so once the seed is in place (or that it could
+    // not be). False ends the start: a step failed, or such a previous
+    // version could not be read now (another program holds it, a disk
+    // error, a refused open): it stays where it is, and a box says so.
     static bool InitializeAppFolders();
     // True when the folder exists or was created; else logs "Failed to create directory.".
     static bool MakeFolderIfNotExist(const wxString& path);
@@ -61,28 +63,36 @@ public:
     // Installs pending database updates (before any database is open: a
     // pending update of a database that is open installs nothing). A
     // non-empty pending file is checked to be a database with a Version row
-    // first; a bad one is moved aside to <pending>.bad. An update whose
+    // first; a damaged one (tw::ProvesDamage, or the checks refuse it) is
+    // moved aside to <pending>.bad. One that cannot be checked now (a disk
+    // error, a refused open, no memory, a check that took too long) stays
+    // pending, nothing is moved, and a box says so. An update whose
     // download or installed database another program holds (the installed
-    // one: holds the right to write it, kBusyTimeoutMs long) stays pending
-    // and nothing is moved. What an installation that was cut short left (a
+    // one: holds the right to write it, kBusyTimeoutMs long), or whose
+    // installed database cannot be opened or read now, stays pending and
+    // nothing is moved (the opening of that database tells it). An installed
+    // catalogue that is damaged is kept as <installed>.bad, not as the
+    // previous version. What an installation that was cut short left (a
     // missing installed file beside its .old, a .part copy, journals) is
     // cleared first. The user's marine-zones selections go into the new
-    // file; when the installed file cannot be read (damaged, not a
-    // database), the update is installed without them, the unreadable file
-    // is kept as <installed>.bad and a box says so; that box is recorded
-    // beside it (<installed>.notice) before the update takes the installed
-    // name and removed once shown, so a start stopped in between leaves it
-    // for the next start. A marine-zones update in whose copy the
-    // selections do not all land as its tables tell row by row (an index
-    // that misses rows leaves some out), or whose Buoys or MZones with their
-    // indexes do not prove sound once they are in, is damaged: nothing
-    // installed changes, it is moved to <pending>.bad and a box says so. An
-    // installation that fails (a disk too full for the copy) changes nothing
-    // installed, keeps the update for the next start and says so in a box.
-    // restoreArchive: put the race archive back when no new catalogue is
-    // installed, and remove it when one is (it holds an older catalogue);
-    // without it, a new catalogue refreshes an existing archive. True when
-    // at least one database was replaced and no step failed.
+    // file; when the installed file is damaged (not a database, damaged,
+    // its tables not as needed), the update is installed without them, the
+    // damaged file is kept as <installed>.bad and a box says so; that box is
+    // recorded beside it (<installed>.notice) before the update takes the
+    // installed name and removed once shown, so a start stopped in between
+    // leaves it for the next start. When the selections cannot be read now
+    // for another reason, the update stays pending and a box says so. A
+    // marine-zones update in whose copy the selections do not all land as
+    // its tables tell row by row (an index that misses rows leaves some
+    // out), or whose Buoys or MZones with their indexes do not prove sound
+    // once they are in, is damaged: nothing installed changes, it is moved
+    // to <pending>.bad and a box says so. An installation that fails (a disk
+    // too full for the copy) changes nothing installed, keeps the update for
+    // the next start and says so in a box. restoreArchive: put the race
+    // archive back when no new catalogue is installed, and remove it when
+    // one is (it holds an older catalogue); without it, a new catalogue
+    // refreshes an existing archive. True when at least one database was
+    // replaced and no step failed.
     static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open);
     static bool InstallDatabaseUpdates(bool restoreArchive) { return InstallDatabaseUpdates(restoreArchive, {}); }
     // An update is installed as a copy beside the installed file
@@ -117,11 +127,15 @@ public:
     // longer is not usable; a file another program holds locked is waited
     // for kBusyTimeoutMs and is then not usable either. When it is not
     // usable, `why` says why in words for the user ("it is not a database
-    // file") and `detail` gets the database's own message when there is one
-    // (for the log).
-    static bool IsUsableDatabase(const wxString& path, wxString* why = nullptr, wxString* detail = nullptr);
+    // file"), `detail` gets the database's own message when there is one
+    // (for the log) and `damaged` tells whether that proves the file
+    // damaged (tw::ProvesDamage, or the checks refused it): only then may
+    // it be moved aside or removed.
+    static bool IsUsableDatabase(const wxString& path, wxString* why = nullptr, wxString* detail = nullptr,
+                                 bool* damaged = nullptr);
     // As IsUsableDatabase, for a catalogue the load can read (IsReadableCatalogue).
-    static bool IsUsableCatalogue(const wxString& path, wxString* why = nullptr, wxString* detail = nullptr);
+    static bool IsUsableCatalogue(const wxString& path, wxString* why = nullptr, wxString* detail = nullptr,
+                                  bool* damaged = nullptr);
     // True when the open catalogue's Version and products are ordinary tables
     // (IsPlainTable), so is every other table the program reads from it that
     // it holds (CatalogueTables), it holds no trigger, products has every column the
@@ -166,7 +180,8 @@ public:
     // open, when that previous version is usable (IsUsableCatalogue for the
     // catalogue, else IsUsableDatabase); the installed file is kept as
     // <installed>.bad. False, with nothing moved, otherwise. The caller
-    // never calls it for a database that another program holds.
+    // calls it only for an installed database proven damaged
+    // (tw::ProvesDamage, or its checks refused it).
     static bool RestorePreviousDatabase(const wxString& installedPath, bool catalogue);
 
     // The race archive (catalogue path + ".ar").

@@ -9,15 +9,18 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <wx/datetime.h>
 #include <wx/dir.h>
 
 #include "platform/Locations.h"
+#include "support/FailingFiles.h"
 #include "startup/StartupFixtures.h"
 #include "support/SeenBoxes.h"
 
 using namespace startup_test;
+using tw::test::FailingFiles;
 
 namespace {
 
@@ -78,6 +81,26 @@ TEST_F(DatabaseInstallTest, GoodPendingCatalogueReplacesTheInstalledOne)
     struct stat st {};
     ASSERT_EQ(stat((db + "/zir.db").fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// A sound update over an installed catalogue that is not a database: the
+// update takes its place, the damaged file is kept as zir.db.bad, and the
+// previous version kept at the last update stays as it was.
+TEST_F(DatabaseInstallTest, ADamagedCatalogueGivesWayToItsUpdateAndThePreviousVersionStays)
+{
+    const wxString installed = db + "/zir.db";
+    ASSERT_TRUE(wxCopyFile(installed, installed + ".old"));
+    Exec(installed + ".old", "UPDATE Version SET Version=50");
+    const std::string previous = tw::test::ReadFile(installed + ".old");
+    const wxString pending = MakePending("zir.db", 101);
+    const std::string damaged(8192, 'q');
+    tw::test::WriteFile(installed, damaged);
+
+    EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+    EXPECT_EQ(Version(installed), 101);
+    EXPECT_TRUE(tw::test::ReadFile(installed + ".old") == previous) << "the previous version stays";
+    EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged);
+    EXPECT_FALSE(wxFileExists(pending));
 }
 
 TEST_F(DatabaseInstallTest, PendingUpdateIsInstalledEvenWhenTheInstalledFileIsNewer)
@@ -416,9 +439,13 @@ TEST_F(DatabaseInstallTest, UnloadableCatalogueGivesWayToThePreviousOne)
             EXPECT_EQ(static_cast<int>(app.catalogue.GetCount()),
                       QueryInt(good, "SELECT count(DISTINCT CategoryIdx) FROM products"));
             EXPECT_FALSE(tw::test::BoxShown("Cannot open"));
-            EXPECT_TRUE(tw::test::BoxShown("The product database update could not be used ("));
+            // Said as it happened: the installed file, not an update, was
+            // damaged; where it went, and what is used now.
+            EXPECT_TRUE(tw::test::BoxShown("The product database (" + installed + ") cannot be used: "));
             EXPECT_FALSE(tw::test::BoxShown("WXSQLITE_"));
-            EXPECT_TRUE(tw::test::BoxShown("the previous product database was put back and is used instead."));
+            EXPECT_TRUE(tw::test::BoxShown(". It was kept as " + installed + ".bad, and its previous version, kept at "
+                                           "its last update (" + installed + ".old), was put back and is used "
+                                           "instead."));
             EXPECT_TRUE(wxFileExists(installed + ".bad"));
             EXPECT_FALSE(wxFileExists(installed + ".old"));
             EXPECT_EQ(Version(installed), 100);
@@ -440,29 +467,6 @@ void CopyFolder(const wxString& from, const wxString& to)
     const fs::path target(std::string(to.fn_str()));
     fs::remove_all(target);
     fs::copy(fs::path(std::string(from.fn_str())), target, fs::copy_options::recursive);
-}
-
-// Leaves beside `path` the journal that a kill in the middle of a
-// transaction leaves: `sql` run in a transaction whose changed pages do not
-// fit the cache, so they are already written into the file.
-void LeaveHotJournal(const wxString& path, const wxString& sql)
-{
-    const wxString file = path + ".killed";
-    const wxString journal = path + "-journal.killed";
-    {
-        wxSQLite3Database db;
-        db.Open(path);
-        db.ExecuteUpdate("PRAGMA cache_size=1");
-        db.Begin();
-        db.ExecuteUpdate(sql);
-        ASSERT_TRUE(wxFileExists(path + "-journal"));
-        ASSERT_TRUE(wxCopyFile(path, file));
-        ASSERT_TRUE(wxCopyFile(path + "-journal", journal));
-        db.Rollback();
-        db.Close();
-    }
-    ASSERT_TRUE(wxRenameFile(file, path, true));
-    ASSERT_TRUE(wxRenameFile(journal, path + "-journal", true));
 }
 
 } // namespace
@@ -756,6 +760,232 @@ TEST_F(InstallStepsTest, ADamagedZonesDatabaseGivesWayToASoundUpdate)
         EXPECT_TRUE(app.InitDB(settings));
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
         EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
+    }
+}
+
+namespace {
+
+// Failures of a database file that say nothing of the file: each is told,
+// and no file is moved.
+struct NotDamaged {
+    const char* name;
+    FailingFiles::Way way;
+    int code;
+    const char* reason;   // as a box gives it
+};
+
+const NotDamaged kNotDamaged[] = {
+    {"open refused", FailingFiles::Way::Open, SQLITE_CANTOPEN, "the file cannot be opened"},
+    {"no permission", FailingFiles::Way::Open, SQLITE_PERM, "the file cannot be opened"},
+    {"reads fail", FailingFiles::Way::Read, SQLITE_IOERR_READ, "the file cannot be read"},
+    {"no memory", FailingFiles::Way::Open, SQLITE_NOMEM, "there was not enough memory to read it"},
+    // Opened read-only with a journal that must be played back first
+    // (SQLITE_READONLY_ROLLBACK).
+    {"read-only with a journal to play back", FailingFiles::Way::ReadOnly, SQLITE_OK,
+     "the file or its folder is read-only"},
+};
+
+// The files of the database folder (updates among them) and their bytes,
+// but for the batch store, which a start that goes on writes to.
+std::map<wxString, std::string> FilesOf(const wxString& folder)
+{
+    wxArrayString names;
+    wxDir::GetAllFiles(folder, &names);
+    std::map<wxString, std::string> files;
+    for (const wxString& name : names)
+        if (!name.Contains("zir_user.db"))
+            files[name] = tw::test::ReadFile(name);
+    return files;
+}
+
+} // namespace
+
+// An installed database that cannot be read now (its open refused, its reads
+// failing, no memory, opened read-only with a journal to play back), with
+// its previous version beside it and with or without an update waiting:
+// nothing is moved or written, one box names the file and says why in
+// words and that the program ends; the database's text is in the log only.
+TEST_F(DatabaseInstallTest, AnInstalledFileThatCannotBeReadNowIsLeftAsItIsAndEndsTheStart)
+{
+    const wxString before = home.Path() + "/before";
+    for (const char* name : {"zir.db", "MarineZones.db"}) {
+        ASSERT_TRUE(wxCopyFile(db + "/" + name, db + "/" + name + ".old"));
+        Exec(db + "/" + name + ".old", "UPDATE Version SET Version=50");
+    }
+    CopyFolder(db, before);
+    for (const char* name : {"zir.db", "MarineZones.db"}) {
+        const wxString installed = db + "/" + name;
+        const bool catalogue = std::string(name) == "zir.db";
+        for (const NotDamaged& c : kNotDamaged) {
+            for (const bool pending : {false, true}) {
+                SCOPED_TRACE(wxString(name) + ", " + c.name + (pending ? ", an update waits" : ""));
+                ResetApp();
+                tw::test::ClearLog();
+                tw::test::ResetUi();
+                CopyFolder(before, db);
+                if (pending)
+                    MakePending(name, 300);
+                if (c.way == FailingFiles::Way::ReadOnly)
+                    LeaveHotJournal(installed, catalogue ? "UPDATE products SET Title = Title || ' (half)'"
+                                                         : "UPDATE Buoys SET selected = 1 - selected");
+                const std::map<wxString, std::string> files = FilesOf(db);
+
+                tw::test::SeenBoxes seen;
+                bool started = true;
+                {
+                    FailingFiles disk;
+                    disk.Fail(installed, c.way, c.code);
+                    CRegistry settings;
+                    started = app.InitDB(settings);
+                }
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+                EXPECT_FALSE(started);
+                const std::vector<wxString> boxes = seen.All();
+                ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+                EXPECT_TRUE(boxes[0].StartsWith("Notice: Cannot open " + wxString(name) + " (" + installed +
+                                                "), program will terminate. It could not be read now (" + c.reason +
+                                                "); nothing was moved or changed."))
+                    << boxes[0];
+                EXPECT_FALSE(boxes[0].Contains("]: ")) << boxes[0];
+                EXPECT_FALSE(boxes[0].Contains("update")) << boxes[0];
+                EXPECT_EQ(app.productDb, nullptr);
+                EXPECT_EQ(app.marineZonesDb, nullptr);
+                EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
+            }
+        }
+    }
+}
+
+// A pending update that cannot be checked now (its open refused, its reads
+// failing, no memory, a check that runs past its time on a loaded machine)
+// stays pending and nothing is moved: one box says so, the program starts
+// on the installed database, and a later start installs the update.
+TEST_F(DatabaseInstallTest, AnUpdateThatCannotBeCheckedNowStaysPending)
+{
+    const int pageSize = QueryInt(db + "/zir.db", "PRAGMA page_size");
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    const struct {
+        const char* name;
+        const char* file;
+        FailingFiles::Way way;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {"open refused", "MarineZones.db", FailingFiles::Way::Open, SQLITE_CANTOPEN, "the file cannot be opened"},
+        {"reads fail", "zir.db", FailingFiles::Way::Read, SQLITE_IOERR_READ, "the file cannot be read"},
+        {"no memory", "zir.db", FailingFiles::Way::Open, SQLITE_NOMEM, "there was not enough memory to read it"},
+        {"the check runs past its time", "zir.db", FailingFiles::Way::Stall, SQLITE_OK, "checking it took too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wxString(c.file) + ", " + c.name);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        const wxString installed = db + "/" + c.file;
+        const wxString pending = MakePending(c.file, 300);
+        const std::map<wxString, std::string> files = FilesOf(db);
+
+        tw::test::SeenBoxes seen;
+        bool started = false;
+        {
+            FailingFiles disk;
+            disk.Fail(pending, c.way, c.code, pageSize, -1, static_cast<int>(CInit::kCheckMilliseconds) + 500);
+            CRegistry settings;
+            started = app.InitDB(settings);
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+        EXPECT_TRUE(started);
+        const wxString what = std::string(c.file) == "zir.db" ? "product database (zir.db)"
+                                                              : "marine-zones database (MarineZones.db)";
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_EQ(boxes[0], "Notice: The update of the " + what + " could not be installed now: it could not be "
+                            "checked (" + c.reason + "). The installed database is unchanged and stays in use; the "
+                            "update is kept and will be tried again at the next start.")
+            << FailureLines();
+        EXPECT_EQ(std::string(c.file) == "zir.db" ? app.productDbVersion : app.marineZonesDbVersion,
+                  std::string(c.file) == "zir.db" ? 100 : 200);
+        ResetApp();
+        EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
+
+        // The update is sound: a start that can read it installs it.
+        tw::test::ResetUi();
+        tw::test::SeenBoxes again;
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
+        EXPECT_EQ(Version(installed), 300);
+        ResetApp();
+    }
+}
+
+// Reads that fail inside a table say nothing of the file either: a
+// catalogue whose products cannot be read ends the start without putting
+// its previous version in its place; an installed marine-zones database
+// whose chosen buoys cannot be read keeps its update waiting (installing
+// it would lose them) and the program starts on it. One box each.
+TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
+{
+    const wxString before = home.Path() + "/before";
+    for (const char* name : {"zir.db", "MarineZones.db"}) {
+        ASSERT_TRUE(wxCopyFile(db + "/" + name, db + "/" + name + ".old"));
+        Exec(db + "/" + name + ".old", "UPDATE Version SET Version=50");
+    }
+    Exec(db + "/MarineZones.db", "UPDATE Buoys SET selected = rowid % 4 = 0");
+    CopyFolder(db, before);
+    const struct {
+        const char* file;
+        const char* table;   // its reads fail
+        bool starts;
+        const char* box;
+    } cases[] = {
+        {"zir.db", "products", false,
+         "), program will terminate. It could not be read now (the file cannot be read); nothing was moved or "
+         "changed."},
+        {"MarineZones.db", "Buoys", true,
+         "The update of the marine-zones database (MarineZones.db) could not be installed now: the zones and buoys "
+         "chosen in the installed file could not be read (the file cannot be read). The installed database is "
+         "unchanged and stays in use; the update is kept and will be tried again at the next start."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        const wxString path = db + "/" + c.file;
+        // An update waits of the database whose selections are read.
+        if (c.starts)
+            MakePending(c.file, 300);
+        const long page = LeafPageOf(path, c.table);
+        ASSERT_GT(page, 1);
+        const int pageSize = QueryInt(path, "PRAGMA page_size");
+        const std::map<wxString, std::string> files = FilesOf(db);
+
+        tw::test::SeenBoxes seen;
+        bool started = false;
+        {
+            FailingFiles disk;
+            disk.Fail(path, FailingFiles::Way::Read, SQLITE_IOERR_READ, (page - 1) * pageSize, pageSize);
+            CRegistry settings;
+            started = app.InitDB(settings);
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+        EXPECT_EQ(started, c.starts);
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_TRUE(boxes[0].Contains(c.box)) << boxes[0];
+        if (c.starts) {
+            EXPECT_EQ(app.marineZonesDbVersion, 200);
+        }
+        ResetApp();
+        EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
     }
 }
 
@@ -1140,8 +1370,9 @@ TEST_F(DatabaseInstallTest, UnopenableInstalledDatabaseGetsItsPreviousVersionBac
             continue;
         }
         ASSERT_TRUE(started);
-        EXPECT_EQ(boxes[0], "Notice: The " + wxString(c.what) + " update could not be used (it is not a database file); "
-                            "the previous " + c.what + " was put back and is used instead.");
+        EXPECT_EQ(boxes[0], "Notice: The " + wxString(c.what) + " (" + installed + ") cannot be used: it is not a "
+                            "database file. It was kept as " + installed + ".bad, and its previous version, kept at "
+                            "its last update (" + installed + ".old), was put back and is used instead.");
         EXPECT_TRUE(tw::test::LogContains("the previous version was put back"));
         EXPECT_TRUE(wxFileExists(installed + ".bad"));
         EXPECT_FALSE(wxFileExists(installed + ".old"));
@@ -1324,8 +1555,10 @@ TEST_F(RaceEditionTest, AHeldCatalogueIsToldInWordsAndTheBarredItemsAreWithheldI
     EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
     ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
     EXPECT_EQ(tw::test::Ui().boxes[0].caption, "Notice");
-    EXPECT_EQ(tw::test::Ui().boxes[0].message, "The product database (zir.db) is in use by another program, so this "
-                                               "could not be done. Please try again in a moment.");
+    // Nothing is left to try: the box says what became of the items.
+    EXPECT_EQ(tw::test::Ui().boxes[0].message,
+              "The items barred from the race could not be marked in the product database (zir.db): another program "
+              "holds it locked. They are withheld for this run without changing the stored catalogue.");
     EXPECT_TRUE(tw::test::LogContains("database is locked"));
     EXPECT_EQ(QueryTexts(catalogue, "SELECT FileID FROM products ORDER BY FileID"),
               (std::vector<wxString>{"G1", "G2"}));

@@ -158,6 +158,29 @@ inline void ZeroPage(const wxString& path, long page)
     ASSERT_TRUE(file.good());
 }
 
+// Leaves beside `path` the journal that a kill in the middle of a
+// transaction leaves: `sql` run in a transaction whose changed pages do not
+// fit the cache, so they are already written into the file.
+inline void LeaveHotJournal(const wxString& path, const wxString& sql)
+{
+    const wxString file = path + ".killed";
+    const wxString journal = path + "-journal.killed";
+    {
+        wxSQLite3Database db;
+        db.Open(path);
+        db.ExecuteUpdate("PRAGMA cache_size=1");
+        db.Begin();
+        db.ExecuteUpdate(sql);
+        ASSERT_TRUE(wxFileExists(path + "-journal"));
+        ASSERT_TRUE(wxCopyFile(path, file));
+        ASSERT_TRUE(wxCopyFile(path + "-journal", journal));
+        db.Rollback();
+        db.Close();
+    }
+    ASSERT_TRUE(wxRenameFile(file, path, true));
+    ASSERT_TRUE(wxRenameFile(journal, path + "-journal", true));
+}
+
 // The lines logged at error or warning level since the log was cleared, for
 // a failure's message.
 inline std::string FailureLines()

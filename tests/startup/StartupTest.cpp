@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "windows/library/batchwindow.h"
 #include "platform/Launcher.h"
 #include "platform/Locations.h"
+#include "support/FailingFiles.h"
 #include "startup/StartupFixtures.h"
 #include "support/SeenBoxes.h"
 #include "windows/basic/basicwindow.h"
@@ -27,6 +29,7 @@
 #include "windows/wizard/ContentWizardLauncher.h"
 
 using namespace startup_test;
+using tw::test::FailingFiles;
 
 namespace {
 
@@ -536,7 +539,8 @@ TEST_F(StartupTest, FatalStartupFailuresEndWithTheirMessage)
         }
         if (*c.box) {
             EXPECT_TRUE(tw::test::BoxShown(c.box));
-            EXPECT_TRUE(tw::test::BoxShown("program will terminate.") || tw::test::BoxShown("Error updating"));
+            // The box says that the program ends.
+            EXPECT_TRUE(tw::test::BoxShown("program will terminate.") || tw::test::BoxShown("so it will end now."));
         }
         EXPECT_EQ(app.topWindow, nullptr);
         EXPECT_EQ(app.productDb, nullptr);
@@ -558,16 +562,13 @@ TEST_F(StartupTest, StartAfterAnUnusableCatalogueUpdateRunsOnThePreviousOne)
         const char* name;
         bool installed;   // the update was installed (by an earlier program), not waiting
         wxString sql;
-        const char* box;  // shown, or empty
+        const char* box;  // why the installed file cannot be used, as shown; or empty
     } cases[] = {
         {"waiting, without a column", false, "ALTER TABLE products DROP COLUMN Title", ""},
         {"waiting, an endless view", false, endless, ""},
-        {"installed, without a column", true, "ALTER TABLE products DROP COLUMN Title",
-         "The product database update could not be used (products has no column Title)"},
-        {"installed, an endless view", true, endless,
-         "The product database update could not be used (products is a view, not a table)"},
-        {"installed, without products", true, "DROP TABLE products",
-         "The product database update could not be used (products is missing)"},
+        {"installed, without a column", true, "ALTER TABLE products DROP COLUMN Title", "products has no column Title"},
+        {"installed, an endless view", true, endless, "products is a view, not a table"},
+        {"installed, without products", true, "DROP TABLE products", "products is missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -593,7 +594,8 @@ TEST_F(StartupTest, StartAfterAnUnusableCatalogueUpdateRunsOnThePreviousOne)
         EXPECT_GT(app.catalogue.GetCount(), 0u);
         EXPECT_FALSE(tw::test::BoxShown("Cannot open"));
         if (*c.box) {
-            EXPECT_TRUE(tw::test::BoxShown(c.box));
+            EXPECT_TRUE(tw::test::BoxShown("The product database (" + installed + ") cannot be used: " + c.box +
+                                           ". It was kept as " + installed + ".bad"));
         }
         EXPECT_TRUE(wxFileExists(update + ".bad"));
         EXPECT_FALSE(wxFileExists(CInit::GetProductDBUpdatesPath()));
@@ -742,31 +744,37 @@ TEST_F(StartupTest, ADatabaseAnotherProgramReadsDoesNotHoldTheStartUp)
 // A database missing beside a previous version that cannot be used (an
 // installation cut short by an older version of the program, and a damaged
 // file): the previous version is moved aside, the database is made anew from
-// the one that comes with the program, one box says so, and the program
-// starts. A previous version that another program holds is not moved: one
-// box, and the start ends.
+// the one that comes with the program, one box says so once it is made, and
+// the program starts; when it cannot be made, the one box says that and the
+// start ends. A previous version that another program holds is not moved:
+// one box, and the start ends.
 TEST_F(StartupTest, AMissingDatabaseWithAnUnusablePreviousVersionIsMadeAnew)
 {
     const struct {
         const char* file;
         const char* table;   // a page of it is zeroed; none: the file is not a database
         bool held;           // another program holds the previous version
+        bool seedMissing = false;   // the program's own copy is missing
     } cases[] = {
         {"zir_user.db", "batches", false},
         {"zir.db", "products", false},
         {"MarineZones.db", "Buoys", false},
         {"MarineZones.db", nullptr, false},
         {"MarineZones.db", nullptr, true},
+        {"zir.db", "products", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(wxString(c.file) + (c.table ? wxString(", a page of ") + c.table + " zeroed" : ", no database") +
-                     (c.held ? ", held" : ""));
+                     (c.held ? ", held" : "") + (c.seedMissing ? ", no seed" : ""));
         ResetApp();
         tw::test::TempHome caseHome;
         tw::test::ResetUi();
         tw::test::ClearLog();
         WriteSetting("General/DefaultView", "Basic");
         InstallSeeds();
+        std::unique_ptr<FakeResources> withoutSeed;
+        if (c.seedMissing)
+            withoutSeed = std::make_unique<FakeResources>(1000, wxString(), std::vector<wxString>{c.file});
         const wxString path = DbDir() + "/" + c.file;
         const wxString seed = tw::test::ResourcesDir() + "/" + c.file;
         const wxString old = path + ".old";
@@ -803,10 +811,24 @@ TEST_F(StartupTest, AMissingDatabaseWithAnUnusablePreviousVersionIsMadeAnew)
             EXPECT_FALSE(wxFileExists(old + ".bad"));
             continue;
         }
+        EXPECT_TRUE(boxes[0].Contains(old + " cannot be used: ")) << boxes[0];
+        EXPECT_TRUE(boxes[0].Contains("That file was moved to " + old + ".bad.")) << boxes[0];
+        EXPECT_TRUE(tw::test::ReadFile(old + ".bad") == damaged);
+        EXPECT_FALSE(wxFileExists(old));
+        if (c.seedMissing) {
+            EXPECT_FALSE(started);
+            EXPECT_TRUE(boxes[0].EndsWith(" A new " + wxString(c.file) + " could not be made from the one that comes "
+                                          "with the program (it is missing from the program's files), so the "
+                                          "program cannot start and will end now."))
+                << boxes[0];
+            EXPECT_FALSE(wxFileExists(path));
+            continue;
+        }
         EXPECT_TRUE(started);
         EXPECT_NE(app.topWindow, nullptr);
-        EXPECT_TRUE(boxes[0].Contains(old + " cannot be used: ")) << boxes[0];
-        EXPECT_TRUE(boxes[0].Contains("That file was moved to " + old + ".bad")) << boxes[0];
+        EXPECT_TRUE(boxes[0].EndsWith(". A new " + wxString(c.file) + " was made from the one that comes with the "
+                                      "program."))
+            << boxes[0];
         // The seed's copy (the start fills in the batches' download folders).
         EXPECT_EQ(QueryTexts(path, "PRAGMA quick_check"), std::vector<wxString>{"ok"});
         if (wxString(c.file) == "zir_user.db") {
@@ -815,9 +837,69 @@ TEST_F(StartupTest, AMissingDatabaseWithAnUnusablePreviousVersionIsMadeAnew)
         } else {
             EXPECT_TRUE(tw::test::ReadFile(path) == tw::test::ReadFile(seed));
         }
-        EXPECT_TRUE(tw::test::ReadFile(old + ".bad") == damaged);
-        EXPECT_FALSE(wxFileExists(old));
         ResetApp();
+    }
+}
+
+// A database missing beside a previous version that cannot be read now (its
+// open refused, its reads failing, no memory, a journal to play back that a
+// check reading it cannot play back): nothing is moved, one box names the
+// file and says why in words, and the start ends.
+TEST_F(StartupTest, AMissingDatabaseWhosePreviousVersionCannotBeReadNowEndsTheStart)
+{
+    using Way = FailingFiles::Way;
+    const struct {
+        const char* file;
+        Way way;
+        int code;   // with Way::ReadOnly: none, a journal is left beside it
+        const char* reason;
+    } cases[] = {
+        {"MarineZones.db", Way::Open, SQLITE_CANTOPEN, "the file cannot be opened"},
+        {"zir.db", Way::Read, SQLITE_IOERR_READ, "the file cannot be read"},
+        {"zir_user.db", Way::Open, SQLITE_NOMEM, "there was not enough memory to read it"},
+        {"MarineZones.db", Way::ReadOnly, SQLITE_OK, "the file or its folder is read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wxString(c.file) + ", " + c.reason);
+        ResetApp();
+        tw::test::TempHome caseHome;
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        WriteSetting("General/DefaultView", "Basic");
+        InstallSeeds();
+        const wxString path = DbDir() + "/" + c.file;
+        const wxString old = path + ".old";
+        ASSERT_TRUE(wxRenameFile(path, old));
+        const bool journal = c.way == Way::ReadOnly;
+        if (journal)
+            LeaveHotJournal(old, "UPDATE Buoys SET selected = 1 - selected");
+        const std::string previous = tw::test::ReadFile(old);
+        const std::string previousJournal = journal ? tw::test::ReadFile(old + "-journal") : std::string();
+
+        tw::test::SeenBoxes seen;
+        bool started = true;
+        {
+            FailingFiles disk;
+            if (!journal)
+                disk.Fail(old, c.way, c.code);
+            started = app.Startup();
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+        EXPECT_FALSE(started);
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_TRUE(boxes[0].Contains(" is missing, and its previous version " + old + " could not be read (" +
+                                      c.reason + "), so the program cannot start. Nothing was moved or changed."))
+            << boxes[0];
+        EXPECT_FALSE(boxes[0].Contains("]: ")) << boxes[0];
+        EXPECT_FALSE(wxFileExists(path));
+        EXPECT_TRUE(tw::test::ReadFile(old) == previous) << "the previous version stays where it is";
+        if (journal) {
+            EXPECT_TRUE(tw::test::ReadFile(old + "-journal") == previousJournal);
+        }
+        EXPECT_FALSE(wxFileExists(old + ".bad"));
+        EXPECT_EQ(app.topWindow, nullptr);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <wx/dir.h>
 #include <wx/textctrl.h>
 
+#include "support/FailingFiles.h"
 #include "support/SeenBoxes.h"
 #include "tests/updates/AppUpdateFixture.h"
 #include "windows/transfer/filexfer.h"
@@ -318,6 +319,48 @@ TEST_F(UpdateFlow, AnEarlierPendingFileIsNotTakenForTheDownload)
     tw::test::WriteFile(pending, Newer("zir.db", 501));
     app.OnUpdateDBDone(done);
     EXPECT_TRUE(BoxShown(RestartText("update succeded.")));
+}
+
+// A download that cannot be checked now (its open refused, its reads
+// failing) is not known to be damaged: it stays in the updates folder as it
+// arrived, for the next start to check, and the box says so; a damaged one
+// is removed.
+TEST_F(UpdateFlow, ADownloadThatCannotBeCheckedNowIsKept)
+{
+    const wxString pending = updates + "/zir.db";
+    const struct {
+        const char* name;
+        tw::test::FailingFiles::Way way;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {"open refused", tw::test::FailingFiles::Way::Open, SQLITE_CANTOPEN, "the file cannot be opened"},
+        {"reads fail", tw::test::FailingFiles::Way::Read, SQLITE_IOERR_READ, "the file cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        const std::string arrived = Newer("zir.db", 501);
+        tw::test::WriteFile(pending, arrived);
+        app.transferList.Clear();
+        app.transferList.Add("/zir.db.bz2", updates + "/tmp/zir.db.bz2", updates + "/zir.db.bz2", "zir.db.bz2", "",
+                             "0", false, 0, 0, 0);
+        app.updateFilesScheduled.clear();
+        app.updateFilesScheduled.Add("zir.db");
+        app.updateStartedAt = static_cast<long long>(wxDateTime::Now().GetTicks());
+        wxCommandEvent done(wxEVT_TRANSFER_DONE);
+        done.SetInt(1);
+        {
+            tw::test::FailingFiles disk;
+            disk.Fail(pending, c.way, c.code);
+            app.OnUpdateDBDone(done);
+        }
+        EXPECT_FALSE(BoxShown("Restart NOW?"));
+        EXPECT_TRUE(BoxShown(wxString("zir.db: it could not be checked now (") + c.reason +
+                             "); it is kept and will be checked again at the next start"));
+        EXPECT_FALSE(BoxShown("not a usable database"));
+        EXPECT_TRUE(wxFileExists(pending) && tw::test::ReadFile(pending) == arrived) << "kept as it arrived";
+    }
 }
 
 // An import from disk asks about the restart at once, without a download.
