@@ -1088,6 +1088,23 @@ void CIPGlue::CutBackToSynced()
                                        m_syncedSize, ErrnoText(cutErr));
 }
 
+void CIPGlue::KeepWhatASyncProves(int err)
+{
+    // A full disk, a used-up quota or the file-size limit refuses the new
+    // bytes, not those the earlier writes handed over: when a sync now goes
+    // through, they are on the disk and stay for the resume. A sync that
+    // fails as well (the deferred writes of a network folder did not land)
+    // proves nothing; after any other failure (a failing disk) nothing is tried.
+    if ((err != ENOSPC && err != EDQUOT && err != EFBIG) || m_out < 0 || m_outSize <= m_syncedSize)
+        return;
+    int rc;
+    do
+        rc = syncFile(m_out);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0)
+        m_syncedSize = m_outSize;
+}
+
 void CIPGlue::FlushOutput()
 {
     if (m_out < 0 || !m_writing) {
@@ -1102,7 +1119,9 @@ void CIPGlue::FlushOutput()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            FailWrite(n < 0 ? errno : EIO);
+            const int err = n < 0 ? errno : EIO;
+            FailWrite(err);
+            KeepWhatASyncProves(err);
             CutBackToSynced();
             return;
         }

@@ -148,7 +148,9 @@ public:
     // was written since the last sync may not be on the disk, and the file
     // is cut back to the size it had at that sync (or removed when it
     // cannot be cut), so that a resume never continues after bytes that may
-    // not be there.
+    // not be there. Only a write refused for want of room, quota or the
+    // file-size limit is followed by one more sync: when it goes through,
+    // what the earlier writes took is on the disk and is kept.
     static constexpr int kReceiveSize = 256 * 1024;
     static constexpr int kWriteSize = 1024 * 1024;
     static constexpr int kWriteDelayMs = 1000;
@@ -350,6 +352,10 @@ private:
     // FailReceive for a write to the file that failed with errno `err`;
     // notes an errno after which no file can be written (GetWriteBlocked).
     void FailWrite(int err);
+    // After a write that failed with errno `err` for want of room, quota or
+    // the file-size limit: when a sync now goes through, the bytes written so far are
+    // known to be on the disk (the synced size becomes the written size).
+    void KeepWhatASyncProves(int err);
     // What was written since the file's last sync may not be on the disk:
     // the file is cut back to the size it had then, or removed when it
     // cannot be cut.

@@ -791,9 +791,9 @@ TEST_F(TransferWorker, HostileName)
 }
 
 // A file system that takes no more bytes: the file fails with the reason,
-// keeps for later what is known to be on the disk of it (nothing, on a fast
-// link that left no time for a sync; not the bytes written since), nothing
-// half-written is placed, and the transfer is not reported as a success.
+// keeps for later what the disk took of it (a sync after the refused write
+// says that it is on the disk), nothing half-written is placed, and the
+// transfer is not reported as a success.
 TEST_F(TransferWorker, FullDisk)
 {
     struct Case {
@@ -839,7 +839,7 @@ TEST_F(TransferWorker, FullDisk)
             EXPECT_FALSE(wxFileExists(folder.Tmp("big.grb")));
         } else {
             EXPECT_TRUE(o.Has("FileDone big.grb failed"));
-            EXPECT_EQ(ReadFile(folder.Tmp("big.grb")), std::string());
+            EXPECT_TRUE(ReadFile(folder.Tmp("big.grb")) == big.substr(0, 100000));
         }
     }
 }
@@ -1310,10 +1310,10 @@ long long SizeOf(const wxString& path)
 // link (a kill or a power cut could come now): while the worker waits for
 // more, the partial file already holds every byte that arrived and nothing
 // else, also when more than a write buffer's worth came, so that its size is
-// the resume offset. On a disk that takes fewer bytes the file fails with
-// the reason, and holds only what is known to be on the disk (nothing: no
-// sync came before the write failed). After a stop the next transfer asks
-// for the file from that offset and places it whole.
+// the resume offset. On a disk that takes fewer bytes, it holds those that
+// fit (a sync after the refused write says they are on the disk) and the
+// file fails with the reason. After a stop the next transfer asks for the
+// file from that offset and places it whole.
 TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
 {
     const std::string big = sim.Serve("big.grb", SampleBytes(2000000, 81));
@@ -1328,7 +1328,7 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const long long held = c.fileLimit >= 0 ? 0 : c.sent;
+        const long long held = c.fileLimit >= 0 ? std::min(c.sent, c.fileLimit) : c.sent;
         sim.Configure("skipper", "s3cret", 120);
         sim.SetFaults({"stall-after=" + std::to_string(c.sent)});
         tw::test::TempDir root;
@@ -1347,7 +1347,8 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
             disk = std::make_unique<tw::test::DiskStandIn>(c.fileLimit, EFBIG);
         CXferSocketThread* worker = Start(o, *list);
         const bool written = tw::test::WaitFor(
-            [&] { return disk ? disk->Written() == c.fileLimit : SizeOf(folder.Tmp("big.grb")) == held; }, 15000);
+            [&] { return (!disk || disk->Written() == c.fileLimit) && SizeOf(folder.Tmp("big.grb")) == held; },
+            15000);
         const std::string whileWaiting = ReadFile(folder.Tmp("big.grb"));
         worker->Terminate(false);
         const bool ended = o.WaitForExit(10);
@@ -1358,10 +1359,8 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
         EXPECT_TRUE(written) << "the partial file holds " << SizeOf(folder.Tmp("big.grb")) << " of the " << held
                              << " bytes that arrived while the link pauses\n"
                              << o.All();
-        if (c.fileLimit < 0) {
-            EXPECT_TRUE(whileWaiting == big.substr(0, static_cast<size_t>(held)))
-                << whileWaiting.size() << " bytes, not the first " << held << " sent";
-        }
+        EXPECT_TRUE(whileWaiting == big.substr(0, static_cast<size_t>(held)))
+            << whileWaiting.size() << " bytes, not the first " << held << " sent";
 
         // After the stop: not received, and the partial file unchanged.
         EXPECT_TRUE(o.Has("FileDone big.grb failed")) << o.All();
@@ -1392,9 +1391,12 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
 // same way, so the transfer ends there as a stop ends it, and the
 // connection at once: the server sends little beyond what could be
 // written. The file before is placed, the file at hand keeps what is known
-// to be on the disk of it (what was synced while the link paused) and is
-// listed as kept in part, also when every byte of it had arrived; when
-// nothing of it is kept it is not kept (every byte had arrived) or lost.
+// to be on the disk of it and is listed as kept in part, also when every
+// byte of it had arrived: on a full disk what the disk took (a sync after
+// the refused write says it is there), on a network folder whose syncs fail
+// with its writes, or a disk turned read-only, what was synced while the
+// link paused. When nothing of it is kept it is not kept (every byte had
+// arrived) or lost.
 // The file after is not received, and the list says why the transfer was
 // cut short and what to do, in words: the system's own text goes to the
 // log.
@@ -1408,7 +1410,9 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         const char* refused;      // a file that cannot be opened ("": none)
         int openError;
         bool pause;               // the link pauses when 50000 bytes of the second file came
+        bool deferred;            // the syncs fail too once the writes fail (a network folder)
         Then second;              // what becomes of the second file
+        long long kept;           // bytes of it kept in the temporary folder
         const char* cause;        // why, with %s for the download folder
         const char* advice;
     };
@@ -1416,16 +1420,24 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
     const char* room = "Make room on that disk, then start the transfer again.";
     const char* readOnly = "the download folder %s cannot be written (its disk is read-only)";
     const char* writable = "Make the folder writable, or choose another download folder, then start the transfer again.";
+    const char* quota = "the disk space allowed to you on the disk holding the download folder %s is used up";
     const Case cases[] = {
-        {"disk full during a file", 300000, ENOSPC, "", 0, true, Then::PartKept, full, room},
-        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, true, Then::PartKept, full, room},
-        {"disk full at the last byte of a file never synced", 699999, ENOSPC, "", 0, false, Then::NotKept, full,
+        {"disk full during a file", 300000, ENOSPC, "", 0, false, false, Then::PartKept, 200000, full, room},
+        {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, false, false, Then::PartKept, 599999, full,
          room},
-        {"disk full during a file never synced", 300000, ENOSPC, "", 0, false, Then::Lost, full, room},
-        {"quota used up", 300000, EDQUOT, "", 0, true, Then::PartKept,
-         "the disk space allowed to you on the disk holding the download folder %s is used up", room},
-        {"file system turned read-only", 300000, EROFS, "", 0, true, Then::PartKept, readOnly, writable},
-        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS, false, Then::Lost, readOnly, writable},
+        {"quota used up", 300000, EDQUOT, "", 0, false, false, Then::PartKept, 200000, quota, room},
+        {"network folder full during a file after a sync", 300000, ENOSPC, "", 0, true, true, Then::PartKept,
+         50000, full, room},
+        {"network folder full at the last byte of a file never synced", 699999, ENOSPC, "", 0, false, true,
+         Then::NotKept, 0, full, room},
+        {"network folder full during a file never synced", 300000, ENOSPC, "", 0, false, true, Then::Lost, 0, full,
+         room},
+        {"network folder over quota after a sync", 300000, EDQUOT, "", 0, true, true, Then::PartKept, 50000, quota,
+         room},
+        {"file system turned read-only", 300000, EROFS, "", 0, true, false, Then::PartKept, 50000, readOnly,
+         writable},
+        {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS, false, false, Then::Lost, 0, readOnly,
+         writable},
     };
     const std::string a = sim.Serve("a.grb", SampleBytes(100000, 61));
     const std::string b = sim.Serve("b.grb", SampleBytes(600000, 62));
@@ -1450,6 +1462,8 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         RecordingObserver* o = nullptr;
         {
             tw::test::DiskStandIn disk(k.room, k.error, k.refused, k.openError);
+            if (k.deferred)
+                disk.FailSyncsOnceFull();
             o = &Run(list);
         }
         wxString cause = k.cause;
@@ -1470,7 +1484,8 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         EXPECT_FALSE(second.kept);
         if (k.second == Then::PartKept) {
             // What is known to be on the disk of it stays, for the next transfer.
-            EXPECT_TRUE(Holds(folder.Tmp("b.grb"), b.substr(0, synced))) << SizeOf(folder.Tmp("b.grb"));
+            EXPECT_TRUE(Holds(folder.Tmp("b.grb"), b.substr(0, static_cast<size_t>(k.kept))))
+                << SizeOf(folder.Tmp("b.grb"));
         } else {
             EXPECT_LE(SizeOf(folder.Tmp("b.grb")), 0);
         }
@@ -1660,7 +1675,9 @@ TEST_F(TransferWorker, ReceivedBytesAreSyncedWhenTheLinkPauses)
 // (nothing, when none did), and the next transfer resumes it from there.
 // A write or a close that fails is taken the same way, whatever its error:
 // a failing disk (EIO), a full disk or a quota used up (ENOSPC, EDQUOT, as
-// a network folder reports its deferred writes that failed).
+// a network folder reports its deferred writes that failed, its syncs
+// failing with them). Only when a write is refused for want of room or
+// quota and a sync after it goes through is what the disk took kept.
 TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
 {
     const std::string slow = sim.Serve("slow.grb", SampleBytes(100000, 86));
@@ -1671,19 +1688,22 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
         size_t goodSyncs;    // syncs that go well before the one that fails
         long long room;      // bytes written before the writes fail with writeError (-1: they do not)
         int writeError;      // of the writes past room, or of the close (0: neither fails)
+        bool deferred;       // the syncs fail with the writes once they fail (a network folder)
     } cases[] = {
-        {"synced", 0, 0, -1, 0},
-        {"no sync here", EINVAL, 0, -1, 0},
-        {"read-only", EROFS, 0, -1, 0},
-        {"failing disk", EIO, 0, -1, 0},
-        {"failing disk after a sync", EIO, 1, -1, 0},
-        {"full disk", ENOSPC, 0, -1, 0},
-        {"failing disk on a write after syncs", 0, 0, 120000, EIO},
-        {"full disk on a write after syncs", 0, 0, 120000, ENOSPC},
-        {"quota used up on a write after syncs", 0, 0, 120000, EDQUOT},
-        {"full disk told at the close", 0, 0, -1, ENOSPC},
-        {"quota used up told at the close", 0, 0, -1, EDQUOT},
-        {"failing disk told at the close", 0, 0, -1, EIO},
+        {"synced", 0, 0, -1, 0, false},
+        {"no sync here", EINVAL, 0, -1, 0, false},
+        {"read-only", EROFS, 0, -1, 0, false},
+        {"failing disk", EIO, 0, -1, 0, false},
+        {"failing disk after a sync", EIO, 1, -1, 0, false},
+        {"full disk", ENOSPC, 0, -1, 0, false},
+        {"failing disk on a write after syncs", 0, 0, 120000, EIO, false},
+        {"full disk on a write after syncs", 0, 0, 120000, ENOSPC, false},
+        {"quota used up on a write after syncs", 0, 0, 120000, EDQUOT, false},
+        {"network folder full on a write after syncs", 0, 0, 120000, ENOSPC, true},
+        {"network folder over quota on a write after syncs", 0, 0, 120000, EDQUOT, true},
+        {"full disk told at the close", 0, 0, -1, ENOSPC, false},
+        {"quota used up told at the close", 0, 0, -1, EDQUOT, false},
+        {"failing disk told at the close", 0, 0, -1, EIO, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1705,6 +1725,8 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
             tw::test::DiskStandIn disk(c.room, c.writeError);
             if (c.room < 0)
                 disk.FailCloses(c.writeError);
+            if (c.deferred)
+                disk.FailSyncsOnceFull();
             o = &Run(list);
             sizes = syncs.Sizes();
         }
@@ -1720,7 +1742,12 @@ TEST_F(TransferWorker, SlowLinkSyncsAboutOnceASecond)
             continue;
         }
         long long kept = 0;   // the size at the last sync that went well
-        if (c.writeError != 0) {
+        if (c.room >= 0 && c.writeError != EIO && !c.deferred) {
+            // The disk refused only the bytes past its room: the sync after
+            // the refused write went through, and what it took is kept.
+            kept = c.room;
+            EXPECT_EQ(sizes.back(), c.room);
+        } else if (c.writeError != 0) {
             // The last bytes came after the last wait for the link, and so
             // after the last sync.
             kept = sizes.back();

@@ -4,7 +4,7 @@
 // with a given errno, as a full or read-only disk does; the opening of a
 // named file can fail too, as a folder that cannot be written does, and the
 // closing of every file, as a network folder does whose deferred writes
-// failed.
+// failed, and so can the syncs once the writes failed.
 #pragma once
 
 #include <cerrno>
@@ -46,6 +46,8 @@ public:
         CIPGlue::writeFile = m_savedWrite;
         CIPGlue::openFile = m_savedOpen;
         CIPGlue::closeFile = m_savedClose;
+        if (m_savedSync)
+            CIPGlue::syncFile = m_savedSync;
         Current() = nullptr;
     }
     DiskStandIn(const DiskStandIn&) = delete;
@@ -57,6 +59,19 @@ public:
     {
         std::lock_guard<std::mutex> lock(Lock());
         m_closeError = error;
+    }
+
+    // From now on, once the writes have failed, every sync of a received
+    // file fails with their error too, as a network folder tells that its
+    // deferred writes did not land; until then the syncs go on as they
+    // did (through whatever stood in for them before).
+    void FailSyncsOnceFull()
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        if (m_savedSync)
+            return;
+        m_savedSync = CIPGlue::syncFile;
+        CIPGlue::syncFile = &Sync;
     }
 
     // The bytes written so far.
@@ -85,6 +100,7 @@ private:
         if (disk && disk->m_room >= 0) {
             const long long left = disk->m_room - disk->m_written;
             if (left <= 0) {
+                disk->m_full = true;
                 errno = disk->m_error;
                 return -1;
             }
@@ -95,6 +111,21 @@ private:
         if (disk && n > 0)
             disk->m_written += n;
         return n;
+    }
+
+    static int Sync(int fd)
+    {
+        int (*next)(int) = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(Lock());
+            DiskStandIn* disk = Current();
+            if (disk && disk->m_full) {
+                errno = disk->m_error;
+                return -1;
+            }
+            next = disk ? disk->m_savedSync : nullptr;
+        }
+        return next ? next(fd) : ::fdatasync(fd);
     }
 
     static int Close(int fd)
@@ -130,9 +161,11 @@ private:
     int m_openError = 0;
     int m_closeError = 0;
     long long m_written = 0;
+    bool m_full = false;   // a write was refused
     ssize_t (*m_savedWrite)(int, const void*, size_t) = nullptr;
     int (*m_savedOpen)(const char*, int, mode_t) = nullptr;
     int (*m_savedClose)(int) = nullptr;
+    int (*m_savedSync)(int) = nullptr;
 };
 
 } // namespace tw::test

@@ -344,10 +344,11 @@ TEST_F(XferTransfer, NoticeOfATransferCutShortByTheDiskSaysWhy)
          "This file did not arrive:\r\n    c.grb\r\n"
          "This file was received in part; the part is kept for the next transfer:\r\n    b.grb\r\n"
          "The other files that arrived have been placed in their folders.\r\n"},
+        // Every byte of b.grb came, the disk refused its last one: what it
+        // took is on it (a sync says so) and stays for the resume.
         {"disk full at the last byte of a file", 699999, ENOSPC, "", 0, false, full, makeRoom,
          "This file did not arrive:\r\n    c.grb\r\n"
-         "This file was received but could not be kept: " + full + ". It must be downloaded again:\r\n"
-         "    b.grb\r\n"
+         "This file was received in part; the part is kept for the next transfer:\r\n    b.grb\r\n"
          "The other files that arrived have been placed in their folders.\r\n"},
         {"read-only file system at a file's start", -1, 0, "/b.grb", EROFS, false,
          "the download folder %s cannot be written (its disk is read-only)",
@@ -412,8 +413,8 @@ TEST_F(XferTransfer, NoticeOfATransferCutShortByTheDiskSaysWhy)
 // a part of it that stays in the temporary folder is listed as received in
 // part and kept, in the one box; the next transfer resumes it from there
 // and places the file whole. The full disk is a small file system of the
-// test's own, holding an earlier part of the file: only that part is known
-// to be on the disk, and only it is kept.
+// test's own, holding an earlier part of the file: the disk takes a few
+// more bytes of it before it is full, and the part is what it took.
 TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
 {
     enum class End { DiskFills, ConnectionLost, UserStops };
@@ -421,7 +422,7 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
         const char* name;
         End end;
         size_t size;             // of the file
-        size_t kept;             // bytes of it kept in the temporary folder
+        size_t kept;             // bytes of it kept in the temporary folder (on the full disk: at least)
         const char* fault;
     };
     const Case cases[] = {
@@ -491,8 +492,14 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
         EXPECT_EQ(wxGetApp().LastTransferOutcome().notice, notice);
         EXPECT_EQ(seen.Failures(), std::vector<wxString>({"Notice: " + notice}))
             << tw::test::SeenBoxes::Listed(seen.All());
-        EXPECT_TRUE(ReadFile(batch + "/tmp/f.grb") == bytes.substr(0, c.kept))
-            << ReadFile(batch + "/tmp/f.grb").size() << " bytes kept";
+        const size_t kept = ReadFile(batch + "/tmp/f.grb").size();
+        if (c.end == End::DiskFills) {
+            EXPECT_GE(kept, c.kept);
+            EXPECT_LT(kept, c.size);
+        } else {
+            EXPECT_EQ(kept, c.kept);
+        }
+        EXPECT_TRUE(ReadFile(batch + "/tmp/f.grb") == bytes.substr(0, kept)) << kept << " bytes kept";
         EXPECT_FALSE(wxFileExists(batch + "/f.grb"));
 
         // Room made, the link well: the next transfer resumes after the kept part.
@@ -514,7 +521,7 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
         for (const std::string& line : sim.ReceivedLines())
             if (line.rfind("get ", 0) == 0)
                 asked = line;
-        EXPECT_EQ(asked.rfind("get /gfs/f.grb " + std::to_string(c.kept) + " ", 0), 0u) << asked;
+        EXPECT_EQ(asked.rfind("get /gfs/f.grb " + std::to_string(kept) + " ", 0), 0u) << asked;
     }
 }
 
