@@ -1339,8 +1339,9 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     // Only a damaged download is moved aside; one that cannot be checked
     // now stays for the next start, and a box says so. An installed
     // database that cannot be opened now is told of by its opening; a
-    // damaged one (`installedDamaged`) is replaced.
-    auto ready = [](const wxString& pending, const wxString& installed, Kind kind, bool& installedDamaged) {
+    // damaged one is replaced (`installedDamaged`, when given, says so; the
+    // marine-zones database tells it by the reading of its selections).
+    auto ready = [](const wxString& pending, const wxString& installed, Kind kind, bool* installedDamaged) {
         wxString why;
         wxString detail;
         switch (CheckFile(pending, kind, &why, &detail)) {
@@ -1358,7 +1359,8 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         switch (WriteAccess(installed, detail)) {
         case Found::Usable: return true;
         case Found::Damaged:
-            installedDamaged = true;
+            if (installedDamaged)
+                *installedDamaged = true;
             LogDetail("The database " + installed + " is damaged; its update replaces it (" + detail + ").");
             return true;
         case Found::Held:
@@ -1373,11 +1375,10 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         return false;
     };
     bool catDamaged = false;
-    bool mzDamaged = false;
     const bool catDue =
-        catIsPending && wxFileExists(catInstalled) && ready(catPending, catInstalled, Kind::Catalogue, catDamaged);
+        catIsPending && wxFileExists(catInstalled) && ready(catPending, catInstalled, Kind::Catalogue, &catDamaged);
     const bool mzDue =
-        mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones, mzDamaged);
+        mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones, nullptr);
 
     bool replaced = false;
     if (catDue) {
