@@ -15,6 +15,7 @@
 #include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/filename.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -548,4 +549,45 @@ TEST_F(WizardCancelTest, EscapeOnTheDeselectQuestionThenCancelStoresNothing)
     EXPECT_FALSE(finished);
     EXPECT_FALSE(w->HasCommitted());
     ExpectNothingStored();
+}
+
+// What the user sees: the last page after the edits and a strip jump away
+// and back, and, after Cancel, the wizard opened again on its last page,
+// showing the account name stored before, not the one typed. (Pictures of
+// the screen are left in the temporary folder, to be looked at.)
+TEST_F(WizardCancelTest, OpenedAgainAfterCancelTheLastPageShowsWhatWasStored)
+{
+    const bool canPicture = std::system("command -v import >/dev/null 2>&1") == 0;
+    const auto picture = [canPicture](ContentWizard& w, const char* name) {
+        Pump(100);
+        const wxString path = wxFileName::GetTempDir() + "/" + name;
+        if (canPicture)
+            EXPECT_EQ(std::system(("import -window root '" + path.utf8_string() + "'").c_str()), 0);
+        else
+            tw::test::Screenshot(&w, path);
+    };
+    ContentWizard* w = MakeWizard();
+    tw::test::SeenBoxes seen;
+    EXPECT_FALSE(RunWizard(*w, 1, [&] {
+        EditEverything(*w);
+        if (HasFatalFailure())
+            return w->EndModal(wxID_CANCEL);
+        StripTo(*w, 1, w->m_gribPage);
+        StripTo(*w, 11, w->m_accountPage);
+        EXPECT_EQ(w->m_accountPage->m_userName->GetValue(), kTypedName) << "the page keeps what was typed";
+        picture(*w, "tw-wizard-last-page-after-a-jump.png");
+        Press(*w, wxID_CANCEL);
+    }));
+    ExpectNothingStored();
+
+    ContentWizard* again = MakeWizard();
+    EXPECT_FALSE(RunWizard(*again, 11, [&] {
+        EXPECT_EQ(again->m_accountPage->m_userName->GetValue(), kStoredName);
+        EXPECT_EQ(again->m_gribPage->m_values[0], windBefore) << "the GRIB page's wind answer as stored";
+        picture(*again, "tw-wizard-last-page-after-cancel.png");
+        Press(*again, wxID_CANCEL);
+    }));
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+    ExpectNothingStored();
+    EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All());
 }
