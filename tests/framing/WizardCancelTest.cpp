@@ -5,8 +5,6 @@
 // on the last page) stores everything, once.
 #include <cstdlib>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,9 +206,12 @@ public:
     }
 
     // The pointer moved onto the middle of `window` and clicked there.
-    void ClickOn(wxWindow* window) { ClickAt(window, wxRect(window->GetClientSize()).GetPosition() +
-                                                         wxPoint(window->GetClientSize().x / 2,
-                                                                 window->GetClientSize().y / 2)); }
+    void ClickOn(wxWindow* window)
+    {
+        ASSERT_NE(window, nullptr);
+        const wxSize size = window->GetClientSize();
+        ClickAt(window, wxPoint(size.x / 2, size.y / 2));
+    }
     void ClickAt(wxWindow* window, const wxPoint& client)
     {
         ASSERT_NE(window, nullptr);
