@@ -335,6 +335,19 @@ bool ContentWizard::GoToPage(int page)
     return ShowPage(target, true);
 }
 
+bool ContentWizard::ShowPage(wxWizardPage* page, bool goingForward)
+{
+    // The toolkit's Finish asks for no page; Back, Next or a jump to a page
+    // does not end the run, whatever its direction.
+    struct Restore {
+        bool& flag;
+        const bool was;
+        ~Restore() { flag = was; }
+    } restore{m_finishing, m_finishing};
+    m_finishing = page == nullptr;
+    return wxWizard::ShowPage(page, goingForward);
+}
+
 void ContentWizard::OnContentwizardFinished(wxWizardEvent&)
 {
     Commit();

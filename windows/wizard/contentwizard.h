@@ -115,8 +115,15 @@ public:
     // While the wizard runs: the current page's controls are read back, then
     // the page with that number is shown (the current page is left, so its
     // leaving copy runs). False when nothing changed: 0, an unknown number,
-    // the current page, or a current page that refuses what it shows.
+    // the current page, or a current page that refuses what it shows. A
+    // jump never commits, from the last page either.
     bool GoToPage(int page);
+    // Every change of page goes through here; a change to no page is the
+    // end of the run with OK (the toolkit's Finish: Next on the last page).
+    bool ShowPage(wxWizardPage* page, bool goingForward = true) override;
+    // Whether the change of page under way ends the run with OK: the page
+    // left commits before it goes.
+    bool IsFinishing() const { return m_finishing; }
 
     // The commit: the changed buoys stored, then the download preferences
     // and account settings written, the home position reloaded and GPS
@@ -189,5 +196,6 @@ private:
 
     std::unique_ptr<DLPrefs> m_prefsAtStart;   // the download preferences when the run began
     bool m_committed = false;
+    bool m_finishing = false;   // a change of page to no page is under way
     wxArrayString m_loadErrors;
 };

@@ -322,14 +322,13 @@ void ContentWizardPage::FinishWizard()
 void ContentWizardPage::OnPageChangingEvent(wxWizardEvent& event)
 {
     LeavePage();
-    // Forward from the last page is the wizard's own Finish: the commit
-    // runs before the wizard ends, and one that could not store keeps the
-    // wizard open on this page.
-    if (event.GetDirection() && !GetNext()) {
-        ContentWizard* wizard = GetContentWizard();
-        if (wizard && !wizard->Commit())
-            event.Veto();
-    }
+    // Only the wizard's own Finish (Next on the last page) commits, before
+    // the wizard ends; one that could not store keeps the wizard open on
+    // this page. A page-strip jump is shown "forward" too, from the last
+    // page as well, and stores nothing.
+    ContentWizard* wizard = GetContentWizard();
+    if (wizard && wizard->IsFinishing() && !wizard->Commit())
+        event.Veto();
 }
 
 void ContentWizardPage::OnFinishButton(wxCommandEvent&)
