@@ -42,6 +42,7 @@ wxBEGIN_EVENT_TABLE(NewBatch, wxDialog)
     EVT_CHECKBOX(ID_NEWBATCH_COMBINE, NewBatch::OnAfterDownloadCheckboxClick)
     EVT_BUTTON(ID_NEWBATCH_OK, NewBatch::OnNewbatchOkClick)
     EVT_BUTTON(ID_NEWBATCH_CANCEL, NewBatch::OnNewbatchCancelClick)
+    EVT_INIT_DIALOG(NewBatch::OnInitDialog)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -264,6 +265,9 @@ void NewBatch::CreateControls()
     ok->SetDefault();
     buttons->Add(ok, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
     buttons->Add(new wxButton(this, ID_NEWBATCH_CANCEL, _("Cancel")), 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
+    // Escape and the close box do what Cancel does (Return presses OK, the
+    // default button).
+    SetEscapeId(ID_NEWBATCH_CANCEL);
 
     m_actions[0]->Bind(wxEVT_LEFT_DOWN, &NewBatch::OnDontRunLeftDown, this);
 
@@ -576,4 +580,17 @@ void NewBatch::OnNewbatchOkClick(wxCommandEvent&)
 void NewBatch::OnNewbatchCancelClick(wxCommandEvent&)
 {
     EndModal(wxID_CANCEL);
+}
+
+void NewBatch::OnInitDialog(wxInitDialogEvent& event)
+{
+    // The fields take their texts first (the toolkit's own handling).
+    event.Skip();
+    // The dialog opens with the keyboard in the name, its text selected, so
+    // that a name typed at once replaces it; where the name cannot be edited
+    // (the program's own batches) the toolkit's first control keeps it.
+    if (m_name && m_name->IsEnabled()) {
+        m_name->SetFocus();
+        m_name->SelectAll();
+    }
 }
