@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -16,6 +17,7 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
+#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/wizard.h>
@@ -32,7 +34,6 @@
 #include "windows/wizard/contentwizard.h"
 #include "windows/wizard/textforecastspage.h"
 
-using library_test::kModalTimedOut;
 using library_test::ModalDriver;
 using tw::test::Pump;
 using tw::test::WaitFor;
@@ -141,6 +142,24 @@ std::string FocusName()
     return wxString::Format("%s %d '%s'", focus->GetClassInfo()->GetClassName(), focus->GetId(), focus->GetLabel())
         .utf8_string();
 }
+
+// The results the program's own modal dialogs ended with, in order.
+class ModalResults : public wxModalDialogHook
+{
+public:
+    ModalResults() { Register(); }
+    ~ModalResults() override { Unregister(); }
+    std::vector<int> results;
+
+protected:
+    int Enter(wxDialog*) override { return wxID_NONE; }
+    void Exit(wxDialog* dialog) override
+    {
+        const wxClassInfo* info = dialog->GetClassInfo();
+        if (info && !wxString(info->GetClassName()).StartsWith("wx"))
+            results.push_back(dialog->GetReturnCode());
+    }
+};
 
 // The program started in the Library window on a fresh home, as a user
 // who left it there last time; the boxes a user sees are counted.
@@ -359,6 +378,7 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         const int rowsBefore = list->GetItemCount();
 
         ModalDriver driver;
+        ModalResults ended;
         std::string focusAtOpen;
         driver.On("NewBatch", [&](wxDialog* dialog) {
             EXPECT_TRUE(WaitFor([&] { return dialog->IsShownOnScreen() && FocusIn(dialog); }, 5000));
@@ -375,7 +395,8 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
 
         ASSERT_EQ(driver.shown.size(), 1u);
         EXPECT_EQ(driver.shown[0].className, "NewBatch");
-        EXPECT_NE(driver.shown[0].id, kModalTimedOut);
+        // Ended by the key, not by the test's guard.
+        EXPECT_EQ(ended.results, std::vector<int>({c.lastKey == WXK_RETURN ? wxID_OK : wxID_CANCEL}));
         EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "") << "focus at open: " << focusAtOpen;
         EXPECT_EQ(focusAtOpen.substr(0, focusAtOpen.find(" '")), "wxTextCtrl " + std::to_string(ID_NEWBATCH_NAME))
             << focusAtOpen;
