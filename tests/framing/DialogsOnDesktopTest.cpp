@@ -328,6 +328,7 @@ struct KeyCase {
     const char* typed;   // typed as the dialog opens
     int lastKey;         // WXK_RETURN or WXK_ESCAPE
     const char* picture;
+    bool nameEditable = true;
 };
 
 } // namespace
@@ -343,6 +344,9 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         {"Rename, Return", ID_BATCH_RENAME_BATCH, "Passage", WXK_RETURN, "rename-batch"},
         {"New Batch, Escape", ID_BATCH_NEW_BATCH, "Charts", WXK_ESCAPE, nullptr},
         {"Rename, Escape", ID_BATCH_RENAME_BATCH, "Passage", WXK_ESCAPE, nullptr},
+        // The global batch's name cannot be edited: the focus stays where
+        // the toolkit puts it, and Escape still cancels.
+        {"Global Properties, Escape", ID_BATCH_GLOBAL_PROPERTIES, "", WXK_ESCAPE, nullptr, false},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,6 +378,8 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         list->SetItemState(tripRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         const wxString userDb = CInit::GetUserDBPath();
+        const std::vector<wxString> globalBefore =
+            tw::test::QueryTexts(userDb, "SELECT title || '|' || folder || '|' || status FROM batches WHERE ID=0");
         const int batchesBefore = tw::test::QueryInt(userDb, "SELECT COUNT(*) FROM batches");
         const int rowsBefore = list->GetItemCount();
 
@@ -387,7 +393,8 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
             if (c.picture)
                 ScreenPicture(c.picture);
             wxUIActionSimulator keys;
-            keys.Text(c.typed);
+            if (*c.typed)
+                keys.Text(c.typed);
             Pump(50);
             keys.Char(c.lastKey);
         });
@@ -398,11 +405,14 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         // Ended by the key, not by the test's guard.
         EXPECT_EQ(ended.results, std::vector<int>({c.lastKey == WXK_RETURN ? wxID_OK : wxID_CANCEL}));
         EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "") << "focus at open: " << focusAtOpen;
-        EXPECT_EQ(focusAtOpen.substr(0, focusAtOpen.find(" '")), "wxTextCtrl " + std::to_string(ID_NEWBATCH_NAME))
-            << focusAtOpen;
+        if (c.nameEditable)
+            EXPECT_EQ(focusAtOpen.substr(0, focusAtOpen.find(" '")), "wxTextCtrl " + std::to_string(ID_NEWBATCH_NAME))
+                << focusAtOpen;
         std::vector<std::string> titles;
         for (const wxString& title : tw::test::QueryTexts(userDb, "SELECT title FROM batches WHERE ID>2 ORDER BY ID"))
             titles.push_back(title.utf8_string());
+        EXPECT_EQ(tw::test::QueryTexts(userDb, "SELECT title || '|' || folder || '|' || status FROM batches WHERE ID=0"),
+                  globalBefore);
         const bool isNew = c.command == ID_BATCH_NEW_BATCH;
         std::vector<std::string> expected = {"Trip"};
         if (c.lastKey == WXK_RETURN) {
@@ -415,9 +425,9 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         EXPECT_EQ(tw::test::QueryInt(userDb, "SELECT COUNT(*) FROM batches"),
                   batchesBefore + (isNew && c.lastKey == WXK_RETURN ? 1 : 0));
         EXPECT_EQ(list->GetItemCount(), rowsBefore + (isNew && c.lastKey == WXK_RETURN ? 1 : 0));
-        if (!isNew) {
+        if (c.command == ID_BATCH_RENAME_BATCH) {
             EXPECT_EQ(list->GetItemText(tripRow, 1).utf8_string(), c.lastKey == WXK_RETURN ? c.typed : "Trip");
-        } else if (c.lastKey == WXK_ESCAPE) {
+        } else if (isNew && c.lastKey == WXK_ESCAPE) {
             EXPECT_FALSE(wxDirExists(tw::TheShell().GetTransferFolder() + "/" + c.typed));
         }
     }
