@@ -118,12 +118,14 @@ std::string Text(const wxRect& r)
            + std::to_string(r.height);
 }
 
-// A left click at the middle of a control, through the X server.
-void ClickOn(wxWindow* control)
+// A left click on a control, through the X server: at its middle, or at
+// the given share of its width from the left (a drop-down box's text, not
+// its button).
+void ClickOn(wxWindow* control, double across = 0.5)
 {
     wxUIActionSimulator mouse;
     const wxRect r = control->GetScreenRect();
-    mouse.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    mouse.MouseMove(r.x + static_cast<int>(r.width * across), r.y + r.height / 2);
     Pump(30);
     mouse.MouseClick();
 }
@@ -286,14 +288,13 @@ TEST_F(DialogsOnDesktopSmallScreen, ConnectionSettingsShowAFiveDigitPortWhole)
     ASSERT_NE(library, nullptr);
 
     ModalDriver driver;
-    int tries = 0;
+    int opened = 0;
     driver.On("ConnSettings", [&](wxDialog* dialog) {
         auto* port = dynamic_cast<wxComboBox*>(dialog->FindWindow(ConnSettings::ID_PORT));
         ASSERT_NE(port, nullptr);
         EXPECT_TRUE(WaitFor([&] { return dialog->IsShownOnScreen() && FocusIn(dialog); }, 5000));
-        ClickOn(port);
-        EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == port || FocusName().find("ComboBox") != std::string::npos; }, 3000))
-            << FocusName();
+        ClickOn(port, 0.25);
+        EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == port; }, 3000)) << FocusName();
         port->SelectAll();
         wxUIActionSimulator keys;
         keys.Text("65535");
@@ -308,11 +309,11 @@ TEST_F(DialogsOnDesktopSmallScreen, ConnectionSettingsShowAFiveDigitPortWhole)
         }
         EXPECT_EQ(tw::test::ClippedText(dialog), "");
         ScreenPicture("connection-settings");
-        ++tries;
+        ++opened;
         ClickOn(dialog->FindWindow(ConnSettings::ID_OK));
     });
     Command(library, ID_BATCH_SETTINGS);
-    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(opened, 1);
     ASSERT_EQ(driver.shown.size(), 1u);
     EXPECT_EQ(startup_test::ReadSetting("Gateway/port").utf8_string(), "65535");
     EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
