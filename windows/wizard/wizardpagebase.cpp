@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcscreen.h>
@@ -180,29 +181,37 @@ wxString WholeText(wxWindow* w)
     return text;
 }
 
+// The width of the widest line of a control's text in its font.
+int TextWidth(wxWindow* w, const wxString& text)
+{
+    int widest = 0;
+    for (const wxString& line : wxSplit(wxControl::RemoveMnemonics(text), '\n', '\0'))
+        widest = std::max(widest, w->GetTextExtent(line).x);
+    return widest;
+}
+
 // Breaks the text of `w` into lines so that the control is no wider than
-// `width` (its own edges and mark kept). False when no break would make it
-// narrower.
+// `width` (its own edges and mark kept). False, with the control as it
+// was, when no break makes it narrower.
 bool BreakTo(wxWindow* w, int width)
 {
     w->InvalidateBestSize();
     const int before = w->GetEffectiveMinSize().x;
+    const wxSize minBefore = w->GetMinSize();
     const wxString label = w->GetLabel();
     // What the control needs beside its text: mark, padding, borders.
-    const int edges = std::max(0, before - w->GetTextExtent(wxControl::RemoveMnemonics(label)).x);
-    wxString broken = LineBreaker().Break(w, WholeText(w), std::max(1, width - edges));
+    const int edges = std::max(0, before - TextWidth(w, label));
+    const wxString broken = LineBreaker().Break(w, WholeText(w), std::max(1, width - edges));
     if (broken == label)
         return false;
     w->SetMinSize(wxDefaultSize);
-    if (auto* text = dynamic_cast<wxStaticTextBase*>(w))
-        text->SetLabel(broken);
-    else
-        w->SetLabel(broken);
+    w->SetLabel(broken);
     w->InvalidateBestSize();
     if (w->GetBestSize().x < before)
         return true;
-    // Nothing gained (one word wider than the room): as it was.
+    // Nothing gained (one word wider than the room).
     w->SetLabel(label);
+    w->SetMinSize(minBefore);
     w->InvalidateBestSize();
     return false;
 }
