@@ -336,7 +336,8 @@ struct KeyCase {
 
 // New Batch and Batch > Rename open with the focus in the name field, its
 // text selected: a name typed at once and Return store the batch with that
-// name; Escape closes the dialog as Cancel does. No box either way.
+// name; Escape closes the dialog as Cancel does. No box either way. The
+// area fields show a stored area whole.
 TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
 {
     REQUIRE_WINDOW_MANAGER();
@@ -367,6 +368,9 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         trip.info.folder = fresh.Path() + "/Trip";
         trip.info.create_date = wxDateTime::Now();
         trip.info.status = 1;
+        // The widest area the fields show: "33.500000" S, "180.000000" W.
+        trip.info.lat = -33.5f;
+        trip.info.lon = -180.0f;
         const int tripId = store->AddBatch(&trip, -1);
         ASSERT_GT(tripId, 2);
         app.AddEditBatchToBatchesListCtrl(&trip, -1);
@@ -387,10 +391,15 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         ModalDriver driver;
         ModalResults ended;
         std::string focusAtOpen;
+        std::string hiddenArea;
         driver.On("NewBatch", [&](wxDialog* dialog) {
             EXPECT_TRUE(WaitFor([&] { return dialog->IsShownOnScreen() && FocusIn(dialog); }, 5000));
             Pump(100);
             focusAtOpen = FocusName();
+            // The area fields show the stored area whole.
+            wxWindow* area = static_cast<NewBatch*>(dialog)->m_lat->GetParent();
+            EXPECT_TRUE(WaitFor([&] { return tw::test::FieldsLaidOut(area); }, 5000));
+            hiddenArea = tw::test::HiddenFieldText(area);
             if (c.picture)
                 ScreenPicture(c.picture);
             wxUIActionSimulator keys;
@@ -426,6 +435,7 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         EXPECT_EQ(tw::test::QueryInt(userDb, "SELECT COUNT(*) FROM batches"),
                   batchesBefore + (isNew && c.lastKey == WXK_RETURN ? 1 : 0));
         EXPECT_EQ(list->GetItemCount(), rowsBefore + (isNew && c.lastKey == WXK_RETURN ? 1 : 0));
+        EXPECT_EQ(hiddenArea, "");
         if (c.command == ID_BATCH_RENAME_BATCH) {
             EXPECT_EQ(list->GetItemText(tripRow, 1).utf8_string(), c.lastKey == WXK_RETURN ? c.typed : "Trip");
         } else if (isNew && c.lastKey == WXK_ESCAPE) {

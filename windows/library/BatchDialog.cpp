@@ -220,8 +220,14 @@ void NewBatch::CreateControls()
     areaBox->Add(areaRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, b);
     m_mapButton = new wxButton(area, ID_NEWBATCH_MAP, _("Map"));
     areaRow->Add(m_mapButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
-    // The area fields are as wide as their texts need ("33.500000").
+    // The area fields are as wide as their widest text needs in the font
+    // they show: "180.000000", or a typed "-180.000000" (room for the cursor
+    // too).
+    const auto wideEnough = [](wxTextCtrl* field) {
+        field->SetMinSize(wxSize(field->GetSizeFromTextSize(field->GetTextExtent(wxS("-180.000000")).x).x, -1));
+    };
     m_lat = new wxTextCtrl(area, ID_NEWBATCH_LAT);
+    wideEnough(m_lat);
     m_lat->SetValidator(wxTextValidator(wxFILTER_NONE, &m_latText));
     areaRow->Add(m_lat, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
     const wxString ns[] = {_("N"), _("S")};
@@ -229,6 +235,7 @@ void NewBatch::CreateControls()
     m_ns->SetSelection(0);
     areaRow->Add(m_ns, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
     m_lon = new wxTextCtrl(area, ID_NEWBATCH_LON);
+    wideEnough(m_lon);
     m_lon->SetValidator(wxTextValidator(wxFILTER_NONE, &m_lonText));
     areaRow->Add(m_lon, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
     const wxString ew[] = {_("E"), _("W")};
