@@ -8,6 +8,7 @@
 // in the build tree's desktop-pictures folder.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 
 #include "library/ModalDriver.h"
 #include "model/BatchDB.h"
+#include "platform/Launcher.h"
 #include "startup/StartupFixtures.h"
 #include "support/FitCheck.h"
 #include "support/SeenBoxes.h"
@@ -221,6 +223,10 @@ class DialogsOnDesktopSmallScreen : public DesktopTest
 TEST_F(DialogsOnDesktopSmallScreen, TextForecastsPageShowsEveryTextAndItsFinishButton)
 {
     REQUIRE_WINDOW_MANAGER();
+    // The frame is read from the X server.
+    for (const char* tool : {"xdotool", "xwininfo", "xprop"})
+        if (tw::FindExecutable(tool).empty())
+            GTEST_SKIP() << tool << " is not installed";
     tw::test::SeenBoxes seen;
     BatchWindow* library = StartLibrary();
     ASSERT_NE(library, nullptr);
