@@ -10,6 +10,7 @@
 #include <wx/display.h>
 #include <wx/scrolwin.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
@@ -227,6 +228,46 @@ std::string HiddenFieldText(wxWindow* root)
         if (logical.width > area.width) {
             std::ostringstream line;
             line << "\n  text field " << field->GetId() << " '" << field->GetValue().utf8_string() << "': text "
+                 << logical.width << " px wide in a text area of " << area.width << " px";
+            text += line.str();
+        }
+    });
+    return text;
+}
+
+namespace {
+
+// Calls `visit` for the text field of each shown editable drop-down box
+// under `parent`.
+template <typename Visit>
+void ForEachShownComboField(wxWindow* parent, const Visit& visit)
+{
+    for (wxWindow* w : parent->GetChildren()) {
+        if (!w->IsShown())
+            continue;
+        auto* combo = dynamic_cast<wxComboBox*>(w);
+        if (combo && GTK_IS_BIN(combo->GetHandle())) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(combo->GetHandle()));
+            if (child && GTK_IS_ENTRY(child))
+                visit(combo, GTK_ENTRY(child));
+        }
+        ForEachShownComboField(w, visit);
+    }
+}
+
+} // namespace
+
+std::string HiddenComboText(wxWindow* root)
+{
+    std::string text;
+    ForEachShownComboField(root, [&](wxComboBox* combo, GtkEntry* entry) {
+        GdkRectangle area{};
+        gtk_entry_get_text_area(entry, &area);
+        PangoRectangle logical{};
+        pango_layout_get_pixel_extents(gtk_entry_get_layout(entry), nullptr, &logical);
+        if (logical.width > area.width) {
+            std::ostringstream line;
+            line << "\n  drop-down box " << combo->GetId() << " '" << combo->GetValue().utf8_string() << "': text "
                  << logical.width << " px wide in a text area of " << area.width << " px";
             text += line.str();
         }

@@ -51,6 +51,10 @@ std::string UnreachableText(wxWindow* root);
 // into one text; empty when every field shows its whole text.
 std::string HiddenFieldText(wxWindow* root);
 
+// The same for the text fields of the shown editable drop-down boxes under
+// `root` (a box's field shares its width with the drop-down button).
+std::string HiddenComboText(wxWindow* root);
+
 // Whether the toolkit has given every shown one-line text field under `root`
 // its place on screen. A page just shown gets it at the toolkit's next
 // layout pass, which a busy machine may hold back for a while; until then

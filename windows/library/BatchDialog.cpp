@@ -42,6 +42,7 @@ wxBEGIN_EVENT_TABLE(NewBatch, wxDialog)
     EVT_CHECKBOX(ID_NEWBATCH_COMBINE, NewBatch::OnAfterDownloadCheckboxClick)
     EVT_BUTTON(ID_NEWBATCH_OK, NewBatch::OnNewbatchOkClick)
     EVT_BUTTON(ID_NEWBATCH_CANCEL, NewBatch::OnNewbatchCancelClick)
+    EVT_INIT_DIALOG(NewBatch::OnInitDialog)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -219,8 +220,14 @@ void NewBatch::CreateControls()
     areaBox->Add(areaRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, b);
     m_mapButton = new wxButton(area, ID_NEWBATCH_MAP, _("Map"));
     areaRow->Add(m_mapButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
-    // The area fields are as wide as their texts need ("33.500000").
+    // The area fields are as wide as their widest text needs in the font
+    // they show: "180.000000", or a typed "-180.000000" (room for the cursor
+    // too).
+    const auto wideEnough = [](wxTextCtrl* field) {
+        field->SetMinSize(wxSize(field->GetSizeFromTextSize(field->GetTextExtent(wxS("-180.000000")).x).x, -1));
+    };
     m_lat = new wxTextCtrl(area, ID_NEWBATCH_LAT);
+    wideEnough(m_lat);
     m_lat->SetValidator(wxTextValidator(wxFILTER_NONE, &m_latText));
     areaRow->Add(m_lat, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
     const wxString ns[] = {_("N"), _("S")};
@@ -228,6 +235,7 @@ void NewBatch::CreateControls()
     m_ns->SetSelection(0);
     areaRow->Add(m_ns, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
     m_lon = new wxTextCtrl(area, ID_NEWBATCH_LON);
+    wideEnough(m_lon);
     m_lon->SetValidator(wxTextValidator(wxFILTER_NONE, &m_lonText));
     areaRow->Add(m_lon, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
     const wxString ew[] = {_("E"), _("W")};
@@ -264,6 +272,9 @@ void NewBatch::CreateControls()
     ok->SetDefault();
     buttons->Add(ok, 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
     buttons->Add(new wxButton(this, ID_NEWBATCH_CANCEL, _("Cancel")), 0, wxALIGN_CENTER_VERTICAL | wxALL, b);
+    // Escape and the close box do what Cancel does (Return presses OK, the
+    // default button).
+    SetEscapeId(ID_NEWBATCH_CANCEL);
 
     m_actions[0]->Bind(wxEVT_LEFT_DOWN, &NewBatch::OnDontRunLeftDown, this);
 
@@ -576,4 +587,17 @@ void NewBatch::OnNewbatchOkClick(wxCommandEvent&)
 void NewBatch::OnNewbatchCancelClick(wxCommandEvent&)
 {
     EndModal(wxID_CANCEL);
+}
+
+void NewBatch::OnInitDialog(wxInitDialogEvent& event)
+{
+    // The fields take their texts first (the toolkit's own handling).
+    event.Skip();
+    // The dialog opens with the keyboard in the name, its text selected, so
+    // that a name typed at once replaces it; where the name cannot be edited
+    // (the program's own batches) the toolkit's first control keeps it.
+    if (m_name && m_name->IsEnabled()) {
+        m_name->SetFocus();
+        m_name->SelectAll();
+    }
 }

@@ -101,6 +101,8 @@ public:
     void OnNewbatchOkClick(wxCommandEvent& event);
     void OnNewbatchCancelClick(wxCommandEvent& event);
     void OnDontRunLeftDown(wxMouseEvent& event);
+    // As the dialog opens: the focus in the name field.
+    void OnInitDialog(wxInitDialogEvent& event);
 
     // --- controls
     wxCheckBox* m_enabled;

@@ -1,5 +1,7 @@
 #include "windows/transfer/connsettings.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -169,6 +171,13 @@ void ConnSettings::Init()
     m_connectionDescriptions = ConnectionDescriptions();
 }
 
+namespace {
+
+// The gateway field's width as made.
+constexpr int kGatewayWidth = 175;
+
+} // namespace
+
 void ConnSettings::CreateControls()
 {
     const wxColour background(236, 233, 216);
@@ -212,15 +221,16 @@ void ConnSettings::CreateControls()
     column->Add(gateway, 0, wxEXPAND | wxALL, 6);
     line = row(gateway);
     line->Add(label(ID_GATEWAY_LABEL, _("Gateway: ")), 0, centre, 3);
-    m_gateway = new wxComboBox(m_panel, ID_GATEWAY, wxEmptyString, wxDefaultPosition, wxSize(175, -1), 0, nullptr,
+    m_gateway = new wxComboBox(m_panel, ID_GATEWAY, wxEmptyString, wxDefaultPosition, wxSize(kGatewayWidth, -1), 0, nullptr,
                                wxCB_DROPDOWN);
     line->Add(m_gateway, 0, centre, 3);
     line = row(gateway);
     line->Add(80, 5);
     line->Add(label(ID_GATEWAY_LABEL, _("Port # ")), 0, centre, 3);
     // The catalogue's ports to choose from, and any other typed; wide
-    // enough for a five-digit port beside the drop-down arrow.
-    m_port = new wxComboBox(m_panel, ID_PORT, wxEmptyString, wxDefaultPosition, wxSize(90, -1), 0, nullptr,
+    // enough for the largest port ("65535") in the font it shows, beside the
+    // drop-down button.
+    m_port = new wxComboBox(m_panel, ID_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                             wxCB_DROPDOWN);
     line->Add(m_port, 0, centre, 3);
 
@@ -286,6 +296,8 @@ void ConnSettings::CreateControls()
     else
         m_port->SetValue(wxString::Format("%d", m_settings.m_gatewayPort));
 
+    FitDropDowns();
+
     m_connectionType->Clear();
     for (const wxString& type : m_connectionTypes)
         m_connectionType->Append(type);
@@ -312,12 +324,43 @@ void ConnSettings::ShowConnectionType(int selection, bool query)
     m_connectionType->SetToolTip(m_connectionDescriptions[selection]);
 }
 
+void ConnSettings::FitDropDowns()
+{
+    // The port field: as wide as the largest port ("65535") needs in the
+    // font it shows, beside the drop-down button. The gateway field: as wide
+    // as the longest host, of the list or stored, needs, never narrower than
+    // it was made.
+    const wxSize port = m_port->GetSizeFromTextSize(m_port->GetTextExtent(wxS("65535")).x);
+    int widestHost = m_gateway->GetTextExtent(m_gateway->GetValue()).x;
+    for (const wxString& name : m_hostNames)
+        widestHost = std::max(widestHost, m_gateway->GetTextExtent(name).x);
+    m_gateway->InvalidateBestSize();
+    const int gateway = std::max({kGatewayWidth, m_gateway->GetSizeFromTextSize(widestHost).x,
+                                  m_gateway->GetBestSize().x});
+    bool grew = false;
+    const auto atLeast = [&grew](wxWindow* field, int width) {
+        if (field->GetMinSize().x < width) {
+            field->SetMinSize(wxSize(width, -1));
+            grew = true;
+        }
+    };
+    atLeast(m_port, port.x);
+    atLeast(m_gateway, gateway);
+    if (grew && IsShown() && GetSizer()) {
+        // Measured again once on the screen, where the desktop's styles
+        // may ask for more: the dialog grows to hold them.
+        GetSizer()->SetSizeHints(this);
+        Layout();
+    }
+}
+
 int ConnSettings::ShowModal(bool force)
 {
     if (!force && tw::IsInstalledEventVersion()) {
         m_userName->Enable(false);
         m_password->Enable(false);
     }
+    CallAfter(&ConnSettings::FitDropDowns);
     return wxDialog::ShowModal();
 }
 

@@ -147,6 +147,8 @@ public:
 
 private:
     void ShowConnectionType(int selection, bool query);
+    // Gives the port and gateway fields the width their texts need.
+    void FitDropDowns();
 
     wxSQLite3Database* m_productDb = nullptr;
 };

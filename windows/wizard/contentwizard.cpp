@@ -446,8 +446,13 @@ void ContentWizard::FitShownPage()
     // large for the page's room is reached by scrolling.
     const int room = page->GetClientSize().x;
     if (page->GetSizer() && page->GetSizer()->GetMinSize().x > room) {
-        tw::wizard::WrapWideTexts(page, room - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page) - 2 * kPageEdge);
+        const int width = room - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page) - 2 * kPageEdge;
+        tw::wizard::WrapWideTexts(page, width);
         tw::wizard::FitLabels(page);
+        // Rows of controls side by side (a check box and its long button)
+        // that are still wider than the page break their widest texts too.
+        if (tw::wizard::FitRowsToWidth(page->GetSizer(), width))
+            tw::wizard::FitLabels(page);
     }
     page->FitInside();
     page->Layout();

@@ -1,7 +1,9 @@
 #include "windows/wizard/wizardpagebase.h"
 
 #include <algorithm>
+#include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcscreen.h>
@@ -160,6 +162,123 @@ void WrapWideTexts(wxWindow* parent, int width)
             box->SetLabel(LineBreaker().Break(box, box->GetLabel(), width - kMarkWidth));
         child->InvalidateBestSize();
     }
+}
+
+namespace {
+
+bool Breakable(wxWindow* w)
+{
+    return w && w->IsShown()
+           && (dynamic_cast<wxStaticTextBase*>(w) || dynamic_cast<wxCheckBox*>(w) || dynamic_cast<wxButton*>(w));
+}
+
+// The text of a control as it was given, without the line breaks of an
+// earlier fitting.
+wxString WholeText(wxWindow* w)
+{
+    wxString text = w->GetLabel();
+    text.Replace("\n", " ");
+    return text;
+}
+
+// The width of the widest line of a control's text in its font.
+int TextWidth(wxWindow* w, const wxString& text)
+{
+    int widest = 0;
+    for (const wxString& line : wxSplit(wxControl::RemoveMnemonics(text), '\n', '\0'))
+        widest = std::max(widest, w->GetTextExtent(line).x);
+    return widest;
+}
+
+// Breaks the text of `w` into lines so that the control is no wider than
+// `width` (its own edges and mark kept). False, with the control as it
+// was, when no break makes it narrower.
+bool BreakTo(wxWindow* w, int width)
+{
+    w->InvalidateBestSize();
+    const int before = w->GetEffectiveMinSize().x;
+    const wxSize minBefore = w->GetMinSize();
+    const wxString label = w->GetLabel();
+    // What the control needs beside its text: mark, padding, borders.
+    const int edges = std::max(0, before - TextWidth(w, label));
+    const wxString broken = LineBreaker().Break(w, WholeText(w), std::max(1, width - edges));
+    if (broken == label)
+        return false;
+    w->SetMinSize(wxDefaultSize);
+    w->SetLabel(broken);
+    w->InvalidateBestSize();
+    if (w->GetBestSize().x < before)
+        return true;
+    // Nothing gained (one word wider than the room).
+    w->SetLabel(label);
+    w->SetMinSize(minBefore);
+    w->InvalidateBestSize();
+    return false;
+}
+
+void CollectBreakable(wxSizer* sizer, std::vector<wxWindow*>& out)
+{
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        if (!item->IsShown())
+            continue;
+        if (item->IsSizer())
+            CollectBreakable(item->GetSizer(), out);
+        else if (Breakable(item->GetWindow()))
+            out.push_back(item->GetWindow());
+    }
+}
+
+int SideBorders(const wxSizerItem* item)
+{
+    const int flags = item->GetFlag();
+    return item->GetBorder() * (((flags & wxLEFT) ? 1 : 0) + ((flags & wxRIGHT) ? 1 : 0));
+}
+
+bool Across(wxSizer* sizer)
+{
+    if (auto* box = dynamic_cast<wxBoxSizer*>(sizer))
+        return box->GetOrientation() == wxHORIZONTAL;
+    if (auto* grid = dynamic_cast<wxGridSizer*>(sizer))
+        return grid->GetEffectiveColsCount() > 1;
+    return false;
+}
+
+} // namespace
+
+bool FitRowsToWidth(wxSizer* sizer, int width)
+{
+    if (!sizer || width <= 0)
+        return false;
+    bool broke = false;
+    if (Across(sizer)) {
+        // The widest text first, again and again, until the row fits.
+        std::vector<wxWindow*> candidates;
+        CollectBreakable(sizer, candidates);
+        for (size_t round = 0; round < 4 * candidates.size() + 4; ++round) {
+            const int excess = sizer->CalcMin().x - width;
+            if (excess <= 0 || candidates.empty())
+                break;
+            auto widest = std::max_element(candidates.begin(), candidates.end(), [](wxWindow* a, wxWindow* b) {
+                return a->GetEffectiveMinSize().x < b->GetEffectiveMinSize().x;
+            });
+            if (BreakTo(*widest, (*widest)->GetEffectiveMinSize().x - excess))
+                broke = true;
+            else
+                candidates.erase(widest);
+        }
+        return broke;
+    }
+    const int inner = dynamic_cast<wxStaticBoxSizer*>(sizer) ? width - 2 * kMarkHeight : width;
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        if (!item->IsShown())
+            continue;
+        const int room = inner - SideBorders(item);
+        if (item->IsSizer())
+            broke = FitRowsToWidth(item->GetSizer(), room) || broke;
+        else if (Breakable(item->GetWindow()) && item->GetWindow()->GetEffectiveMinSize().x > room)
+            broke = BreakTo(item->GetWindow(), room) || broke;
+    }
+    return broke;
 }
 
 void InvalidateBestSizes(wxWindow* parent)

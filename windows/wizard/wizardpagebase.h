@@ -61,6 +61,14 @@ void FitLabels(wxWindow* parent);
 // lets it be measured afresh. Texts that fit are left as they are.
 void WrapWideTexts(wxWindow* parent, int width);
 
+// Breaks texts into lines until every row of `sizer` (and of the sizers in
+// it) is no wider than `width`: in a row of controls side by side (a grid
+// too) that is wider, the widest label, check box or button breaks its text
+// at spaces until the row fits or no text can break further; a control
+// alone that is wider breaks to the width. Returns whether any text broke
+// (FitLabels then gives the broken texts their room).
+bool FitRowsToWidth(wxSizer* sizer, int width);
+
 // Forgets the best size every window under `parent` remembers, so the next
 // layout measures them in the fonts they show now.
 void InvalidateBestSizes(wxWindow* parent);
