@@ -27,11 +27,18 @@
 #include <sqlite3.h>
 
 #include "core/DatabaseFailure.h"
+#include "core/InitFiles.h"
+#include "core/NoticeRecord.h"
 #include "core/QueryBudget.h"
 #include "core/SqliteHandle.h"
 #include "platform/AppLookup.h"
 #include "platform/Locations.h"
 #include "platform/UiHooks.h"
+
+using tw::init_files::NoticeRecord;
+using tw::init_files::RemoveNoticeRecord;
+using tw::init_files::TellNoticeRecord;
+using tw::init_files::WriteNoticeRecord;
 
 namespace {
 
@@ -491,87 +498,6 @@ void RefuseDamagedZonesUpdate(const wxString& pending, const wxString& problem)
     }
     LogDetail(told + wxS(" (") + detail + wxS(")"));
     Tell(told);
-}
-
-// The box of an installation that could not carry the user's selections
-// over is kept on the disk as <installed>.notice from before the new file
-// takes the installed name until the box has been shown: a start stopped
-// in between (a kill, a power cut) leaves it for the next start to show.
-wxString NoticeRecord(const wxString& installed)
-{
-    return installed + wxS(".notice");
-}
-
-// Writes the record of a box still to show by way of a copy beside it,
-// written to the disk and renamed in one step, so that the record is whole
-// or absent. 0, or the system's error number.
-int WriteNoticeRecord(const wxString& installed, const wxString& text)
-{
-    const wxString record = NoticeRecord(installed);
-    const wxString tmp = record + wxS(".part");
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    const int fd = open(tmp.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    for (size_t done = 0; done < bytes.length() && error == 0;) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.length() - done);
-        if (put >= 0)
-            done += static_cast<size_t>(put);
-        else if (errno != EINTR)
-            error = errno;
-    }
-    if (error == 0 && fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && !RenameInOneStep(tmp, record))
-        error = errno;
-    if (error != 0) {
-        if (wxFileExists(tmp))
-            wxRemoveFile(tmp);
-        return error;
-    }
-    SyncToDisk(FolderOf(record), true);
-    return 0;
-}
-
-// Removes the record of a box and what a write of it cut short left.
-void RemoveNoticeRecord(const wxString& installed)
-{
-    for (const wxString& path : {NoticeRecord(installed), NoticeRecord(installed) + wxS(".part")})
-        if (wxFileExists(path))
-            wxRemoveFile(path);
-}
-
-// Shows the box a record holds, or `text` when there is no record that can
-// be read, and then removes the record: a stop while the box shows leaves
-// it to be shown once more at the next start.
-void TellNoticeRecord(const wxString& installed, wxString text)
-{
-    const wxString record = NoticeRecord(installed);
-    if (wxFileExists(record)) {
-        std::string bytes;
-        const int fd = open(record.fn_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            char buffer[4096];
-            ssize_t got = 0;
-            while ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-                if (got > 0)
-                    bytes.append(buffer, static_cast<size_t>(got));
-            if (got < 0)
-                LogDetail(record + wxS(": ") + SystemText(errno));
-            close(fd);
-        } else {
-            LogDetail(record + wxS(": ") + SystemText(errno));
-        }
-        const wxString recorded = wxString::FromUTF8(bytes.data(), bytes.size());
-        if (!recorded.empty())
-            text = recorded;
-    }
-    if (!text.empty())
-        Tell(text);
-    RemoveNoticeRecord(installed);
 }
 
 } // namespace
@@ -1479,89 +1405,6 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     return replaced;
 }
 
-// ---------------------------------------------------------------- race archive
-
-wxString CInit::GetProductDBArchivePath()
-{
-    return GetProductDBPath() + wxS(".ar");
-}
-
-void CInit::ArchiveProductDB(bool refresh)
-{
-    const wxString catalogue = GetProductDBPath();
-    const wxString archive = catalogue + wxS(".ar");
-    if (wxFileExists(archive) != refresh)
-        return;
-    if (const int error = CopyWhole(catalogue, archive, true)) {
-        wxLogError("Failed to make archive copy of %s", kProductDb);
-        LogDetail(archive + wxS(": ") + SystemText(error));
-    }
-    const wxString stale = catalogue + wxS(".rs");
-    if (wxFileExists(stale))
-        wxRemoveFile(stale);
-}
-
-bool CInit::RestoreProductDB()
-{
-    const wxString catalogue = GetProductDBPath();
-    const wxString backup = catalogue + wxS(".bk");
-    const wxString archive = catalogue + wxS(".ar");
-    const wxString part = catalogue + wxS(".part");
-    if (wxFileExists(backup))
-        wxRemoveFile(backup);
-    if (!wxFileExists(archive))
-        return false;
-    auto fail = [&](const wxString& told, const wxString& detail) {
-        if (wxFileExists(part))
-            wxRemoveFile(part);
-        RemoveJournals(part);
-        LogDetail(catalogue + wxS(": ") + detail);
-        wxLogError("%s", told);
-        return false;
-    };
-    const wxString restoreFailed =
-        wxString::Format("Restore of product database %s failed (%%s); the product database stays as it was, "
-                         "and the restore is tried again at the next start.",
-                         kProductDb);
-    // The catalogue's own journal is played back into it, never into the
-    // copy that takes its name.
-    try {
-        SettleJournal(catalogue);
-    } catch (const wxSQLite3Exception& e) {
-        if (tw::HeldElsewhere(e)) {
-            LogDetail(catalogue + wxS(" is in use by another program; the race archive stays for the next start (") +
-                      e.GetMessage() + wxS(")."));
-            return false;
-        }
-        return fail(wxString::Format(restoreFailed, CInit::UnusableReason(e)), e.GetMessage());
-    }
-    if (const int error = CopyAndSync(archive, part))
-        return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
-    SetNormalFilePermissions(part);
-    Step(catalogue, "archive copied");
-    if (const int error = KeepAs(catalogue, backup))
-        return fail(wxString::Format("Backup of current product database %s failed during restore operation.",
-                                     kProductDb),
-                    SystemText(error));
-    Step(catalogue, "backup kept");
-    if (!RenameInOneStep(part, catalogue)) {
-        const int error = errno;
-        return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
-    }
-    SyncToDisk(FolderOf(catalogue), true);
-    Step(catalogue, "archive placed");
-    wxRemoveFile(archive);
-    Step(catalogue, "archive removed");
-    return true;
-}
-
-void CInit::CleanupProductDBArchive()
-{
-    const wxString archive = GetProductDBArchivePath();
-    if (wxFileExists(archive))
-        wxRemoveFile(archive);
-}
-
 // ---------------------------------------------------------------- applications
 
 bool CInit::GetInstalledApplicationPath(const wxString& bundleName, wxString& path,
@@ -1589,3 +1432,24 @@ wxString CInit::GetZozorDialerPath(wxString& resourcesDir)
     }
     return wxString();
 }
+
+// ---------------------------------------------------------------- shared file steps
+
+// The steps above, for the notice records and the race archive.
+namespace tw::init_files {
+
+bool SyncToDisk(const wxString& path, bool folder) { return ::SyncToDisk(path, folder); }
+wxString FolderOf(const wxString& path) { return ::FolderOf(path); }
+bool RenameInOneStep(const wxString& from, const wxString& to) { return ::RenameInOneStep(from, to); }
+int CopyAndSync(const wxString& src, const wxString& dst) { return ::CopyAndSync(src, dst); }
+int CopyWhole(const wxString& src, const wxString& dst, bool overwrite) { return ::CopyWhole(src, dst, overwrite); }
+wxString WriteFailureReason(int error) { return ::WriteFailureReason(error); }
+wxString SystemText(int error) { return ::SystemText(error); }
+void RemoveJournals(const wxString& db) { ::RemoveJournals(db); }
+void SettleJournal(const wxString& installed) { ::SettleJournal(installed); }
+int KeepAs(const wxString& installed, const wxString& kept) { return ::KeepAs(installed, kept); }
+void Step(const wxString& installed, const char* step) { ::Step(installed, step); }
+void LogDetail(const wxString& text) { ::LogDetail(text); }
+void Tell(const wxString& message) { ::Tell(message); }
+
+} // namespace tw::init_files
