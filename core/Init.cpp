@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -35,9 +37,12 @@
 #include "platform/Locations.h"
 #include "platform/UiHooks.h"
 
-using tw::init_files::NoticeRecord;
+using tw::init_files::IdentityOf;
+using tw::init_files::NoticeRecordPath;
+using tw::init_files::ReadNoticeRecord;
 using tw::init_files::RemoveNoticeRecord;
-using tw::init_files::TellNoticeRecord;
+using tw::init_files::SameUnchanged;
+using tw::init_files::StepDone;
 using tw::init_files::WriteNoticeRecord;
 
 namespace {
@@ -367,15 +372,17 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
     return Found::Usable;
 }
 
-// The tables the selections live in, and the column each is keyed by.
+// The tables the selections live in, the column each is keyed by, and the
+// column of the name the user knows a row by.
 struct SelectionTable {
     std::vector<wxString> Selections::*list;
     const char* table;
     const char* key;
+    const char* name;
 };
 const SelectionTable kSelectionTables[] = {
-    {&Selections::buoys, "Buoys", "StationID"},
-    {&Selections::zones, "MZones", "zcode"},
+    {&Selections::buoys, "Buoys", "StationID", "BuoyName"},
+    {&Selections::zones, "MZones", "zcode", "description"},
 };
 
 // How many rows of the table hold another mark than the selections put into
@@ -428,8 +435,9 @@ bool Intact(wxSQLite3Database& db, const wxString& table, wxString& problem)
 // leaves them out without an error: unless every row then holds its mark
 // as the table itself tells and the two tables and their indexes prove
 // sound, nothing is written and false is returned with what was found in
-// `problem` (the file is damaged). Throws wxSQLite3Exception.
-bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString& problem)
+// `problem` (the file is damaged). `dropped` gets the kept keys the new
+// database does not hold. Throws wxSQLite3Exception.
+bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString& problem, Selections& dropped)
 {
     // The kept keys are compared in memory, not in a file of their own.
     target.ExecuteUpdate("PRAGMA temp_store=MEMORY");
@@ -440,7 +448,8 @@ bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString&
         wxSQLite3Statement chosen = target.PrepareStatement(update + wxS(" SET selected=1 WHERE ") + t.key + wxS("=?"));
         for (const wxString& key : kept.*t.list) {
             chosen.Bind(1, key);
-            chosen.ExecuteUpdate();
+            if (chosen.ExecuteUpdate() == 0)
+                (dropped.*t.list).push_back(key);
             chosen.Reset();
         }
     }
@@ -467,11 +476,11 @@ bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString&
 // of a store of selections; false when the file proved damaged (see
 // CopySelections). Throws wxSQLite3Exception (the new file is then left as
 // it was when the connection closes).
-bool CarryOverSelections(wxSQLite3Database& target, const Selections& kept, wxString& problem)
+bool CarryOverSelections(wxSQLite3Database& target, const Selections& kept, wxString& problem, Selections& dropped)
 {
     tw::QueryBudget budget(target, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
     try {
-        return CopySelections(target, kept, problem);
+        return CopySelections(target, kept, problem, dropped);
     } catch (const wxSQLite3Exception&) {
         if (budget.Exceeded())
             throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("copying the selections took too long"));
@@ -498,6 +507,88 @@ void RefuseDamagedZonesUpdate(const wxString& pending, const wxString& problem)
     }
     LogDetail(told + wxS(" (") + detail + wxS(")"));
     Tell(told);
+}
+
+// The chosen buoys and zones of `dropped` as the user knows them, read from
+// the installed database that holds them: "<key> (<name>)", or the key
+// alone where there is no name or it cannot be read.
+Selections NamedChoices(const wxString& installed, const Selections& dropped)
+{
+    Selections named;
+    wxSQLite3Database db;
+    try {
+        db.Open(installed, wxString(), WXSQLITE_OPEN_READONLY);
+        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
+    } catch (const wxSQLite3Exception& e) {
+        LogDetail(installed + wxS(": ") + e.GetMessage());
+    }
+    for (const SelectionTable& t : kSelectionTables) {
+        std::map<wxString, wxString> names;
+        if (db.IsOpen() && !(dropped.*t.list).empty()) {
+            tw::QueryBudget budget(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
+            try {
+                wxSQLite3ResultSet rows = db.ExecuteQuery(wxString(wxS("SELECT ")) + t.key + wxS(", ") + t.name +
+                                                          wxS(" FROM ") + t.table + wxS(" WHERE selected=1"));
+                while (rows.NextRow())
+                    names.emplace(rows.GetAsString(0), rows.GetAsString(1));
+            } catch (const wxSQLite3Exception& e) {
+                LogDetail(installed + wxS(": ") + e.GetMessage());
+            }
+        }
+        std::vector<wxString>& list = named.*t.list;
+        for (const wxString& key : dropped.*t.list) {
+            if (key.empty())
+                continue;
+            wxString name;
+            for (const wxUniChar c : names[key])
+                name += c.GetValue() < 32 || c.GetValue() == 127 ? wxUniChar(' ') : c;
+            name.Trim(true).Trim(false);
+            const wxString shown = name.empty() || name == key ? key : key + wxS(" (") + name + wxS(")");
+            if (std::find(list.begin(), list.end(), shown) == list.end())
+                list.push_back(shown);
+        }
+    }
+    CloseQuietly(db);
+    return named;
+}
+
+// The box that names the chosen buoys and zones a marine-zones update no
+// longer offers (`named`, NamedChoices): at most kListed of each, the rest
+// counted (the whole list goes to the log). Empty when there are none.
+wxString DroppedChoicesNotice(const Selections& named)
+{
+    constexpr size_t kListed = 10;
+    const size_t buoys = named.buoys.size();
+    const size_t zones = named.zones.size();
+    if (buoys + zones == 0)
+        return wxString();
+    wxString what;
+    if (buoys)
+        what = buoys == 1 ? wxS("buoy") : wxS("buoys");
+    if (buoys && zones)
+        what += wxS(" and ");
+    if (zones)
+        what += zones == 1 ? wxS("zone") : wxS("zones");
+    const bool one = buoys + zones == 1;
+    wxString told = wxS("The update of the ") + DatabaseName(Kind::MarineZones) + wxS(" was installed. It no longer offers ") +
+                    (one ? wxS("this ") : wxS("these ")) + what + wxS(" you chose, so ") +
+                    (one ? wxS("it is") : wxS("they are")) + wxS(" no longer chosen:");
+    bool cut = false;
+    for (const auto& [list, heading] : {std::pair(&named.buoys, buoys == 1 ? "Buoy" : "Buoys"),
+                                        std::pair(&named.zones, zones == 1 ? "Zone" : "Zones")}) {
+        if (list->empty())
+            continue;
+        told << wxS("\n") << heading << wxS(": ");
+        for (size_t i = 0; i < list->size() && i < kListed; ++i)
+            told << (i ? wxS(", ") : wxS("")) << (*list)[i];
+        if (list->size() > kListed) {
+            told << wxS(", and ") << static_cast<unsigned long>(list->size() - kListed) << wxS(" more");
+            cut = true;
+        }
+    }
+    if (cut)
+        told << wxS("\nThe whole list is in the log file.");
+    return told;
 }
 
 } // namespace
@@ -1002,11 +1093,15 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
     wxString detail;
     const Found found = CheckFile(old, kind, &why, &detail);
     if (found == Found::Usable) {
-        if (RenameInOneStep(old, installed))
-            wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
-        else
+        tw::init_files::NoticeRecord record;
+        if (!RenameInOneStep(old, installed))
             wxLogError("The database %s is missing and its previous version %s could not be put back.", installed,
                        old);
+        else if (ReadNoticeRecord(installed, record) && StepDone(installed, record))
+            // This finishes a put-back that a stopped start recorded: its box tells it.
+            LogDetail("The database " + installed + " was missing; its previous version " + old + " was put back.");
+        else
+            wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
         return true;
     }
     wxString told;
@@ -1038,7 +1133,7 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
 
 } // namespace
 
-bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogue)
+bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogue, const wxString& notice)
 {
     const wxString old = installedPath + wxS(".old");
     if (!wxFileExists(old))
@@ -1051,16 +1146,38 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
         return false;
     }
     const wxString bad = installedPath + wxS(".bad");
-    if (wxFileExists(installedPath) && !RenameWithJournals(installedPath, bad))
-        return false;
-    if (!RenameInOneStep(old, installedPath)) {
-        RenameWithJournals(bad, installedPath);
+    // The box that says so is recorded first: a start stopped before it
+    // shows it leaves it to the next one, which shows it when the previous
+    // version is in place.
+    if (!notice.empty()) {
+        tw::init_files::NoticeRecord record;
+        record.placed = IdentityOf(old);
+        record.text = notice;
+        if (const int error = WriteNoticeRecord(installedPath, record))
+            LogDetail(NoticeRecordPath(installedPath) + wxS(": ") + SystemText(error));
+    }
+    if (wxFileExists(installedPath) && !RenameWithJournals(installedPath, bad)) {
+        RemoveNoticeRecord(installedPath);
         return false;
     }
+    Step(installedPath, "put aside");
+    if (!RenameInOneStep(old, installedPath)) {
+        RenameWithJournals(bad, installedPath);
+        RemoveNoticeRecord(installedPath);
+        return false;
+    }
+    SyncToDisk(FolderOf(installedPath), true);
+    Step(installedPath, "put back");
     LogDetail(wxString::Format("The database %s could not be opened; the previous version was put back "
                                "(the unusable file was kept as %s).",
                                installedPath, bad));
     return true;
+}
+
+void CInit::TellRestoredNotice(const wxString& installedPath, const wxString& notice)
+{
+    Tell(notice);
+    RemoveNoticeRecord(installedPath);
 }
 
 void CInit::SetInstallStepHook(InstallStepHook hook)
@@ -1075,20 +1192,88 @@ void CInit::SetDetailLog(DetailLog log)
 
 namespace {
 
+// What follows a step that moved a file into the database's name (see
+// NoticeRecord.h), once it is done: `placed` runs and the update the step
+// installed is removed from the pending files, then its box is shown. The
+// record goes after that; when the update cannot be removed, it is kept
+// without its box, so that the next start does not install the update once
+// more.
+void EndRecordedStep(const wxString& pending, const wxString& installed, tw::init_files::NoticeRecord record,
+                     const std::function<void()>& placed)
+{
+    bool removed = true;
+    if (record.update.known && SameUnchanged(IdentityOf(pending), record.update)) {
+        if (placed)
+            placed();
+        removed = unlink(pending.fn_str()) == 0;
+        if (removed)
+            SyncToDisk(FolderOf(pending), true);
+        else
+            LogDetail(pending + wxS(": ") + SystemText(errno));
+    }
+    Step(installed, "removed");
+    if (!record.text.empty())
+        Tell(record.text);
+    if (removed) {
+        RemoveNoticeRecord(installed);
+    } else {
+        record.text.clear();
+        WriteNoticeRecord(installed, record);
+    }
+}
+
+// Finishes the step that a start stopped before its end recorded for the
+// database at `installed`: when it was done, as EndRecordedStep; when it
+// was not, the record is forgotten and nothing of it is told. True when
+// the pending update is the one that step installed (it is removed when
+// it can be, and is not to be installed again).
+bool FinishRecordedStep(const wxString& pending, const wxString& installed, const std::function<void()>& placed)
+{
+    tw::init_files::NoticeRecord record;
+    wxString problem;
+    if (!ReadNoticeRecord(installed, record, &problem)) {
+        if (!problem.empty()) {
+            LogDetail(NoticeRecordPath(installed) + wxS(" was not used: ") + problem);
+            RemoveNoticeRecord(installed);
+        }
+        return false;
+    }
+    // A database missing beside its previous version that could not be put
+    // back now keeps the record for the start that puts it back.
+    if (!wxFileName::Exists(installed))
+        return false;
+    if (!StepDone(installed, record)) {
+        LogDetail(NoticeRecordPath(installed) + wxS(": the start that recorded it was stopped before its step was "
+                                                    "done, so it is not told: ") +
+                  record.text);
+        RemoveNoticeRecord(installed);
+        return false;
+    }
+    const bool installedIt = record.update.known && SameUnchanged(IdentityOf(pending), record.update);
+    if (installedIt)
+        LogDetail(pending + wxS(" was installed by a start that was stopped before it removed it; it is removed now."));
+    EndRecordedStep(pending, installed, record, placed);
+    return installedIt;
+}
+
 // Clears what an installation (or a restore of the race archive) that was
 // cut short left: the new copy beside the installed database with its
 // journals, a second name of the installed file not yet given its place,
-// and any journal beside the pending file. Nothing writes the pending file:
-// a journal there is left by an older version of the program, and would
-// make every check of the download fail.
-void ClearInterruptedInstall(const wxString& pending, const wxString& installed, Kind kind)
+// and any journal beside the pending file, once the step it recorded is
+// finished (FinishRecordedStep, whose result it returns). Nothing writes
+// the pending file: a journal there is left by an older version of the
+// program, and would make every check of the download fail.
+bool ClearInterruptedInstall(const wxString& pending, const wxString& installed, Kind kind,
+                             const std::function<void()>& placed = {})
 {
     PutBackMissingDatabase(installed, kind);
+    const bool installedIt = FinishRecordedStep(pending, installed, placed);
     for (const char* suffix : {".part", ".old.part", ".bad.part", ".bk.part"})
         if (wxFileExists(installed + suffix))
             wxRemoveFile(installed + suffix);
     RemoveJournals(installed + wxS(".part"));
     RemoveJournals(pending);
+    return installedIt;
 }
 
 // Plays back the journal that the installed database was left with (the
@@ -1171,16 +1356,22 @@ int KeepAs(const wxString& installed, const wxString& kept)
 // disk, the installed file is kept as <installed><keptAs> (.old, the
 // previous version; .bad, a file that could not be read), and the copy
 // takes the installed name with one rename. The pending file is removed
-// only after that, and after `placed`. When a step fails the installed
-// database and the pending file stay as they were, a box says so and false
-// is returned; an installed file whose journal another program holds
-// (waited for kBusyTimeoutMs) is only logged: opening it tells that.
+// only after that, and after `placed`; then the box `prepare` left in
+// `notice` (when it left one) is shown. What the rename does, the update it
+// installs and that box are recorded beside the installed file before the
+// installed file is touched (NoticeRecord.h), so that a start stopped after
+// the rename neither installs the update once more nor loses the box, and
+// one stopped before it tells nothing of it. When a step fails the
+// installed database and the pending file stay as they were, a box says so
+// and false is returned; an installed file whose journal another program
+// holds (waited for kBusyTimeoutMs) is only logged: opening it tells that.
 bool InstallUpdate(const wxString& pending, const wxString& installed, const wxString& name,
                    const std::function<bool(const wxString&)>& prepare, const std::function<void()>& placed = {},
-                   const wxString& keptAs = wxS(".old"))
+                   const wxString& keptAs = wxS(".old"), const wxString* notice = nullptr)
 {
     const wxString part = installed + wxS(".part");
     auto clear = [&] {
+        RemoveNoticeRecord(installed);
         if (wxFileExists(part))
             wxRemoveFile(part);
         RemoveJournals(part);
@@ -1221,6 +1412,14 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
     if (!SyncToDisk(part))
         return failed("writing the copy to the disk", errno);
     Step(installed, "written");
+    tw::init_files::NoticeRecord record;
+    record.placed = IdentityOf(part);
+    record.update = IdentityOf(pending);
+    if (notice)
+        record.text = *notice;
+    if (const int error = WriteNoticeRecord(installed, record))
+        return failed("recording the installation", error);
+    Step(installed, "recorded");
     if (const int error = KeepAs(installed, installed + keptAs))
         return failed("keeping the installed file", error);
     Step(installed, "kept");
@@ -1228,10 +1427,7 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
         return failed("putting the copy in place", errno);
     SyncToDisk(FolderOf(installed), true);
     Step(installed, "placed");
-    if (placed)
-        placed();
-    wxRemoveFile(pending);
-    Step(installed, "removed");
+    EndRecordedStep(pending, installed, record, placed);
     return true;
 }
 
@@ -1247,17 +1443,27 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     // A pending file that is not empty is due whenever its installed
     // counterpart exists: the installed database is written to while the
     // program runs, so comparing file times would pass an update over.
-    const bool catIsPending = wxFileExists(catPending) && FileSize(catPending) > 0;
-    if (catIsPending && open.catalogue)
+    auto isPending = [](const wxString& pending) { return wxFileExists(pending) && FileSize(pending) > 0; };
+    if (isPending(catPending) && open.catalogue)
         return false;
-    const bool mzIsPending = wxFileExists(mzPending) && FileSize(mzPending) > 0;
-    if (mzIsPending && open.marineZones)
+    if (isPending(mzPending) && open.marineZones)
         return false;
 
-    if (!open.catalogue)
-        ClearInterruptedInstall(catPending, catInstalled, Kind::Catalogue);
-    if (!open.marineZones)
-        ClearInterruptedInstall(mzPending, mzInstalled, Kind::MarineZones);
+    // What follows a new catalogue in place.
+    auto cataloguePlaced = [restoreArchive] {
+        if (restoreArchive)
+            CleanupProductDBArchive();
+        else
+            ArchiveProductDB(true);
+    };
+    // An update that a start stopped before its end had installed already
+    // is not installed again (the .old it would replace keeps the previous
+    // version).
+    const bool catFinished =
+        !open.catalogue && ClearInterruptedInstall(catPending, catInstalled, Kind::Catalogue, cataloguePlaced);
+    const bool mzFinished = !open.marineZones && ClearInterruptedInstall(mzPending, mzInstalled, Kind::MarineZones);
+    const bool catIsPending = !catFinished && isPending(catPending);
+    const bool mzIsPending = !mzFinished && isPending(mzPending);
 
     // An update is installed from a usable download over an installed
     // database that no other program holds: a download another program
@@ -1306,22 +1512,16 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     const bool mzDue =
         mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones, nullptr);
 
-    bool replaced = false;
+    bool replaced = catFinished || mzFinished;
     if (catDue) {
         // A damaged catalogue is kept as <installed>.bad: the previous
         // version stays as it was.
         if (!InstallUpdate(
                 catPending, catInstalled, DatabaseName(Kind::Catalogue), [](const wxString&) { return true; },
-                [restoreArchive] {
-                    if (restoreArchive)
-                        CleanupProductDBArchive();
-                    else
-                        ArchiveProductDB(true);
-                },
-                catDamaged ? wxS(".bad") : wxS(".old")))
+                cataloguePlaced, catDamaged ? wxS(".bad") : wxS(".old")))
             return false;
         replaced = true;
-    } else if (restoreArchive) {
+    } else if (restoreArchive && !catFinished) {
         RestoreProductDB();
     }
 
@@ -1349,9 +1549,10 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         }
         if (!carry)
             LogDetail(mzInstalled + wxS(": ") + detail);
-        // Without the selections, the box that says so is recorded before
-        // the update takes the installed name, and shown once it has.
-        const wxString notCarried =
+        // Without the selections, or with some the update no longer
+        // offers, the box that says so is recorded before the update takes
+        // the installed name, and shown once it has.
+        wxString notice =
             carry ? wxString()
                   : "The marine-zones database (" + mzInstalled + ") could not be read (" + unreadable +
                         "), so the zones and buoys chosen in it could not be carried over into its update. The "
@@ -1359,15 +1560,13 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         // What proved the update damaged, when it did.
         wxString damage;
         auto carryOver = [&](const wxString& part) {
-            if (!carry) {
-                if (const int error = WriteNoticeRecord(mzInstalled, notCarried))
-                    LogDetail(NoticeRecord(mzInstalled) + wxS(": ") + SystemText(error));
+            if (!carry)
                 return true;
-            }
             wxSQLite3Database fresh;
+            Selections dropped;
             try {
                 fresh.Open(part, wxString(), WXSQLITE_OPEN_READWRITE);
-                const bool landed = CarryOverSelections(fresh, kept, damage);
+                const bool landed = CarryOverSelections(fresh, kept, damage, dropped);
                 fresh.Close();
                 if (!landed)
                     return false;
@@ -1385,22 +1584,28 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
                 return false;
             }
             Step(mzInstalled, "carried");
+            const Selections named = NamedChoices(mzInstalled, dropped);
+            notice = DroppedChoicesNotice(named);
+            if (!notice.empty()) {
+                wxString all;
+                for (const auto& [list, what] : {std::pair(&named.buoys, "buoys"), std::pair(&named.zones, "zones")}) {
+                    if (list->empty())
+                        continue;
+                    all << (all.empty() ? wxS("") : wxS("; ")) << what << wxS(": ");
+                    for (size_t i = 0; i < list->size(); ++i)
+                        all << (i ? wxS(", ") : wxS("")) << (*list)[i];
+                }
+                LogDetail(mzPending + wxS(" no longer offers these chosen ") + all);
+            }
             return true;
         };
         if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOver, {},
-                           carry ? wxS(".old") : wxS(".bad"))) {
+                           carry ? wxS(".old") : wxS(".bad"), &notice)) {
             if (!damage.empty())
                 RefuseDamagedZonesUpdate(mzPending, damage);
-            if (!carry)
-                RemoveNoticeRecord(mzInstalled);
             return false;
         }
-        TellNoticeRecord(mzInstalled, notCarried);
         replaced = true;
-    } else if (!mzIsPending) {
-        // A start stopped after it installed an update without the
-        // selections, before it said so.
-        TellNoticeRecord(mzInstalled, wxString());
     }
     return replaced;
 }

@@ -3,9 +3,11 @@
 // archive copy, and the download folders given to batches without one.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -469,6 +471,72 @@ void CopyFolder(const wxString& from, const wxString& to)
     fs::copy(fs::path(std::string(from.fn_str())), target, fs::copy_options::recursive);
 }
 
+// Runs `start` (the program's start, or a part of it) in a child process
+// that is killed (SIGKILL) when it reaches the install step `stop`, as a
+// kill or a power cut ends the program there. The boxes the child showed
+// before it was killed join the test's record of boxes. False when the
+// child was not killed at that step.
+bool KilledAt(const wxString& stop, const std::function<void()>& start)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        close(out[0]);
+        const rlimit noCore {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const size_t shownBefore = tw::test::Ui().boxes.size();
+        auto report = [&] {
+            std::string text;
+            const auto& boxes = tw::test::Ui().boxes;
+            for (size_t i = shownBefore; i < boxes.size(); ++i)
+                text += boxes[i].caption.utf8_string() + '\x1f' + boxes[i].message.utf8_string() + '\0';
+            for (size_t done = 0; done < text.size();) {
+                const ssize_t put = write(out[1], text.data() + done, text.size() - done);
+                if (put <= 0)
+                    break;
+                done += static_cast<size_t>(put);
+            }
+        };
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            if (step == stop) {
+                report();
+                kill(getpid(), SIGKILL);
+            }
+        });
+        try {
+            start();
+        } catch (...) {
+        }
+        report();
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            text.append(buffer, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\0', at);
+        const std::string box = text.substr(at, end - at);
+        const size_t split = box.find('\x1f');
+        tw::MessageBoxRequest shown;
+        shown.caption = wxString::FromUTF8(box.substr(0, split));
+        shown.message = wxString::FromUTF8(box.substr(split + 1));
+        tw::test::Ui().boxes.push_back(shown);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 } // namespace
 
 // The user's stations and zones in the installed marine-zones database, and
@@ -505,9 +573,10 @@ protected:
         EXPECT_EQ(Selected("Buoys", "StationID"), buoys);
         EXPECT_EQ(Selected("MZones", "zcode"), zones);
         EXPECT_EQ(QueryTexts(installed, "PRAGMA quick_check"), std::vector<wxString>{"ok"});
-        // The previous version; or, when the installation was stopped after
-        // the new file was in place, the same one installed once more.
-        EXPECT_TRUE(Version(installed + ".old") == 200 || Version(installed + ".old") == 201);
+        // The previous versions, also when an installation was stopped
+        // after the new file was in place: an update is installed once.
+        EXPECT_EQ(Version(installed + ".old"), 200);
+        EXPECT_EQ(Version(db + "/zir.db.old"), 100);
         EXPECT_EQ(Selected("Buoys", "StationID", installed + ".old"), buoys);
         EXPECT_FALSE(tw::test::BoxShown("Failed to copy user values"));
         wxArrayString left;
@@ -524,13 +593,13 @@ protected:
     std::vector<wxString> zones;
 };
 
-// An installation stopped after any of its steps, as by a kill, and the next
-// start: the user's selections are never lost, and that start installs what
-// was still pending.
+// An installation killed after any of its steps, and the next start: the
+// user's selections are never lost, that start installs what was still
+// pending, and an update already in place is not installed again (the
+// previous versions stay).
 TEST_F(InstallStepsTest, AnInstallationStoppedAfterAnyStepLosesNothing)
 {
     const wxString before = home.Path() + "/before";
-    const wxString killed = home.Path() + "/killed";
     CopyFolder(db, before);
 
     std::vector<wxString> steps;
@@ -547,15 +616,7 @@ TEST_F(InstallStepsTest, AnInstallationStoppedAfterAnyStepLosesNothing)
         tw::test::ClearLog();
         tw::test::ResetUi();
         CopyFolder(before, db);
-        CInit::SetInstallStepHook([&](const wxString& step) {
-            if (step == stop) {
-                CopyFolder(db, killed);
-                throw Stopped();
-            }
-        });
-        EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
-        CInit::SetInstallStepHook({});
-        CopyFolder(killed, db);
+        ASSERT_TRUE(KilledAt(stop, [] { CInit::InstallDatabaseUpdates(false); }));
 
         // The next start.
         ASSERT_TRUE(CInit::InitializeAppFolders());
@@ -1141,15 +1202,14 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
 }
 
 // A damaged installed marine-zones database with a sound update waiting,
-// and an installation stopped after any of its steps, as by a kill: the
-// start that follows tells that the selections could not be carried over
-// (unless the stopped one got that far), once in all, and leaves no record
-// of it behind; a third start says nothing.
+// and an installation killed after any of its steps: the start that
+// follows tells that the selections could not be carried over (unless the
+// killed one got that far), once in all, and leaves no record of it
+// behind; a third start says nothing.
 TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
 {
     ZeroPage(installed, LeafPageOf(installed, "Buoys"));
     const wxString before = home.Path() + "/before";
-    const wxString killed = home.Path() + "/killed";
     CopyFolder(db, before);
     const wxString told = "Notice: The marine-zones database (" + installed + ") could not be read (";
 
@@ -1168,15 +1228,7 @@ TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
         tw::test::ResetUi();
         CopyFolder(before, db);
         tw::test::SeenBoxes seen;
-        CInit::SetInstallStepHook([&](const wxString& step) {
-            if (step == stop) {
-                CopyFolder(db, killed);
-                throw Stopped();
-            }
-        });
-        EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
-        CInit::SetInstallStepHook({});
-        CopyFolder(killed, db);
+        ASSERT_TRUE(KilledAt(stop, [] { CInit::InstallDatabaseUpdates(false); }));
 
         // The next start.
         ASSERT_TRUE(CInit::InitializeAppFolders());
