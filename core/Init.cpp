@@ -547,6 +547,7 @@ Selections NamedChoices(const wxString& installed, const Selections& dropped)
             if (std::find(list.begin(), list.end(), shown) == list.end())
                 list.push_back(shown);
         }
+        std::sort(list.begin(), list.end());
     }
     CloseQuietly(db);
     return named;
