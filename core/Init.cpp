@@ -8,12 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -28,6 +26,7 @@
 // After the wrapper, whose names some of SQLite's macros would replace.
 #include <sqlite3.h>
 
+#include "core/ChoicesNoLongerOffered.h"
 #include "core/DatabaseFailure.h"
 #include "core/InitFiles.h"
 #include "core/NoticeRecord.h"
@@ -37,11 +36,14 @@
 #include "platform/Locations.h"
 #include "platform/UiHooks.h"
 
+using tw::init_files::ChoicesNoLongerOfferedNotice;
+using tw::init_files::EndRecordedStep;
+using tw::init_files::FinishRecordedStep;
 using tw::init_files::IdentityOf;
+using tw::init_files::NamedChoices;
 using tw::init_files::NoticeRecordPath;
 using tw::init_files::ReadNoticeRecord;
 using tw::init_files::RemoveNoticeRecord;
-using tw::init_files::SameUnchanged;
 using tw::init_files::StepDone;
 using tw::init_files::WriteNoticeRecord;
 
@@ -507,89 +509,6 @@ void RefuseDamagedZonesUpdate(const wxString& pending, const wxString& problem)
     }
     LogDetail(told + wxS(" (") + detail + wxS(")"));
     Tell(told);
-}
-
-// The chosen buoys and zones of `dropped` as the user knows them, read from
-// the installed database that holds them: "<key> (<name>)", or the key
-// alone where there is no name or it cannot be read.
-Selections NamedChoices(const wxString& installed, const Selections& dropped)
-{
-    Selections named;
-    wxSQLite3Database db;
-    try {
-        db.Open(installed, wxString(), WXSQLITE_OPEN_READONLY);
-        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
-    } catch (const wxSQLite3Exception& e) {
-        LogDetail(installed + wxS(": ") + e.GetMessage());
-    }
-    for (const SelectionTable& t : kSelectionTables) {
-        std::map<wxString, wxString> names;
-        if (db.IsOpen() && !(dropped.*t.list).empty()) {
-            tw::QueryBudget budget(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
-            try {
-                wxSQLite3ResultSet rows = db.ExecuteQuery(wxString(wxS("SELECT ")) + t.key + wxS(", ") + t.name +
-                                                          wxS(" FROM ") + t.table + wxS(" WHERE selected=1"));
-                while (rows.NextRow())
-                    names.emplace(rows.GetAsString(0), rows.GetAsString(1));
-            } catch (const wxSQLite3Exception& e) {
-                LogDetail(installed + wxS(": ") + e.GetMessage());
-            }
-        }
-        std::vector<wxString>& list = named.*t.list;
-        for (const wxString& key : dropped.*t.list) {
-            if (key.empty())
-                continue;
-            wxString name;
-            for (const wxUniChar c : names[key])
-                name += c.GetValue() < 32 || c.GetValue() == 127 ? wxUniChar(' ') : c;
-            name.Trim(true).Trim(false);
-            const wxString shown = name.empty() || name == key ? key : key + wxS(" (") + name + wxS(")");
-            if (std::find(list.begin(), list.end(), shown) == list.end())
-                list.push_back(shown);
-        }
-        std::sort(list.begin(), list.end());
-    }
-    CloseQuietly(db);
-    return named;
-}
-
-// The box that names the chosen buoys and zones a marine-zones update no
-// longer offers (`named`, NamedChoices): at most kListed of each, the rest
-// counted (the whole list goes to the log). Empty when there are none.
-wxString DroppedChoicesNotice(const Selections& named)
-{
-    constexpr size_t kListed = 10;
-    const size_t buoys = named.buoys.size();
-    const size_t zones = named.zones.size();
-    if (buoys + zones == 0)
-        return wxString();
-    wxString what;
-    if (buoys)
-        what = buoys == 1 ? wxS("buoy") : wxS("buoys");
-    if (buoys && zones)
-        what += wxS(" and ");
-    if (zones)
-        what += zones == 1 ? wxS("zone") : wxS("zones");
-    const bool one = buoys + zones == 1;
-    wxString told = wxS("The update of the ") + DatabaseName(Kind::MarineZones) + wxS(" was installed. It no longer offers ") +
-                    (one ? wxS("this ") : wxS("these ")) + what + wxS(" you chose, so ") +
-                    (one ? wxS("it is") : wxS("they are")) + wxS(" no longer chosen:");
-    bool cut = false;
-    for (const auto& [list, heading] : {std::pair(&named.buoys, buoys == 1 ? "Buoy" : "Buoys"),
-                                        std::pair(&named.zones, zones == 1 ? "Zone" : "Zones")}) {
-        if (list->empty())
-            continue;
-        told << wxS("\n") << heading << wxS(": ");
-        for (size_t i = 0; i < list->size() && i < kListed; ++i)
-            told << (i ? wxS(", ") : wxS("")) << (*list)[i];
-        if (list->size() > kListed) {
-            told << wxS(", and ") << static_cast<unsigned long>(list->size() - kListed) << wxS(" more");
-            cut = true;
-        }
-    }
-    if (cut)
-        told << wxS("\nThe whole list is in the log file.");
-    return told;
 }
 
 } // namespace
@@ -1193,70 +1112,6 @@ void CInit::SetDetailLog(DetailLog log)
 
 namespace {
 
-// What follows a step that moved a file into the database's name (see
-// NoticeRecord.h), once it is done: `placed` runs and the update the step
-// installed is removed from the pending files, then its box is shown. The
-// record goes after that; when the update cannot be removed, it is kept
-// without its box, so that the next start does not install the update once
-// more.
-void EndRecordedStep(const wxString& pending, const wxString& installed, tw::init_files::NoticeRecord record,
-                     const std::function<void()>& placed)
-{
-    bool removed = true;
-    if (record.update.known && SameUnchanged(IdentityOf(pending), record.update)) {
-        if (placed)
-            placed();
-        removed = unlink(pending.fn_str()) == 0;
-        if (removed)
-            SyncToDisk(FolderOf(pending), true);
-        else
-            LogDetail(pending + wxS(": ") + SystemText(errno));
-    }
-    Step(installed, "removed");
-    if (!record.text.empty())
-        Tell(record.text);
-    if (removed) {
-        RemoveNoticeRecord(installed);
-    } else {
-        record.text.clear();
-        WriteNoticeRecord(installed, record);
-    }
-}
-
-// Finishes the step that a start stopped before its end recorded for the
-// database at `installed`: when it was done, as EndRecordedStep; when it
-// was not, the record is forgotten and nothing of it is told. True when
-// the pending update is the one that step installed (it is removed when
-// it can be, and is not to be installed again).
-bool FinishRecordedStep(const wxString& pending, const wxString& installed, const std::function<void()>& placed)
-{
-    tw::init_files::NoticeRecord record;
-    wxString problem;
-    if (!ReadNoticeRecord(installed, record, &problem)) {
-        if (!problem.empty()) {
-            LogDetail(NoticeRecordPath(installed) + wxS(" was not used: ") + problem);
-            RemoveNoticeRecord(installed);
-        }
-        return false;
-    }
-    // A database missing beside its previous version that could not be put
-    // back now keeps the record for the start that puts it back.
-    if (!wxFileName::Exists(installed))
-        return false;
-    if (!StepDone(installed, record)) {
-        LogDetail(NoticeRecordPath(installed) + wxS(": the start that recorded it was stopped before its step was "
-                                                    "done, so it is not told: ") +
-                  record.text);
-        RemoveNoticeRecord(installed);
-        return false;
-    }
-    const bool installedIt = record.update.known && SameUnchanged(IdentityOf(pending), record.update);
-    if (installedIt)
-        LogDetail(pending + wxS(" was installed by a start that was stopped before it removed it; it is removed now."));
-    EndRecordedStep(pending, installed, record, placed);
-    return installedIt;
-}
-
 // Clears what an installation (or a restore of the race archive) that was
 // cut short left: the new copy beside the installed database with its
 // journals, a second name of the installed file not yet given its place,
@@ -1585,19 +1440,10 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
                 return false;
             }
             Step(mzInstalled, "carried");
-            const Selections named = NamedChoices(mzInstalled, dropped);
-            notice = DroppedChoicesNotice(named);
-            if (!notice.empty()) {
-                wxString all;
-                for (const auto& [list, what] : {std::pair(&named.buoys, "buoys"), std::pair(&named.zones, "zones")}) {
-                    if (list->empty())
-                        continue;
-                    all << (all.empty() ? wxS("") : wxS("; ")) << what << wxS(": ");
-                    for (size_t i = 0; i < list->size(); ++i)
-                        all << (i ? wxS(", ") : wxS("")) << (*list)[i];
-                }
-                LogDetail(mzPending + wxS(" no longer offers these chosen ") + all);
-            }
+            Selections named;
+            for (const SelectionTable& t : kSelectionTables)
+                named.*t.list = NamedChoices(mzInstalled, t.table, t.key, t.name, dropped.*t.list);
+            notice = ChoicesNoLongerOfferedNotice(DatabaseName(Kind::MarineZones), named.buoys, named.zones);
             return true;
         };
         if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOver, {},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 
 #include "core/InitFiles.h"
 #include "core/Numbers.h"
@@ -193,6 +194,59 @@ void RemoveNoticeRecord(const wxString& installed)
     for (const wxString& file : {path, path + wxS(".part")})
         if (wxFileExists(file))
             wxRemoveFile(file);
+}
+
+void EndRecordedStep(const wxString& pending, const wxString& installed, NoticeRecord record,
+                     const std::function<void()>& placed)
+{
+    bool removed = true;
+    if (record.update.known && SameUnchanged(IdentityOf(pending), record.update)) {
+        if (placed)
+            placed();
+        removed = unlink(pending.fn_str()) == 0;
+        if (removed)
+            SyncToDisk(FolderOf(pending), true);
+        else
+            LogDetail(pending + wxS(": ") + SystemText(errno));
+    }
+    Step(installed, "removed");
+    if (!record.text.empty())
+        Tell(record.text);
+    if (removed) {
+        RemoveNoticeRecord(installed);
+    } else {
+        record.text.clear();
+        WriteNoticeRecord(installed, record);
+    }
+}
+
+bool FinishRecordedStep(const wxString& pending, const wxString& installed, const std::function<void()>& placed)
+{
+    NoticeRecord record;
+    wxString problem;
+    if (!ReadNoticeRecord(installed, record, &problem)) {
+        if (!problem.empty()) {
+            LogDetail(NoticeRecordPath(installed) + wxS(" was not used: ") + problem);
+            RemoveNoticeRecord(installed);
+        }
+        return false;
+    }
+    // A database missing beside its previous version that could not be put
+    // back now keeps the record for the start that puts it back.
+    if (!wxFileName::Exists(installed))
+        return false;
+    if (!StepDone(installed, record)) {
+        LogDetail(NoticeRecordPath(installed) + wxS(": the start that recorded it was stopped before its step was "
+                                                    "done, so it is not told: ") +
+                  record.text);
+        RemoveNoticeRecord(installed);
+        return false;
+    }
+    const bool installedIt = record.update.known && SameUnchanged(IdentityOf(pending), record.update);
+    if (installedIt)
+        LogDetail(pending + wxS(" was installed by a start that was stopped before it removed it; it is removed now."));
+    EndRecordedStep(pending, installed, record, placed);
+    return installedIt;
 }
 
 } // namespace tw::init_files

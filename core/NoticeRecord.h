@@ -9,6 +9,8 @@
 // the step was not done: a box is shown only when what it says happened.
 #pragma once
 
+#include <functional>
+
 #include <wx/string.h>
 
 namespace tw::init_files {
@@ -50,5 +52,22 @@ bool ReadNoticeRecord(const wxString& installed, NoticeRecord& record, wxString*
 bool StepDone(const wxString& installed, const NoticeRecord& record);
 // Removes the record and what a write of it cut short left.
 void RemoveNoticeRecord(const wxString& installed);
+
+// What follows a step that moved a file into the database's name at
+// `installed`, once it is done: `placed` runs and the update the step
+// installed (`pending`, when it is still that file) is removed, then the
+// box is shown. The record goes after that; when the update cannot be
+// removed, it is kept without its box, so that the next start does not
+// install the update once more. Calls the install step hook with
+// "removed".
+void EndRecordedStep(const wxString& pending, const wxString& installed, NoticeRecord record,
+                     const std::function<void()>& placed);
+// Finishes the step that a start stopped before its end recorded for the
+// database at `installed`: when it was done, as EndRecordedStep; when it
+// was not, the record is forgotten and nothing of it is told. A record
+// beside a missing database stays (the previous version put back by the
+// next start may finish it). True when the pending update is the one that
+// step installed: it is not to be installed again.
+bool FinishRecordedStep(const wxString& pending, const wxString& installed, const std::function<void()>& placed);
 
 } // namespace tw::init_files
