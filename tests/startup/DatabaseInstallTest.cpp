@@ -1515,6 +1515,29 @@ TEST_F(InstallStepsTest, TheBoxOfChoicesNoLongerOfferedSurvivesAKill)
     });
 }
 
+// A record of a box that does not say which file the step put in place (an
+// older version of the program wrote the box alone, before the step) is
+// not told: nothing shows that what it says happened. It is removed, and
+// nothing else changes.
+TEST_F(DatabaseInstallTest, ABoxRecordedWithoutItsStepIsNotTold)
+{
+    const wxString installed = db + "/MarineZones.db";
+    const std::string before = tw::test::ReadFile(installed);
+    tw::test::WriteFile(installed + ".notice",
+                        "The marine-zones database (" + installed.utf8_string() +
+                            ") could not be read (it is not a database file), so the zones and buoys chosen in it "
+                            "could not be carried over into its update. The update was installed; the file that could "
+                            "not be read was kept as " + installed.utf8_string() + ".bad.");
+    tw::test::SeenBoxes seen;
+    StartTheDatabases();
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+    EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All());
+    EXPECT_EQ(app.marineZonesDbVersion, 200);
+    ResetApp();
+    EXPECT_FALSE(wxFileExists(installed + ".notice"));
+    EXPECT_TRUE(tw::test::ReadFile(installed) == before);
+}
+
 // A damaged database (not a database at all) whose previous version is
 // sound, and a start killed after it put the damaged file aside or after
 // it put the previous version back, before its box: the next start shows
