@@ -134,9 +134,14 @@ std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path,
         return open(why);
     } catch (const wxSQLite3Exception& e) {
         LogForBox(path + wxS(": ") + e.GetMessage());
-        if (!tw::ProvesDamage(e) || !CInit::RestorePreviousDatabase(path, catalogue))
+        const wxString reason = why.empty() ? CInit::UnusableReason(e) : why;
+        if (!tw::ProvesDamage(e) ||
+            !CInit::RestorePreviousDatabase(
+                path, catalogue,
+                PutBackAtStart(catalogue ? wxS("The product database") : wxS("The marine-zones database"), path,
+                               reason)))
             throw;
-        putBack = why.empty() ? CInit::UnusableReason(e) : why;
+        putBack = reason;
     }
     try {
         return open(why);
@@ -364,7 +369,8 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             LogForBox(e.GetMessage());
         }
         productDb.reset();
-        if (damaged && CInit::RestorePreviousDatabase(catPath, true)) {
+        if (damaged && CInit::RestorePreviousDatabase(catPath, true,
+                                                      PutBackAtStart(wxS("The product database"), catPath, why))) {
             catalogueRefused = why;
             try {
                 wxString unreadable;
@@ -388,11 +394,9 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         }
     }
     if (!zonesRefused.empty())
-        tw::MessageBox(PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused), wxS("Notice"),
-                       wxOK | wxICON_WARNING);
+        CInit::TellRestoredNotice(mzPath, PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused));
     if (!catalogueRefused.empty())
-        tw::MessageBox(PutBackAtStart(wxS("The product database"), catPath, catalogueRefused), wxS("Notice"),
-                       wxOK | wxICON_WARNING);
+        CInit::TellRestoredNotice(catPath, PutBackAtStart(wxS("The product database"), catPath, catalogueRefused));
 
     CInit::PerformEventModeSwitch(settings, static_cast<t_evtype>(settings.m_evPrevious),
                                   static_cast<t_evtype>(settings.m_evType));

@@ -26,12 +26,26 @@
 // After the wrapper, whose names some of SQLite's macros would replace.
 #include <sqlite3.h>
 
+#include "core/ChoicesNoLongerOffered.h"
 #include "core/DatabaseFailure.h"
+#include "core/InitFiles.h"
+#include "core/NoticeRecord.h"
 #include "core/QueryBudget.h"
 #include "core/SqliteHandle.h"
 #include "platform/AppLookup.h"
 #include "platform/Locations.h"
 #include "platform/UiHooks.h"
+
+using tw::init_files::ChoicesNoLongerOfferedNotice;
+using tw::init_files::EndRecordedStep;
+using tw::init_files::FinishRecordedStep;
+using tw::init_files::IdentityOf;
+using tw::init_files::NamedChoices;
+using tw::init_files::NoticeRecordPath;
+using tw::init_files::ReadNoticeRecord;
+using tw::init_files::RemoveNoticeRecord;
+using tw::init_files::StepDone;
+using tw::init_files::WriteNoticeRecord;
 
 namespace {
 
@@ -360,15 +374,17 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
     return Found::Usable;
 }
 
-// The tables the selections live in, and the column each is keyed by.
+// The tables the selections live in, the column each is keyed by, and the
+// column of the name the user knows a row by.
 struct SelectionTable {
     std::vector<wxString> Selections::*list;
     const char* table;
     const char* key;
+    const char* name;
 };
 const SelectionTable kSelectionTables[] = {
-    {&Selections::buoys, "Buoys", "StationID"},
-    {&Selections::zones, "MZones", "zcode"},
+    {&Selections::buoys, "Buoys", "StationID", "BuoyName"},
+    {&Selections::zones, "MZones", "zcode", "description"},
 };
 
 // How many rows of the table hold another mark than the selections put into
@@ -421,8 +437,9 @@ bool Intact(wxSQLite3Database& db, const wxString& table, wxString& problem)
 // leaves them out without an error: unless every row then holds its mark
 // as the table itself tells and the two tables and their indexes prove
 // sound, nothing is written and false is returned with what was found in
-// `problem` (the file is damaged). Throws wxSQLite3Exception.
-bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString& problem)
+// `problem` (the file is damaged). `dropped` gets the kept keys the new
+// database does not hold. Throws wxSQLite3Exception.
+bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString& problem, Selections& dropped)
 {
     // The kept keys are compared in memory, not in a file of their own.
     target.ExecuteUpdate("PRAGMA temp_store=MEMORY");
@@ -433,7 +450,8 @@ bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString&
         wxSQLite3Statement chosen = target.PrepareStatement(update + wxS(" SET selected=1 WHERE ") + t.key + wxS("=?"));
         for (const wxString& key : kept.*t.list) {
             chosen.Bind(1, key);
-            chosen.ExecuteUpdate();
+            if (chosen.ExecuteUpdate() == 0)
+                (dropped.*t.list).push_back(key);
             chosen.Reset();
         }
     }
@@ -460,11 +478,11 @@ bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString&
 // of a store of selections; false when the file proved damaged (see
 // CopySelections). Throws wxSQLite3Exception (the new file is then left as
 // it was when the connection closes).
-bool CarryOverSelections(wxSQLite3Database& target, const Selections& kept, wxString& problem)
+bool CarryOverSelections(wxSQLite3Database& target, const Selections& kept, wxString& problem, Selections& dropped)
 {
     tw::QueryBudget budget(target, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
     try {
-        return CopySelections(target, kept, problem);
+        return CopySelections(target, kept, problem, dropped);
     } catch (const wxSQLite3Exception&) {
         if (budget.Exceeded())
             throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("copying the selections took too long"));
@@ -491,87 +509,6 @@ void RefuseDamagedZonesUpdate(const wxString& pending, const wxString& problem)
     }
     LogDetail(told + wxS(" (") + detail + wxS(")"));
     Tell(told);
-}
-
-// The box of an installation that could not carry the user's selections
-// over is kept on the disk as <installed>.notice from before the new file
-// takes the installed name until the box has been shown: a start stopped
-// in between (a kill, a power cut) leaves it for the next start to show.
-wxString NoticeRecord(const wxString& installed)
-{
-    return installed + wxS(".notice");
-}
-
-// Writes the record of a box still to show by way of a copy beside it,
-// written to the disk and renamed in one step, so that the record is whole
-// or absent. 0, or the system's error number.
-int WriteNoticeRecord(const wxString& installed, const wxString& text)
-{
-    const wxString record = NoticeRecord(installed);
-    const wxString tmp = record + wxS(".part");
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    const int fd = open(tmp.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    for (size_t done = 0; done < bytes.length() && error == 0;) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.length() - done);
-        if (put >= 0)
-            done += static_cast<size_t>(put);
-        else if (errno != EINTR)
-            error = errno;
-    }
-    if (error == 0 && fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && !RenameInOneStep(tmp, record))
-        error = errno;
-    if (error != 0) {
-        if (wxFileExists(tmp))
-            wxRemoveFile(tmp);
-        return error;
-    }
-    SyncToDisk(FolderOf(record), true);
-    return 0;
-}
-
-// Removes the record of a box and what a write of it cut short left.
-void RemoveNoticeRecord(const wxString& installed)
-{
-    for (const wxString& path : {NoticeRecord(installed), NoticeRecord(installed) + wxS(".part")})
-        if (wxFileExists(path))
-            wxRemoveFile(path);
-}
-
-// Shows the box a record holds, or `text` when there is no record that can
-// be read, and then removes the record: a stop while the box shows leaves
-// it to be shown once more at the next start.
-void TellNoticeRecord(const wxString& installed, wxString text)
-{
-    const wxString record = NoticeRecord(installed);
-    if (wxFileExists(record)) {
-        std::string bytes;
-        const int fd = open(record.fn_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            char buffer[4096];
-            ssize_t got = 0;
-            while ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-                if (got > 0)
-                    bytes.append(buffer, static_cast<size_t>(got));
-            if (got < 0)
-                LogDetail(record + wxS(": ") + SystemText(errno));
-            close(fd);
-        } else {
-            LogDetail(record + wxS(": ") + SystemText(errno));
-        }
-        const wxString recorded = wxString::FromUTF8(bytes.data(), bytes.size());
-        if (!recorded.empty())
-            text = recorded;
-    }
-    if (!text.empty())
-        Tell(text);
-    RemoveNoticeRecord(installed);
 }
 
 } // namespace
@@ -1076,11 +1013,15 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
     wxString detail;
     const Found found = CheckFile(old, kind, &why, &detail);
     if (found == Found::Usable) {
-        if (RenameInOneStep(old, installed))
-            wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
-        else
+        tw::init_files::NoticeRecord record;
+        if (!RenameInOneStep(old, installed))
             wxLogError("The database %s is missing and its previous version %s could not be put back.", installed,
                        old);
+        else if (ReadNoticeRecord(installed, record) && StepDone(installed, record))
+            // This finishes a put-back that a stopped start recorded: its box tells it.
+            LogDetail("The database " + installed + " was missing; its previous version " + old + " was put back.");
+        else
+            wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
         return true;
     }
     wxString told;
@@ -1112,7 +1053,7 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
 
 } // namespace
 
-bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogue)
+bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogue, const wxString& notice)
 {
     const wxString old = installedPath + wxS(".old");
     if (!wxFileExists(old))
@@ -1125,16 +1066,38 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
         return false;
     }
     const wxString bad = installedPath + wxS(".bad");
-    if (wxFileExists(installedPath) && !RenameWithJournals(installedPath, bad))
-        return false;
-    if (!RenameInOneStep(old, installedPath)) {
-        RenameWithJournals(bad, installedPath);
+    // The box that says so is recorded first: a start stopped before it
+    // shows it leaves it to the next one, which shows it when the previous
+    // version is in place.
+    if (!notice.empty()) {
+        tw::init_files::NoticeRecord record;
+        record.placed = IdentityOf(old);
+        record.text = notice;
+        if (const int error = WriteNoticeRecord(installedPath, record))
+            LogDetail(NoticeRecordPath(installedPath) + wxS(": ") + SystemText(error));
+    }
+    if (wxFileExists(installedPath) && !RenameWithJournals(installedPath, bad)) {
+        RemoveNoticeRecord(installedPath);
         return false;
     }
+    Step(installedPath, "put aside");
+    if (!RenameInOneStep(old, installedPath)) {
+        RenameWithJournals(bad, installedPath);
+        RemoveNoticeRecord(installedPath);
+        return false;
+    }
+    SyncToDisk(FolderOf(installedPath), true);
+    Step(installedPath, "put back");
     LogDetail(wxString::Format("The database %s could not be opened; the previous version was put back "
                                "(the unusable file was kept as %s).",
                                installedPath, bad));
     return true;
+}
+
+void CInit::TellRestoredNotice(const wxString& installedPath, const wxString& notice)
+{
+    Tell(notice);
+    RemoveNoticeRecord(installedPath);
 }
 
 void CInit::SetInstallStepHook(InstallStepHook hook)
@@ -1152,17 +1115,21 @@ namespace {
 // Clears what an installation (or a restore of the race archive) that was
 // cut short left: the new copy beside the installed database with its
 // journals, a second name of the installed file not yet given its place,
-// and any journal beside the pending file. Nothing writes the pending file:
-// a journal there is left by an older version of the program, and would
-// make every check of the download fail.
-void ClearInterruptedInstall(const wxString& pending, const wxString& installed, Kind kind)
+// and any journal beside the pending file, once the step it recorded is
+// finished (FinishRecordedStep, whose result it returns). Nothing writes
+// the pending file: a journal there is left by an older version of the
+// program, and would make every check of the download fail.
+bool ClearInterruptedInstall(const wxString& pending, const wxString& installed, Kind kind,
+                             const std::function<void()>& placed = {})
 {
     PutBackMissingDatabase(installed, kind);
+    const bool installedIt = FinishRecordedStep(pending, installed, placed);
     for (const char* suffix : {".part", ".old.part", ".bad.part", ".bk.part"})
         if (wxFileExists(installed + suffix))
             wxRemoveFile(installed + suffix);
     RemoveJournals(installed + wxS(".part"));
     RemoveJournals(pending);
+    return installedIt;
 }
 
 // Plays back the journal that the installed database was left with (the
@@ -1245,16 +1212,22 @@ int KeepAs(const wxString& installed, const wxString& kept)
 // disk, the installed file is kept as <installed><keptAs> (.old, the
 // previous version; .bad, a file that could not be read), and the copy
 // takes the installed name with one rename. The pending file is removed
-// only after that, and after `placed`. When a step fails the installed
-// database and the pending file stay as they were, a box says so and false
-// is returned; an installed file whose journal another program holds
-// (waited for kBusyTimeoutMs) is only logged: opening it tells that.
+// only after that, and after `placed`; then the box `prepare` left in
+// `notice` (when it left one) is shown. What the rename does, the update it
+// installs and that box are recorded beside the installed file before the
+// installed file is touched (NoticeRecord.h), so that a start stopped after
+// the rename neither installs the update once more nor loses the box, and
+// one stopped before it tells nothing of it. When a step fails the
+// installed database and the pending file stay as they were, a box says so
+// and false is returned; an installed file whose journal another program
+// holds (waited for kBusyTimeoutMs) is only logged: opening it tells that.
 bool InstallUpdate(const wxString& pending, const wxString& installed, const wxString& name,
                    const std::function<bool(const wxString&)>& prepare, const std::function<void()>& placed = {},
-                   const wxString& keptAs = wxS(".old"))
+                   const wxString& keptAs = wxS(".old"), const wxString* notice = nullptr)
 {
     const wxString part = installed + wxS(".part");
     auto clear = [&] {
+        RemoveNoticeRecord(installed);
         if (wxFileExists(part))
             wxRemoveFile(part);
         RemoveJournals(part);
@@ -1295,6 +1268,14 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
     if (!SyncToDisk(part))
         return failed("writing the copy to the disk", errno);
     Step(installed, "written");
+    tw::init_files::NoticeRecord record;
+    record.placed = IdentityOf(part);
+    record.update = IdentityOf(pending);
+    if (notice)
+        record.text = *notice;
+    if (const int error = WriteNoticeRecord(installed, record))
+        return failed("recording the installation", error);
+    Step(installed, "recorded");
     if (const int error = KeepAs(installed, installed + keptAs))
         return failed("keeping the installed file", error);
     Step(installed, "kept");
@@ -1302,10 +1283,7 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
         return failed("putting the copy in place", errno);
     SyncToDisk(FolderOf(installed), true);
     Step(installed, "placed");
-    if (placed)
-        placed();
-    wxRemoveFile(pending);
-    Step(installed, "removed");
+    EndRecordedStep(pending, installed, record, placed);
     return true;
 }
 
@@ -1321,17 +1299,27 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     // A pending file that is not empty is due whenever its installed
     // counterpart exists: the installed database is written to while the
     // program runs, so comparing file times would pass an update over.
-    const bool catIsPending = wxFileExists(catPending) && FileSize(catPending) > 0;
-    if (catIsPending && open.catalogue)
+    auto isPending = [](const wxString& pending) { return wxFileExists(pending) && FileSize(pending) > 0; };
+    if (isPending(catPending) && open.catalogue)
         return false;
-    const bool mzIsPending = wxFileExists(mzPending) && FileSize(mzPending) > 0;
-    if (mzIsPending && open.marineZones)
+    if (isPending(mzPending) && open.marineZones)
         return false;
 
-    if (!open.catalogue)
-        ClearInterruptedInstall(catPending, catInstalled, Kind::Catalogue);
-    if (!open.marineZones)
-        ClearInterruptedInstall(mzPending, mzInstalled, Kind::MarineZones);
+    // What follows a new catalogue in place.
+    auto cataloguePlaced = [restoreArchive] {
+        if (restoreArchive)
+            CleanupProductDBArchive();
+        else
+            ArchiveProductDB(true);
+    };
+    // An update that a start stopped before its end had installed already
+    // is not installed again (the .old it would replace keeps the previous
+    // version).
+    const bool catFinished =
+        !open.catalogue && ClearInterruptedInstall(catPending, catInstalled, Kind::Catalogue, cataloguePlaced);
+    const bool mzFinished = !open.marineZones && ClearInterruptedInstall(mzPending, mzInstalled, Kind::MarineZones);
+    const bool catIsPending = !catFinished && isPending(catPending);
+    const bool mzIsPending = !mzFinished && isPending(mzPending);
 
     // An update is installed from a usable download over an installed
     // database that no other program holds: a download another program
@@ -1380,22 +1368,16 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     const bool mzDue =
         mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones, nullptr);
 
-    bool replaced = false;
+    bool replaced = catFinished || mzFinished;
     if (catDue) {
         // A damaged catalogue is kept as <installed>.bad: the previous
         // version stays as it was.
         if (!InstallUpdate(
                 catPending, catInstalled, DatabaseName(Kind::Catalogue), [](const wxString&) { return true; },
-                [restoreArchive] {
-                    if (restoreArchive)
-                        CleanupProductDBArchive();
-                    else
-                        ArchiveProductDB(true);
-                },
-                catDamaged ? wxS(".bad") : wxS(".old")))
+                cataloguePlaced, catDamaged ? wxS(".bad") : wxS(".old")))
             return false;
         replaced = true;
-    } else if (restoreArchive) {
+    } else if (restoreArchive && !catFinished) {
         RestoreProductDB();
     }
 
@@ -1423,9 +1405,10 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         }
         if (!carry)
             LogDetail(mzInstalled + wxS(": ") + detail);
-        // Without the selections, the box that says so is recorded before
-        // the update takes the installed name, and shown once it has.
-        const wxString notCarried =
+        // Without the selections, or with some the update no longer
+        // offers, the box that says so is recorded before the update takes
+        // the installed name, and shown once it has.
+        wxString notice =
             carry ? wxString()
                   : "The marine-zones database (" + mzInstalled + ") could not be read (" + unreadable +
                         "), so the zones and buoys chosen in it could not be carried over into its update. The "
@@ -1433,15 +1416,13 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
         // What proved the update damaged, when it did.
         wxString damage;
         auto carryOver = [&](const wxString& part) {
-            if (!carry) {
-                if (const int error = WriteNoticeRecord(mzInstalled, notCarried))
-                    LogDetail(NoticeRecord(mzInstalled) + wxS(": ") + SystemText(error));
+            if (!carry)
                 return true;
-            }
             wxSQLite3Database fresh;
+            Selections dropped;
             try {
                 fresh.Open(part, wxString(), WXSQLITE_OPEN_READWRITE);
-                const bool landed = CarryOverSelections(fresh, kept, damage);
+                const bool landed = CarryOverSelections(fresh, kept, damage, dropped);
                 fresh.Close();
                 if (!landed)
                     return false;
@@ -1459,107 +1440,21 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
                 return false;
             }
             Step(mzInstalled, "carried");
+            Selections named;
+            for (const SelectionTable& t : kSelectionTables)
+                named.*t.list = NamedChoices(mzInstalled, t.table, t.key, t.name, dropped.*t.list);
+            notice = ChoicesNoLongerOfferedNotice(DatabaseName(Kind::MarineZones), named.buoys, named.zones);
             return true;
         };
         if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOver, {},
-                           carry ? wxS(".old") : wxS(".bad"))) {
+                           carry ? wxS(".old") : wxS(".bad"), &notice)) {
             if (!damage.empty())
                 RefuseDamagedZonesUpdate(mzPending, damage);
-            if (!carry)
-                RemoveNoticeRecord(mzInstalled);
             return false;
         }
-        TellNoticeRecord(mzInstalled, notCarried);
         replaced = true;
-    } else if (!mzIsPending) {
-        // A start stopped after it installed an update without the
-        // selections, before it said so.
-        TellNoticeRecord(mzInstalled, wxString());
     }
     return replaced;
-}
-
-// ---------------------------------------------------------------- race archive
-
-wxString CInit::GetProductDBArchivePath()
-{
-    return GetProductDBPath() + wxS(".ar");
-}
-
-void CInit::ArchiveProductDB(bool refresh)
-{
-    const wxString catalogue = GetProductDBPath();
-    const wxString archive = catalogue + wxS(".ar");
-    if (wxFileExists(archive) != refresh)
-        return;
-    if (const int error = CopyWhole(catalogue, archive, true)) {
-        wxLogError("Failed to make archive copy of %s", kProductDb);
-        LogDetail(archive + wxS(": ") + SystemText(error));
-    }
-    const wxString stale = catalogue + wxS(".rs");
-    if (wxFileExists(stale))
-        wxRemoveFile(stale);
-}
-
-bool CInit::RestoreProductDB()
-{
-    const wxString catalogue = GetProductDBPath();
-    const wxString backup = catalogue + wxS(".bk");
-    const wxString archive = catalogue + wxS(".ar");
-    const wxString part = catalogue + wxS(".part");
-    if (wxFileExists(backup))
-        wxRemoveFile(backup);
-    if (!wxFileExists(archive))
-        return false;
-    auto fail = [&](const wxString& told, const wxString& detail) {
-        if (wxFileExists(part))
-            wxRemoveFile(part);
-        RemoveJournals(part);
-        LogDetail(catalogue + wxS(": ") + detail);
-        wxLogError("%s", told);
-        return false;
-    };
-    const wxString restoreFailed =
-        wxString::Format("Restore of product database %s failed (%%s); the product database stays as it was, "
-                         "and the restore is tried again at the next start.",
-                         kProductDb);
-    // The catalogue's own journal is played back into it, never into the
-    // copy that takes its name.
-    try {
-        SettleJournal(catalogue);
-    } catch (const wxSQLite3Exception& e) {
-        if (tw::HeldElsewhere(e)) {
-            LogDetail(catalogue + wxS(" is in use by another program; the race archive stays for the next start (") +
-                      e.GetMessage() + wxS(")."));
-            return false;
-        }
-        return fail(wxString::Format(restoreFailed, CInit::UnusableReason(e)), e.GetMessage());
-    }
-    if (const int error = CopyAndSync(archive, part))
-        return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
-    SetNormalFilePermissions(part);
-    Step(catalogue, "archive copied");
-    if (const int error = KeepAs(catalogue, backup))
-        return fail(wxString::Format("Backup of current product database %s failed during restore operation.",
-                                     kProductDb),
-                    SystemText(error));
-    Step(catalogue, "backup kept");
-    if (!RenameInOneStep(part, catalogue)) {
-        const int error = errno;
-        return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
-    }
-    SyncToDisk(FolderOf(catalogue), true);
-    Step(catalogue, "archive placed");
-    wxRemoveFile(archive);
-    Step(catalogue, "archive removed");
-    return true;
-}
-
-void CInit::CleanupProductDBArchive()
-{
-    const wxString archive = GetProductDBArchivePath();
-    if (wxFileExists(archive))
-        wxRemoveFile(archive);
 }
 
 // ---------------------------------------------------------------- applications
@@ -1589,3 +1484,24 @@ wxString CInit::GetZozorDialerPath(wxString& resourcesDir)
     }
     return wxString();
 }
+
+// ---------------------------------------------------------------- shared file steps
+
+// The steps above, for the notice records and the race archive.
+namespace tw::init_files {
+
+bool SyncToDisk(const wxString& path, bool folder) { return ::SyncToDisk(path, folder); }
+wxString FolderOf(const wxString& path) { return ::FolderOf(path); }
+bool RenameInOneStep(const wxString& from, const wxString& to) { return ::RenameInOneStep(from, to); }
+int CopyAndSync(const wxString& src, const wxString& dst) { return ::CopyAndSync(src, dst); }
+int CopyWhole(const wxString& src, const wxString& dst, bool overwrite) { return ::CopyWhole(src, dst, overwrite); }
+wxString WriteFailureReason(int error) { return ::WriteFailureReason(error); }
+wxString SystemText(int error) { return ::SystemText(error); }
+void RemoveJournals(const wxString& db) { ::RemoveJournals(db); }
+void SettleJournal(const wxString& installed) { ::SettleJournal(installed); }
+int KeepAs(const wxString& installed, const wxString& kept) { return ::KeepAs(installed, kept); }
+void Step(const wxString& installed, const char* step) { ::Step(installed, step); }
+void LogDetail(const wxString& text) { ::LogDetail(text); }
+void Tell(const wxString& message) { ::Tell(message); }
+
+} // namespace tw::init_files

@@ -77,10 +77,15 @@ public:
     // cleared first. The user's marine-zones selections go into the new
     // file; when the installed file is damaged (not a database, damaged,
     // its tables not as needed), the update is installed without them, the
-    // damaged file is kept as <installed>.bad and a box says so; that box is
-    // recorded beside it (<installed>.notice) before the update takes the
-    // installed name and removed once shown, so a start stopped in between
-    // leaves it for the next start. When the selections cannot be read now
+    // damaged file is kept as <installed>.bad and a box says so. Chosen
+    // buoys and zones the update no longer holds are named in one box. Each
+    // installation is recorded beside the installed file (<installed>.notice:
+    // the file the rename puts in place, the update it installs, its box)
+    // before the installed file is touched, and the record is removed once
+    // the box is shown: a start stopped after the rename leaves it for the
+    // next start, which removes that update (it is not installed again over
+    // the previous version) and shows the box; one stopped before it shows
+    // nothing of it. When the selections cannot be read now
     // for another reason, the update stays pending and a box says so. A
     // marine-zones update in whose copy the selections do not all land as
     // its tables tell row by row (an index that misses rows leaves some
@@ -99,8 +104,10 @@ public:
     // (<installed>.part), which gets the user's selections, is written to
     // disk and takes the installed name with one rename once the installed
     // file is kept as <installed>.old: the installed name always holds a
-    // whole database. Called with "<file name>: <step>" after each step;
-    // tests stop an installation there as a kill would. Unset in the program.
+    // whole database. Called with "<file name>: <step>" after each step of
+    // an installation, of a put-back of a previous version and of a restore
+    // of the race archive; tests stop the program there as a kill would.
+    // Unset in the program.
     using InstallStepHook = std::function<void(const wxString& step)>;
     static void SetInstallStepHook(InstallStepHook hook);
     // Where the start-up's file steps (the seeds, the installation of
@@ -181,8 +188,16 @@ public:
     // catalogue, else IsUsableDatabase); the installed file is kept as
     // <installed>.bad. False, with nothing moved, otherwise. The caller
     // calls it only for an installed database proven damaged
-    // (tw::ProvesDamage, or its checks refused it).
-    static bool RestorePreviousDatabase(const wxString& installedPath, bool catalogue);
+    // (tw::ProvesDamage, or its checks refused it). `notice`, the box that
+    // tells the put-back, is recorded beside the database before anything
+    // moves (<installed>.notice): the caller shows it with
+    // TellRestoredNotice, and a start stopped before that leaves it for the
+    // next start, which shows it once the previous version is in place.
+    static bool RestorePreviousDatabase(const wxString& installedPath, bool catalogue,
+                                        const wxString& notice = wxString());
+    // Shows `notice`, the box of a put-back by RestorePreviousDatabase, and
+    // removes its record.
+    static void TellRestoredNotice(const wxString& installedPath, const wxString& notice);
 
     // The race archive (catalogue path + ".ar").
     static wxString GetProductDBArchivePath();

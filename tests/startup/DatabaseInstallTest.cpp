@@ -3,9 +3,11 @@
 // archive copy, and the download folders given to batches without one.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -469,6 +471,72 @@ void CopyFolder(const wxString& from, const wxString& to)
     fs::copy(fs::path(std::string(from.fn_str())), target, fs::copy_options::recursive);
 }
 
+// Runs `start` (the program's start, or a part of it) in a child process
+// that is killed (SIGKILL) when it reaches the install step `stop`, as a
+// kill or a power cut ends the program there. The boxes the child showed
+// before it was killed join the test's record of boxes. False when the
+// child was not killed at that step.
+bool KilledAt(const wxString& stop, const std::function<void()>& start)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        close(out[0]);
+        const rlimit noCore {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const size_t shownBefore = tw::test::Ui().boxes.size();
+        auto report = [&] {
+            std::string text;
+            const auto& boxes = tw::test::Ui().boxes;
+            for (size_t i = shownBefore; i < boxes.size(); ++i)
+                text += boxes[i].caption.utf8_string() + '\x1f' + boxes[i].message.utf8_string() + '\0';
+            for (size_t done = 0; done < text.size();) {
+                const ssize_t put = write(out[1], text.data() + done, text.size() - done);
+                if (put <= 0)
+                    break;
+                done += static_cast<size_t>(put);
+            }
+        };
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            if (step == stop) {
+                report();
+                kill(getpid(), SIGKILL);
+            }
+        });
+        try {
+            start();
+        } catch (...) {
+        }
+        report();
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            text.append(buffer, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\0', at);
+        const std::string box = text.substr(at, end - at);
+        const size_t split = box.find('\x1f');
+        tw::MessageBoxRequest shown;
+        shown.caption = wxString::FromUTF8(box.substr(0, split));
+        shown.message = wxString::FromUTF8(box.substr(split + 1));
+        tw::test::Ui().boxes.push_back(shown);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 } // namespace
 
 // The user's stations and zones in the installed marine-zones database, and
@@ -505,9 +573,10 @@ protected:
         EXPECT_EQ(Selected("Buoys", "StationID"), buoys);
         EXPECT_EQ(Selected("MZones", "zcode"), zones);
         EXPECT_EQ(QueryTexts(installed, "PRAGMA quick_check"), std::vector<wxString>{"ok"});
-        // The previous version; or, when the installation was stopped after
-        // the new file was in place, the same one installed once more.
-        EXPECT_TRUE(Version(installed + ".old") == 200 || Version(installed + ".old") == 201);
+        // The previous versions, also when an installation was stopped
+        // after the new file was in place: an update is installed once.
+        EXPECT_EQ(Version(installed + ".old"), 200);
+        EXPECT_EQ(Version(db + "/zir.db.old"), 100);
         EXPECT_EQ(Selected("Buoys", "StationID", installed + ".old"), buoys);
         EXPECT_FALSE(tw::test::BoxShown("Failed to copy user values"));
         wxArrayString left;
@@ -524,13 +593,13 @@ protected:
     std::vector<wxString> zones;
 };
 
-// An installation stopped after any of its steps, as by a kill, and the next
-// start: the user's selections are never lost, and that start installs what
-// was still pending.
+// An installation killed after any of its steps, and the next start: the
+// user's selections are never lost, that start installs what was still
+// pending, and an update already in place is not installed again (the
+// previous versions stay).
 TEST_F(InstallStepsTest, AnInstallationStoppedAfterAnyStepLosesNothing)
 {
     const wxString before = home.Path() + "/before";
-    const wxString killed = home.Path() + "/killed";
     CopyFolder(db, before);
 
     std::vector<wxString> steps;
@@ -547,15 +616,7 @@ TEST_F(InstallStepsTest, AnInstallationStoppedAfterAnyStepLosesNothing)
         tw::test::ClearLog();
         tw::test::ResetUi();
         CopyFolder(before, db);
-        CInit::SetInstallStepHook([&](const wxString& step) {
-            if (step == stop) {
-                CopyFolder(db, killed);
-                throw Stopped();
-            }
-        });
-        EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
-        CInit::SetInstallStepHook({});
-        CopyFolder(killed, db);
+        ASSERT_TRUE(KilledAt(stop, [] { CInit::InstallDatabaseUpdates(false); }));
 
         // The next start.
         ASSERT_TRUE(CInit::InitializeAppFolders());
@@ -1141,15 +1202,17 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
 }
 
 // A damaged installed marine-zones database with a sound update waiting,
-// and an installation stopped after any of its steps, as by a kill: the
-// start that follows tells that the selections could not be carried over
-// (unless the stopped one got that far), once in all, and leaves no record
-// of it behind; a third start says nothing.
+// and an installation killed after any of its steps: the start that
+// follows tells that the selections could not be carried over (unless the
+// killed one got that far), once in all, and leaves no record of it
+// behind; a third start says nothing. The previous version, the last copy
+// of the user's choices, stays as it was: the update is installed once.
 TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
 {
+    ASSERT_TRUE(wxCopyFile(installed, installed + ".old"));
+    Exec(installed + ".old", "UPDATE Version SET Version=150");
     ZeroPage(installed, LeafPageOf(installed, "Buoys"));
     const wxString before = home.Path() + "/before";
-    const wxString killed = home.Path() + "/killed";
     CopyFolder(db, before);
     const wxString told = "Notice: The marine-zones database (" + installed + ") could not be read (";
 
@@ -1168,15 +1231,7 @@ TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
         tw::test::ResetUi();
         CopyFolder(before, db);
         tw::test::SeenBoxes seen;
-        CInit::SetInstallStepHook([&](const wxString& step) {
-            if (step == stop) {
-                CopyFolder(db, killed);
-                throw Stopped();
-            }
-        });
-        EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
-        CInit::SetInstallStepHook({});
-        CopyFolder(killed, db);
+        ASSERT_TRUE(KilledAt(stop, [] { CInit::InstallDatabaseUpdates(false); }));
 
         // The next start.
         ASSERT_TRUE(CInit::InitializeAppFolders());
@@ -1205,6 +1260,320 @@ TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
                 << "left: " << file;
         EXPECT_FALSE(wxFileExists(pending));
         EXPECT_EQ(Version(installed), 201);
+        EXPECT_EQ(Version(installed + ".old"), 150);
+        EXPECT_EQ(Selected("Buoys", "StationID", installed + ".old"), buoys);
+        EXPECT_EQ(Selected("MZones", "zcode", installed + ".old"), zones);
+    }
+}
+
+namespace {
+
+// A start of the program as far as the databases: the folders and seeds,
+// then the installation of updates and the opening of the databases.
+void StartTheDatabases()
+{
+    if (CInit::InitializeAppFolders()) {
+        CRegistry settings;
+        wxGetApp().InitDB(settings);
+    }
+}
+
+// The steps a start goes through from the database folder as `before`
+// holds it.
+std::vector<wxString> StepsOfAStart(const wxString& before, const wxString& db)
+{
+    CopyFolder(before, db);
+    std::vector<wxString> steps;
+    CInit::SetInstallStepHook([&](const wxString& step) { steps.push_back(step); });
+    StartTheDatabases();
+    CInit::SetInstallStepHook({});
+    ResetApp();
+    return steps;
+}
+
+// For every step of `steps`: the database folder as `before` holds it, a
+// start killed at that step, `between` (when given), two more starts, then
+// `check` with every box of the three starts.
+void KillEachStepAndStartTwice(const wxString& before, const wxString& db, const std::vector<wxString>& steps,
+                               const std::function<void(const wxString& stop)>& between,
+                               const std::function<void(const wxString& stop, const std::vector<wxString>&)>& check)
+{
+    for (const wxString& stop : steps) {
+        SCOPED_TRACE(stop);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        tw::test::SeenBoxes seen;
+        ASSERT_TRUE(KilledAt(stop, StartTheDatabases));
+        if (between)
+            between(stop);
+        for (int start = 0; start < 2; ++start) {
+            StartTheDatabases();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            ResetApp();
+        }
+        check(stop, seen.All());
+    }
+}
+
+} // namespace
+
+// A marine-zones update waiting over an installed database that is not a
+// database (its first page zeroed), whose previous version holds the
+// user's choices; a start killed at any step of its installation, and the
+// update then removed or emptied before the next start: no box says that
+// the update was installed unless it was. Killed before the update took
+// the installed name, the damaged file gives way to the previous version
+// (one box says so); killed after, the box of the installation is told.
+// Either way once, and the user's choices stay in the file of version 150.
+TEST_F(InstallStepsTest, AStartKilledDuringAnInstallationThatLostItsUpdateTellsOnlyWhatHappened)
+{
+    ASSERT_TRUE(wxRemoveFile(updates + "/zir.db"));
+    ASSERT_TRUE(wxCopyFile(installed, installed + ".old"));
+    Exec(installed + ".old", "UPDATE Version SET Version=150");
+    ZeroPage(installed, 1);
+    const std::string damaged = tw::test::ReadFile(installed);
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+
+    const std::vector<wxString> steps = StepsOfAStart(before, db);
+    for (const char* step : {"MarineZones.db: copied", "MarineZones.db: written", "MarineZones.db: recorded",
+                             "MarineZones.db: kept", "MarineZones.db: placed", "MarineZones.db: removed"})
+        EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
+    const wxString installedTold = "Notice: The marine-zones database (" + installed + ") could not be read (";
+    const wxString putBackTold = "Notice: The marine-zones database (" + installed + ") cannot be used: ";
+
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "the update removed after the kill" : "the update emptied after the kill");
+        bool placed = false;
+        bool left = false;   // an empty update is left where it is
+        KillEachStepAndStartTwice(
+            before, db, steps,
+            [&](const wxString& stop) {
+                placed = placed || stop == "MarineZones.db: placed";
+                left = !removed && wxFileExists(pending);
+                if (left) {
+                    tw::test::WriteFile(pending, "");
+                } else if (wxFileExists(pending)) {
+                    ASSERT_TRUE(wxRemoveFile(pending));
+                }
+            },
+            [&](const wxString&, const std::vector<wxString>& boxes) {
+                ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+                if (placed) {
+                    EXPECT_TRUE(boxes[0].StartsWith(installedTold)) << boxes[0];
+                    EXPECT_TRUE(boxes[0].Contains("The update was installed")) << boxes[0];
+                    EXPECT_EQ(Version(installed), 201);
+                    EXPECT_EQ(Version(installed + ".old"), 150);
+                } else {
+                    EXPECT_TRUE(boxes[0].StartsWith(putBackTold)) << boxes[0];
+                    EXPECT_TRUE(boxes[0].EndsWith("was put back and is used instead.")) << boxes[0];
+                    EXPECT_EQ(Version(installed), 150);
+                    EXPECT_FALSE(wxFileExists(installed + ".old"));
+                }
+                const wxString choices = placed ? installed + ".old" : installed;
+                EXPECT_EQ(Selected("Buoys", "StationID", choices), buoys);
+                EXPECT_EQ(Selected("MZones", "zcode", choices), zones);
+                EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged);
+                EXPECT_FALSE(wxFileExists(installed + ".notice"));
+                EXPECT_EQ(wxFileExists(pending), left);
+            });
+    }
+}
+
+namespace {
+
+// The buoys or zones of `keys` as the box names them: "<key> (<name>)".
+std::vector<wxString> Named(const wxString& path, const wxString& table, const wxString& key, const wxString& name,
+                            const std::vector<wxString>& keys)
+{
+    std::vector<wxString> named;
+    for (const wxString& k : keys)
+        named.push_back(k + " (" +
+                        QueryTexts(path, "SELECT " + name + " FROM " + table + " WHERE " + key + " = '" + k + "'")
+                            .at(0) +
+                        ")");
+    return named;
+}
+
+wxString Joined(const std::vector<wxString>& items, size_t upTo)
+{
+    wxString text;
+    for (size_t i = 0; i < items.size() && i < upTo; ++i)
+        text << (i ? ", " : "") << items[i];
+    return text;
+}
+
+} // namespace
+
+// A marine-zones update that no longer holds some of the buoys and zones
+// the user chose: one box names them as the user knows them (up to ten of
+// each, the rest counted and listed in the log), the other choices are
+// carried over, and a later start says nothing more.
+TEST_F(InstallStepsTest, AZonesUpdateThatNoLongerOffersAChoiceNamesIt)
+{
+    ASSERT_GE(buoys.size(), 3u);
+    ASSERT_GE(zones.size(), 12u) << "the seed has enough zones for the list to be cut";
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    const wxString lead = "Notice: The update of the marine-zones database (MarineZones.db) was installed. ";
+    const struct {
+        const char* name;
+        size_t buoysGone;
+        size_t zonesGone;
+        const char* says;   // after the lead
+    } cases[] = {
+        {"one buoy", 1, 0, "It no longer offers this buoy you chose, so it is no longer chosen:\nBuoy: "},
+        {"two buoys and a zone", 2, 1,
+         "It no longer offers these buoys and zone you chose, so they are no longer chosen:\nBuoys: "},
+        {"twelve zones", 0, 12, "It no longer offers these zones you chose, so they are no longer chosen:\nZones: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        const std::vector<wxString> buoysGone(buoys.begin(), buoys.begin() + c.buoysGone);
+        const std::vector<wxString> zonesGone(zones.begin(), zones.begin() + c.zonesGone);
+        const std::vector<wxString> buoysNamed = Named(installed, "Buoys", "StationID", "BuoyName", buoysGone);
+        const std::vector<wxString> zonesNamed = Named(installed, "MZones", "zcode", "description", zonesGone);
+        for (const wxString& b : buoysGone)
+            Exec(pending, "DELETE FROM Buoys WHERE StationID = '" + b + "'");
+        for (const wxString& z : zonesGone)
+            Exec(pending, "DELETE FROM MZones WHERE zcode = '" + z + "'");
+
+        tw::test::SeenBoxes seen;
+        StartTheDatabases();
+        EXPECT_EQ(app.marineZonesDbVersion, 201);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        ResetApp();
+        StartTheDatabases();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        ResetApp();
+
+        wxString expected = lead + c.says;
+        if (c.buoysGone)
+            expected << Joined(buoysNamed, 10);
+        if (c.buoysGone && c.zonesGone)
+            expected << "\nZone: ";
+        if (c.zonesGone)
+            expected << Joined(zonesNamed, 10);
+        if (c.zonesGone > 10)
+            expected << ", and 2 more\nThe whole list is in the log file.";
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_EQ(boxes[0].utf8_string(), expected.utf8_string());
+        if (c.zonesGone > 10) {
+            EXPECT_TRUE(tw::test::LogContains(Joined(zonesNamed, 12)));
+        }
+        std::vector<wxString> buoysLeft(buoys.begin() + c.buoysGone, buoys.end());
+        std::vector<wxString> zonesLeft(zones.begin() + c.zonesGone, zones.end());
+        EXPECT_EQ(Selected("Buoys", "StationID"), buoysLeft);
+        EXPECT_EQ(Selected("MZones", "zcode"), zonesLeft);
+        EXPECT_EQ(Selected("Buoys", "StationID", installed + ".old"), buoys);
+        EXPECT_FALSE(wxFileExists(installed + ".notice"));
+    }
+}
+
+// The same update, and a start killed at any step: the box naming the
+// choices the update no longer offers is shown once in all, by whichever
+// start installed the update or the next one, and the other choices are
+// carried over.
+TEST_F(InstallStepsTest, TheBoxOfChoicesNoLongerOfferedSurvivesAKill)
+{
+    ASSERT_TRUE(wxRemoveFile(updates + "/zir.db"));
+    const std::vector<wxString> buoysGone(buoys.begin(), buoys.begin() + 2);
+    const std::vector<wxString> zonesGone(zones.begin(), zones.begin() + 1);
+    const std::vector<wxString> buoysNamed = Named(installed, "Buoys", "StationID", "BuoyName", buoysGone);
+    const std::vector<wxString> zonesNamed = Named(installed, "MZones", "zcode", "description", zonesGone);
+    for (const wxString& b : buoysGone)
+        Exec(pending, "DELETE FROM Buoys WHERE StationID = '" + b + "'");
+    for (const wxString& z : zonesGone)
+        Exec(pending, "DELETE FROM MZones WHERE zcode = '" + z + "'");
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    const wxString told =
+        "Notice: The update of the marine-zones database (MarineZones.db) was installed. It no longer offers these "
+        "buoys and zone you chose, so they are no longer chosen:\nBuoys: " +
+        Joined(buoysNamed, 10) + "\nZone: " + Joined(zonesNamed, 10);
+
+    const std::vector<wxString> steps = StepsOfAStart(before, db);
+    for (const char* step : {"MarineZones.db: copied", "MarineZones.db: carrying", "MarineZones.db: recorded",
+                             "MarineZones.db: placed", "MarineZones.db: removed"})
+        EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
+    KillEachStepAndStartTwice(before, db, steps, {}, [&](const wxString&, const std::vector<wxString>& boxes) {
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_EQ(boxes[0].utf8_string(), told.utf8_string());
+        EXPECT_EQ(Version(installed), 201);
+        EXPECT_EQ(Version(installed + ".old"), 200);
+        EXPECT_EQ(Selected("Buoys", "StationID"), std::vector<wxString>(buoys.begin() + 2, buoys.end()));
+        EXPECT_EQ(Selected("MZones", "zcode"), std::vector<wxString>(zones.begin() + 1, zones.end()));
+        EXPECT_FALSE(wxFileExists(pending));
+        EXPECT_FALSE(wxFileExists(installed + ".notice"));
+    });
+}
+
+// A record of a box that does not say which file the step put in place (an
+// older version of the program wrote the box alone, before the step) is
+// not told: nothing shows that what it says happened. It is removed, and
+// nothing else changes.
+TEST_F(DatabaseInstallTest, ABoxRecordedWithoutItsStepIsNotTold)
+{
+    const wxString installed = db + "/MarineZones.db";
+    const std::string before = tw::test::ReadFile(installed);
+    tw::test::WriteFile(installed + ".notice",
+                        "The marine-zones database (" + installed.utf8_string() +
+                            ") could not be read (it is not a database file), so the zones and buoys chosen in it "
+                            "could not be carried over into its update. The update was installed; the file that could "
+                            "not be read was kept as " + installed.utf8_string() + ".bad.");
+    tw::test::SeenBoxes seen;
+    StartTheDatabases();
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+    EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All());
+    EXPECT_EQ(app.marineZonesDbVersion, 200);
+    ResetApp();
+    EXPECT_FALSE(wxFileExists(installed + ".notice"));
+    EXPECT_TRUE(tw::test::ReadFile(installed) == before);
+}
+
+// A damaged database (not a database at all) whose previous version is
+// sound, and a start killed after it put the damaged file aside or after
+// it put the previous version back, before its box: the next start shows
+// that box, once in all, with the previous version in place.
+TEST_F(DatabaseInstallTest, ThePutBackOfAPreviousVersionIsToldAfterAKill)
+{
+    for (const char* name : {"MarineZones.db", "zir.db"}) {
+        SCOPED_TRACE(name);
+        const wxString installed = db + "/" + name;
+        const int previousVersion = std::string(name) == "zir.db" ? 100 : 200;
+        const wxString before = home.Path() + "/before-" + name;
+        ResetApp();
+        ASSERT_TRUE(CInit::InitializeAppFolders());
+        ASSERT_TRUE(wxCopyFile(installed, installed + ".old"));
+        const std::string damaged(8192, 'q');
+        tw::test::WriteFile(installed, damaged);
+        CopyFolder(db, before);
+        const wxString told = wxString("Notice: The ") +
+                              (std::string(name) == "zir.db" ? "product database" : "marine-zones database") + " (" +
+                              installed + ") cannot be used: it is not a database file. It was kept as " + installed +
+                              ".bad, and its previous version, kept at its last update (" + installed +
+                              ".old), was put back and is used instead.";
+
+        const std::vector<wxString> steps = StepsOfAStart(before, db);
+        EXPECT_EQ(steps, (std::vector<wxString>{wxString(name) + ": put aside", wxString(name) + ": put back"}));
+        KillEachStepAndStartTwice(before, db, steps, {}, [&](const wxString&, const std::vector<wxString>& boxes) {
+            ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+            EXPECT_EQ(boxes[0].utf8_string(), told.utf8_string());
+            EXPECT_EQ(Version(installed), previousVersion);
+            EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged);
+            EXPECT_FALSE(wxFileExists(installed + ".old"));
+            EXPECT_FALSE(wxFileExists(installed + ".notice"));
+        });
+        ResetApp();
+        CopyFolder(before, db);
+        ASSERT_TRUE(wxRenameFile(installed + ".old", installed, true));
     }
 }
 

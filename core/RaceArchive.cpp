@@ -1,0 +1,98 @@
+// The race edition's archive copy of the catalogue (catalogue path + ".ar"):
+// made before start-up blanks the ids of the items barred from the race,
+// refreshed when a new catalogue is installed, and put back when the
+// program leaves the race edition.
+#include "core/Init.h"
+
+#include <cerrno>
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/wxsqlite3.h>
+
+#include "core/DatabaseFailure.h"
+#include "core/InitFiles.h"
+
+using namespace tw::init_files;
+
+wxString CInit::GetProductDBArchivePath()
+{
+    return GetProductDBPath() + wxS(".ar");
+}
+
+void CInit::ArchiveProductDB(bool refresh)
+{
+    const wxString catalogue = GetProductDBPath();
+    const wxString archive = catalogue + wxS(".ar");
+    if (wxFileExists(archive) != refresh)
+        return;
+    if (const int error = CopyWhole(catalogue, archive, true)) {
+        wxLogError("Failed to make archive copy of %s", CInit::GetProductDBFileName());
+        LogDetail(archive + wxS(": ") + SystemText(error));
+    }
+    const wxString stale = catalogue + wxS(".rs");
+    if (wxFileExists(stale))
+        wxRemoveFile(stale);
+}
+
+bool CInit::RestoreProductDB()
+{
+    const wxString catalogue = GetProductDBPath();
+    const wxString backup = catalogue + wxS(".bk");
+    const wxString archive = catalogue + wxS(".ar");
+    const wxString part = catalogue + wxS(".part");
+    if (wxFileExists(backup))
+        wxRemoveFile(backup);
+    if (!wxFileExists(archive))
+        return false;
+    auto fail = [&](const wxString& told, const wxString& detail) {
+        if (wxFileExists(part))
+            wxRemoveFile(part);
+        RemoveJournals(part);
+        LogDetail(catalogue + wxS(": ") + detail);
+        wxLogError("%s", told);
+        return false;
+    };
+    const wxString restoreFailed =
+        wxString::Format("Restore of product database %s failed (%%s); the product database stays as it was, "
+                         "and the restore is tried again at the next start.",
+                         CInit::GetProductDBFileName());
+    // The catalogue's own journal is played back into it, never into the
+    // copy that takes its name.
+    try {
+        SettleJournal(catalogue);
+    } catch (const wxSQLite3Exception& e) {
+        if (tw::HeldElsewhere(e)) {
+            LogDetail(catalogue + wxS(" is in use by another program; the race archive stays for the next start (") +
+                      e.GetMessage() + wxS(")."));
+            return false;
+        }
+        return fail(wxString::Format(restoreFailed, CInit::UnusableReason(e)), e.GetMessage());
+    }
+    if (const int error = CopyAndSync(archive, part))
+        return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
+    SetNormalFilePermissions(part);
+    Step(catalogue, "archive copied");
+    if (const int error = KeepAs(catalogue, backup))
+        return fail(wxString::Format("Backup of current product database %s failed during restore operation.",
+                                     CInit::GetProductDBFileName()),
+                    SystemText(error));
+    Step(catalogue, "backup kept");
+    if (!RenameInOneStep(part, catalogue)) {
+        const int error = errno;
+        return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
+    }
+    SyncToDisk(FolderOf(catalogue), true);
+    Step(catalogue, "archive placed");
+    wxRemoveFile(archive);
+    Step(catalogue, "archive removed");
+    return true;
+}
+
+void CInit::CleanupProductDBArchive()
+{
+    const wxString archive = GetProductDBArchivePath();
+    if (wxFileExists(archive))
+        wxRemoveFile(archive);
+}
+
