@@ -341,10 +341,13 @@ int MakeFolderTree(const std::string& folder, std::string& failedAt)
         if (const int err = MakeFolderTree(up, failedAt))
             return err;
     }
-    if (::mkdir(folder.c_str(), 0777) == 0 || IsFolder(folder))
+    if (::mkdir(folder.c_str(), 0777) == 0)
         return 0;
+    const int err = errno;
+    if (IsFolder(folder))
+        return 0;   // made meanwhile
     failedAt = folder;
-    return errno;
+    return err;
 }
 
 // Whether `folder` takes a new file: one is made there, one byte written to
