@@ -328,7 +328,7 @@ wxString JoinSentences(const wxString& first, const wxString& second)
 
 // Makes `folder` and every missing folder above it: 0, or the error number
 // of the first that could not be made, named in `failedAt`.
-int MakeFolderTree(const std::string& folder, std::string& failedAt)
+int MakeTree(const std::string& folder, std::string& failedAt)
 {
     if (IsFolder(folder))
         return 0;
@@ -338,7 +338,7 @@ int MakeFolderTree(const std::string& folder, std::string& failedAt)
     }
     const std::string up = DirName(folder);
     if (up != folder) {
-        if (const int err = MakeFolderTree(up, failedAt))
+        if (const int err = MakeTree(up, failedAt))
             return err;
     }
     if (::mkdir(folder.c_str(), 0777) == 0)
@@ -384,7 +384,7 @@ int ProbeWrite(const std::string& folder)
 // what the error number means for the user; empty when it tells nothing.
 wxString NotMadeWords(int err, const std::string& failedAt)
 {
-    if (err == ENOTDIR || err == EEXIST)
+    if ((err == ENOTDIR || err == EEXIST) && !failedAt.empty())
         return ShowPath(failedAt) + " is a file, not a folder";
     return WriteFailureWords(err);
 }
@@ -405,6 +405,16 @@ int Percent(long long part, long long whole)
 } // namespace
 
 // ------------------------------------------------------------ set-up
+
+int CXferSocketThread::MakeFolderTree(const std::string& folder, std::string& failedAt)
+{
+    return MakeTree(folder, failedAt);
+}
+
+wxString CXferSocketThread::FolderFailureWords(int err, const std::string& failedAt)
+{
+    return NotMadeWords(err, failedAt);
+}
 
 CXferSocketThread::CXferSocketThread(ITransferObserver* observer, bool compressionDisabled)
     : wxThread(wxTHREAD_DETACHED), m_observer(observer), m_compressionDisabled(compressionDisabled)
@@ -722,7 +732,7 @@ bool CXferSocketThread::LeaveOutUnwritableFolders()
             };
             std::string failedAt;
             if (!IsFolder(folder)) {
-                if (const int err = MakeFolderTree(folder, failedAt)) {
+                if (const int err = MakeTree(folder, failedAt)) {
                     v.why = "the download folder " + ShowPath(folder) + " could not be made"
                             + InParentheses(NotMadeWords(err, failedAt));
                     system("making " + ShowPath(failedAt) + " failed", err);
@@ -733,7 +743,7 @@ bool CXferSocketThread::LeaveOutUnwritableFolders()
             }
             if (v.why.empty() && tmp != folder) {
                 if (!IsFolder(tmp)) {
-                    if (const int err = MakeFolderTree(tmp, failedAt)) {
+                    if (const int err = MakeTree(tmp, failedAt)) {
                         v.why = "the folder " + ShowPath(tmp) + " could not be made"
                                 + InParentheses(NotMadeWords(err, failedAt));
                         system("making " + ShowPath(failedAt) + " failed", err);

@@ -152,6 +152,16 @@ public:
     // The rate measured by this transfer's data phase; -1 when it measured none.
     long GetMeasuredRate() const { return m_rateMeasured ? m_rate : -1; }
 
+    // Makes `folder` (in the file system's encoding) and every missing
+    // folder above it: 0, or the error number of the first that could not
+    // be made, named in `failedAt`.
+    static int MakeFolderTree(const std::string& folder, std::string& failedAt);
+    // Why a folder could not be made (`failedAt` as MakeFolderTree names
+    // it) or written, in words for the user ("its disk is read-only", "you
+    // have no permission to write there", "... is a file, not a folder");
+    // empty when the error number tells nothing more.
+    static wxString FolderFailureWords(int err, const std::string& failedAt = std::string());
+
     // Progress reports closer together than this are folded into the next
     // one (a report that ends a pass on a tick, each file's final report and
     // the last one always go out). Bounds the reports within a file to about
