@@ -608,9 +608,19 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                      << g.first << wxS(":\r\n");
                 names(g.second);
             }
-            if (!notAsked.empty())
-                text << wxS("Make the folder writable, or choose another download folder, then start the transfer "
-                            "again.\r\n");
+            if (!notAsked.empty()) {
+                // What the user can do: make room on a full disk, or make a
+                // folder writable.
+                bool full = false, unwritable = false;
+                for (const auto& g : notAsked)
+                    (g.first.Contains(wxS(" is full")) || g.first.Contains(wxS(" is used up")) ? full : unwritable) =
+                        true;
+                if (full)
+                    text << wxS("Make room on that disk, then start the transfer again.\r\n");
+                if (unwritable)
+                    text << wxS("Make the folder writable, or choose another download folder, then start the "
+                                "transfer again.\r\n");
+            }
             if (!lost.empty()) {
                 text << (lost.size() == 1 ? wxS("This file did not arrive:\r\n")
                                           : wxS("These files did not arrive:\r\n"));

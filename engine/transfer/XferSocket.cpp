@@ -815,7 +815,7 @@ void CXferSocketThread::TellCutShort()
     wxString text;
     for (const Blocked& unkept : m_unkept)
         if (!m_cut || unkept.clause != m_cutShort)
-            text = JoinSentences(text, "A file could not be kept because " + unkept.clause + ". "
+            text = JoinSentences(text, "A file could not be written whole because " + unkept.clause + ". "
                                            + WriteBlockedAdvice(unkept.err));
     if (m_cut)
         text = JoinSentences(text, "It was cut short because " + m_cutShort + ". " + m_cutAdvice);

@@ -460,6 +460,11 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
             const std::string page(4096, 'x');
             while (::write(fd, page.data(), page.size()) > 0) {
             }
+            // One page is left: the folder proves writable when the transfer
+            // starts, and the disk is full once a page more of the file came.
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            ASSERT_EQ(::ftruncate(fd, st.st_size - 4096), 0);
             ::close(fd);
         }
         sim.SetFaults({c.fault});
@@ -486,8 +491,10 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
         EXPECT_EQ(Close(w), 0);
         tw::test::RunLoopUntilIdle();
         wxString notice = "The transfer did not fully succeed. ";
+        // Every byte of the file came before the disk was full: nothing
+        // was cut short, the file could not be written whole.
         if (c.end == End::DiskFills)
-            notice << "It was cut short because the disk holding the download folder " << batch
+            notice << "A file could not be written whole because the disk holding the download folder " << batch
                    << " is full. Make room on that disk, then start the transfer again.\r\n";
         notice << "This file was received in part; the part is kept for the next transfer:\r\n    f.grb\r\n";
         EXPECT_EQ(wxGetApp().LastTransferOutcome().notice, notice);
@@ -583,7 +590,7 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a read-only disk and an immutable folder need root (mount, chattr)";
-    enum class Bad { MissingOnReadOnlyDisk, OnReadOnlyDiskWithoutTmp, Immutable };
+    enum class Bad { MissingOnReadOnlyDisk, OnReadOnlyDiskWithoutTmp, OnFullDisk, Immutable };
     struct Case {
         const char* name;
         Bad bad;
@@ -598,6 +605,11 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
          "Notice: The transfer did not fully succeed. These files were not requested, and nothing was paid for "
          "them, because the download folder %s cannot be written (its disk is read-only):\r\n    " + listed +
          "Make the folder writable, or choose another download folder, then start the transfer again.\r\n"
+         "The files that arrived have been placed in their folders.\r\n"},
+        {"on a full disk", Bad::OnFullDisk,
+         "Notice: The transfer did not fully succeed. These files were not requested, and nothing was paid for "
+         "them, because the disk holding the download folder %s is full:\r\n    " + listed +
+         "Make room on that disk, then start the transfer again.\r\n"
          "The files that arrived have been placed in their folders.\r\n"},
         {"immutable", Bad::Immutable,
          "Notice: The transfer did not fully succeed. These files were not requested, and nothing was paid for "
@@ -622,10 +634,14 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
             if (!immutable->Ready())
                 GTEST_SKIP() << "this file system cannot make a folder immutable";
         } else {
-            readOnly = std::make_unique<tw::test::UnwritableFolder>(disk, tw::test::UnwritableFolder::ReadOnly, [&] {
-                if (c.bad == Bad::OnReadOnlyDiskWithoutTmp)
-                    wxFileName::Mkdir(bad, 0777, wxPATH_MKDIR_FULL);
-            });
+            readOnly = std::make_unique<tw::test::UnwritableFolder>(
+                disk, c.bad == Bad::OnFullDisk ? tw::test::UnwritableFolder::Full : tw::test::UnwritableFolder::ReadOnly,
+                [&] {
+                    if (c.bad == Bad::OnReadOnlyDiskWithoutTmp)
+                        wxFileName::Mkdir(bad, 0777, wxPATH_MKDIR_FULL);
+                    else if (c.bad == Bad::OnFullDisk)
+                        wxFileName::Mkdir(bad + "/tmp", 0777, wxPATH_MKDIR_FULL);
+                });
             ASSERT_TRUE(readOnly->Ready()) << readOnly->Reason();
         }
         rec.results.clear();
@@ -663,9 +679,13 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
         // The system's own words are in the transfer log or the log file,
         // never in a box.
         for (const wxString& shown : seen.All())
-            EXPECT_FALSE(shown.Contains("Read-only file system") || shown.Contains("not permitted")) << shown;
+            EXPECT_FALSE(shown.Contains("Read-only file system") || shown.Contains("not permitted")
+                         || shown.Contains("No space left"))
+                << shown;
         if (c.bad != Bad::MissingOnReadOnlyDisk)
-            EXPECT_TRUE(log.Contains(c.bad == Bad::Immutable ? "Operation not permitted" : "Read-only file system"))
+            EXPECT_TRUE(log.Contains(c.bad == Bad::Immutable    ? "Operation not permitted"
+                                     : c.bad == Bad::OnFullDisk ? "No space left on device"
+                                                                : "Read-only file system"))
                 << log;
     }
 }
