@@ -20,7 +20,9 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1704,6 +1706,63 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
         EXPECT_EQ(sim.SentFileBytes().back(), static_cast<long long>(g1.size() + g2.size()))
             << "only the good batch's bytes were sent";
     }
+}
+
+// A download folder the user has no permission to write in (EACCES): the
+// transfer runs in a child process as an unprivileged user, since root
+// passes permission bits. Its files are not requested, and why is said in
+// words; with no other file to ask for, no connection is made.
+TEST_F(TransferWorker, AFolderWithoutPermissionIsNotRequested)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "dropping to another user needs root";
+    const uid_t nobody = 65534;
+    tw::test::TempDir work;
+    const wxString locked = work.Path() + "/locked";
+    ASSERT_TRUE(wxFileName::Mkdir(locked + "/Existing/tmp", 0777, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(::chmod(work.Path().fn_str(), 0755), 0);
+    ASSERT_EQ(::chmod(locked.fn_str(), 0755), 0);   // root's: another user may not make a folder in it
+    ASSERT_EQ(::chmod((locked + "/Existing").fn_str(), 0755), 0);
+    CFileList list;
+    list.Add("m.grb", locked + "/Missing/tmp/m.grb", locked + "/Missing/m.grb", "m.grb", "", "1", false, 0, 0, 0);
+    list.Add("e.grb", locked + "/Existing/tmp/e.grb", locked + "/Existing/e.grb", "e.grb", "", "1", false, 0, 0, 0);
+    observers.emplace_back(std::make_unique<RecordingObserver>());
+    RecordingObserver& o = *observers.back();
+    auto* worker = new CXferSocketThread(&o, false);
+    CXferLocation position;
+    worker->SetupFileDownload(&list, position, 100000, nullptr);   // the settings are read here, as root
+    const size_t lines = sim.ReceivedLines().size();
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR || !o.WaitForExit(30))
+            ::_exit(3);
+        const std::string text = list.Item(0).notAsked.utf8_string() + "\n" + list.Item(1).notAsked.utf8_string()
+                                 + "\n" + (o.Has("Permission denied") ? "logged" : "not logged") + "\n";
+        const bool written = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    delete worker;   // never run in this process
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: could not drop to user 65534, 3: the transfer did not end";
+    EXPECT_EQ(text, "the download folder " + locked.utf8_string() + "/Missing could not be made (you have no "
+                    "permission to write there)\nthe download folder " + locked.utf8_string()
+                    + "/Existing cannot be written (you have no permission to write there)\nlogged\n");
+    EXPECT_EQ(sim.ReceivedLines().size(), lines) << "the gateway heard from the program";
 }
 
 // The disk of one batch's folder turns read-only during the transfer, once
