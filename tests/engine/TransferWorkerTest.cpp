@@ -1853,6 +1853,49 @@ TEST_F(TransferWorker, ADiskTurnedReadOnlyStopsTheFilesOfItsFolder)
     }
 }
 
+// A batch folder's disk (a real small file system) fills at the last byte
+// of its file: every byte of it came, so nothing is cut, and the next file,
+// of another batch on another disk, goes on and arrives whole; what the full
+// disk took of the first stays for the next transfer.
+TEST_F(TransferWorker, ADiskFullAtTheLastByteLetsTheOtherFoldersFilesGoOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system of the test's own needs root";
+    tw::test::TempDir work;
+    const wxString disk = work.Path() + "/disk";
+    ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount {disk.utf8_string()};
+    const wxString a = disk + "/Boat";
+    const wxString b = work.Path() + "/Charts";
+    // One byte more than the disk holds.
+    const std::string big = sim.Serve("big.grb", SampleBytes(65536 + 1, 91));
+    const std::string other = sim.Serve("other.grb", SampleBytes(80000, 92));
+    CFileList list;
+    list.Add("big.grb", a + "/tmp/big.grb", a + "/big.grb", "big.grb", "", "1", false, 0, 0, 0);
+    list.Add("other.grb", b + "/tmp/other.grb", b + "/other.grb", "other.grb", "", "1", false, 0, 0, 0);
+    const size_t connections = sim.SentFileBytes().size();
+    RecordingObserver& o = Run(list);
+
+    EXPECT_TRUE(Holds(b + "/other.grb", other)) << o.All();
+    EXPECT_TRUE(list.IsFilePlaced(1));
+    EXPECT_FALSE(list.IsFilePlaced(0));
+    EXPECT_TRUE(list.Item(0).partKept);
+    const std::string kept = ReadFile(a + "/tmp/big.grb");
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), big.size());
+    EXPECT_TRUE(kept == big.substr(0, kept.size()));
+    EXPECT_EQ(list.GetCutShortBecause().utf8_string(),
+              "A file could not be written whole because the disk holding the download folder " + a.utf8_string()
+                  + " is full. Make room on that disk, then start the transfer again.");
+    EXPECT_TRUE(o.Has("Done failed Transfer ended with errors")) << o.All();
+    ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+    EXPECT_EQ(sim.SentFileBytes().back(), static_cast<long long>(big.size() + other.size()));
+}
+
 // Stands in for the sync of received files while it lives: records the size
 // of the file at each sync and answers with `error` (0: synced) from the
 // sync after the first `goodSyncs` on; the first sync takes `firstSyncMs`.
