@@ -4,6 +4,7 @@
 #include "app/tidewrightapp.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <string>
@@ -27,7 +28,9 @@
 #include "model/Broadcast.h"
 #include "model/FileInfo.h"
 #include "model/PostProcess.h"
+#include "engine/transfer/XferSocket.h"
 #include "platform/UiHooks.h"
+#include "windows/common/ErrorGate.h"
 #include "windows/transfer/filexfer.h"
 
 namespace {
@@ -43,6 +46,16 @@ constexpr size_t kNamesShown = 20;
 // Drained transfer lists of at least this many entries are freed off the
 // main thread.
 constexpr size_t kFreeAside = 1000;
+
+// A file left out before the transfer, as the user knows it: its name,
+// without the part of an interactive request's name before "=>".
+wxString SkippedName(const wxString& serverPath)
+{
+    wxString name = serverPath.AfterLast('/');
+    if (name.Contains(wxS("=>")))
+        name = name.AfterFirst('=').Mid(1);
+    return name.empty() ? serverPath : name;
+}
 
 wxString CollapseSeparators(wxString path)
 {
@@ -91,8 +104,15 @@ bool TidewrightApp::FileTransferStart(CActiveFileList& files, wxEvtHandler* hand
         const bool areaRefused = f.bInteractive != 0 && !tw::AreaWidthInRange(f.width);
         if (areaRefused && refusedAreas.count({f.folder, tw::FormatG(f.width)}))
             continue;
+        // The files of a folder that cannot be made are left out together,
+        // and named together in the one box that says so.
+        wxArrayString sameFolder;
+        if (!areaRefused && !wxDirExists(f.folder))
+            for (size_t k = i + 1; k < files.GetCount(); ++k)
+                if (files.Item(k).folder == f.folder)
+                    sameFolder.Add(files.Item(k).Path);
         if (!ScheduleFileTransferEx(transferList, f.Path, f.folder, f.Compression, f.Price, f.bInteractive != 0,
-                                    f.width, f.lat, f.lon)) {
+                                    f.width, f.lat, f.lon, sameFolder)) {
             if (areaRefused)
                 refusedAreas.insert({f.folder, tw::FormatG(f.width)});
             else if (!wxDirExists(f.folder))
@@ -164,7 +184,7 @@ void TidewrightApp::OnTransferWindowDone(wxCommandEvent& event)
 
 bool TidewrightApp::ScheduleFileTransferEx(CFileList& list, const wxString& serverPath, const wxString& folder,
                                            const wxString& compression, const wxString& price, bool interactive,
-                                           float width, float lat, float lon)
+                                           float width, float lat, float lon, const wxArrayString& sameFolder)
 {
     const wxString sep(wxFILE_SEP_PATH);
     wxString name = serverPath;
@@ -189,10 +209,30 @@ bool TidewrightApp::ScheduleFileTransferEx(CFileList& list, const wxString& serv
             wxS("Confirm Folder Creation"), wxYES_NO | wxNO_DEFAULT);
         if (answer != wxYES)
             return false;
-        if (!MkDirTree(folder)) {
-            tw::MessageBox(wxString::Format("Failed to create download folder %s. File %s will be skipped.", folder,
-                                            name),
-                           wxS("Error"), wxOK);
+        std::string failedAt;
+        if (const int err = CXferSocketThread::MakeFolderTree(std::string(folder.fn_str()), failedAt)) {
+            // One box says it, in words; the system's own text goes to the
+            // log file only.
+            {
+                const tw::LogWithoutBox toldInTheBox;
+                wxLogError("Making the download folder %s failed at %s: %s", folder,
+                           wxString(failedAt.c_str(), wxConvFile), wxString::FromUTF8(std::strerror(err)));
+            }
+            const wxString words = CXferSocketThread::FolderFailureWords(err, failedAt);
+            wxString text = "Failed to create download folder " + folder;
+            if (!words.empty())
+                text << " (" << words << ")";
+            if (sameFolder.empty()) {
+                text << ". File " << SkippedName(serverPath) << " will be skipped.";
+            } else {
+                text << ". These files will be skipped:\n    " << SkippedName(serverPath) << "\n";
+                const size_t shown = std::min<size_t>(sameFolder.size(), kNamesShown - 1);
+                for (size_t k = 0; k < shown; ++k)
+                    text << "    " << SkippedName(sameFolder[k]) << "\n";
+                if (sameFolder.size() > shown)
+                    text << wxString::Format("    ... and %zu more\n", sameFolder.size() - shown);
+            }
+            tw::MessageBox(text, wxS("Error"), wxOK);
             return false;
         }
     }
@@ -442,6 +482,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     std::vector<bool> missingKept;      // per missing entry: it arrived and waits in the temporary folder
     std::vector<bool> missingPartKept;  // per missing entry: its first bytes arrived and wait in the temporary folder
     std::vector<wxString> missingNotKept;   // per missing entry: why it arrived and could not be kept, or empty
+    std::vector<wxString> missingNotAsked;  // per missing entry: why it was not requested at all, or empty
     std::vector<const CActiveFile*> placed;   // given a path now
     placed.reserve(outcome.arrived.size());
     // The worker has ended: the entries are read as they are, without the
@@ -471,6 +512,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             missingKept.push_back(entry.kept);
             missingPartKept.push_back(entry.partKept);
             missingNotKept.push_back(entry.notKept);
+            missingNotAsked.push_back(entry.notAsked);
         }
         if (!entry.error.empty())
             outcome.ran = true;
@@ -528,17 +570,25 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             // first bytes are kept. One that arrived and could not even be
             // kept is told with why, one list per reason.
             std::vector<size_t> lost, kept, partKept;
-            std::vector<std::pair<wxString, std::vector<size_t>>> notKept;
+            std::vector<std::pair<wxString, std::vector<size_t>>> notKept, notAsked;
+            auto group = [](std::vector<std::pair<wxString, std::vector<size_t>>>& groups, const wxString& why,
+                            size_t i) {
+                auto same = std::find_if(groups.begin(), groups.end(),
+                                         [&](const auto& g) { return g.first == why; });
+                if (same == groups.end())
+                    same = groups.insert(groups.end(), {why, {}});
+                same->second.push_back(i);
+            };
             for (size_t i = 0; i < outcome.missing.size(); ++i) {
+                if (!missingNotAsked[i].empty()) {
+                    group(notAsked, missingNotAsked[i], i);
+                    continue;
+                }
                 if (missingNotKept[i].empty()) {
                     (missingKept[i] ? kept : missingPartKept[i] ? partKept : lost).push_back(i);
                     continue;
                 }
-                auto same = std::find_if(notKept.begin(), notKept.end(),
-                                         [&](const auto& group) { return group.first == missingNotKept[i]; });
-                if (same == notKept.end())
-                    same = notKept.insert(notKept.end(), {missingNotKept[i], {}});
-                same->second.push_back(i);
+                group(notKept, missingNotKept[i], i);
             }
             auto names = [&](const std::vector<size_t>& which) {
                 const size_t shown = std::min<size_t>(which.size(), kNamesShown);
@@ -548,6 +598,29 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                 if (which.size() > shown)
                     text << wxString::Format("    ... and %zu more\r\n", which.size() - shown);
             };
+            // A file that was not asked for cost nothing: told apart from
+            // those that were asked for and did not arrive, one list per
+            // folder, with why.
+            for (const auto& g : notAsked) {
+                text << (g.second.size() == 1 ? wxS("This file was not requested, and nothing was paid for it, because ")
+                                              : wxS("These files were not requested, and nothing was paid for them, "
+                                                    "because "))
+                     << g.first << wxS(":\r\n");
+                names(g.second);
+            }
+            if (!notAsked.empty()) {
+                // What the user can do: make room on a full disk, or make a
+                // folder writable.
+                bool full = false, unwritable = false;
+                for (const auto& g : notAsked)
+                    (g.first.Contains(wxS(" is full")) || g.first.Contains(wxS(" is used up")) ? full : unwritable) =
+                        true;
+                if (full)
+                    text << wxS("Make room on that disk, then start the transfer again.\r\n");
+                if (unwritable)
+                    text << wxS("Make the folder writable, or choose another download folder, then start the "
+                                "transfer again.\r\n");
+            }
             if (!lost.empty()) {
                 text << (lost.size() == 1 ? wxS("This file did not arrive:\r\n")
                                           : wxS("These files did not arrive:\r\n"));

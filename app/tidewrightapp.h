@@ -261,9 +261,13 @@ public:
                            int mode, HomePosition* area) override;
     // Adds one file to `list`; false when it is skipped (its download folder
     // is missing and the user declines its creation, or it cannot be made).
+    // `sameFolder`: the server paths of the other files of this folder that
+    // the caller leaves out with this one when the folder cannot be made,
+    // named in the one box that says so.
     static bool ScheduleFileTransferEx(CFileList& list, const wxString& serverPath, const wxString& folder,
                                        const wxString& compression, const wxString& price, bool interactive,
-                                       float width, float lat, float lon);
+                                       float width, float lat, float lon,
+                                       const wxArrayString& sameFolder = wxArrayString());
     // What a transfer window is handed when it is made: the open databases
     // its job is made with, the stored transfer rate (read from the settings
     // now and kept in transferRate) and the home location of the download

@@ -206,6 +206,13 @@ void CFileList::SetFilePartKept(size_t index)
         files.Item(index).partKept = true;
 }
 
+void CFileList::SetFileNotAsked(size_t index, const wxString& why)
+{
+    wxMutexLocker lock(m_lock);
+    if (index < files.GetCount())
+        files.Item(index).notAsked = wxString(why.wc_str());
+}
+
 void CFileList::ClearPlaced()
 {
     wxMutexLocker lock(m_lock);
@@ -214,6 +221,7 @@ void CFileList::ClearPlaced()
         files.Item(i).kept = false;
         files.Item(i).partKept = false;
         files.Item(i).notKept.clear();
+        files.Item(i).notAsked.clear();
     }
     m_notRequested = NotRequested::None;
     m_cutShort.clear();

@@ -26,6 +26,7 @@ struct FileInfo {
     bool kept = false;      // arrived whole, was not placed, and waits in the temporary folder for the next transfer
     wxString notKept;       // arrived whole and could be neither placed nor kept: why (a clause); empty otherwise
     bool partKept = false;  // arrived in part (whatever ended the transfer); the part waits in the temporary folder for the next transfer
+    wxString notAsked;      // not requested of the gateway, nothing paid for it, because its folder could not be made or written: why (a clause); empty when it was requested
     bool interactive = false;
     float width = 0.0f;     // side of the area in degrees
     float lat = 0.0f;       // centre latitude, north positive
@@ -103,9 +104,14 @@ public:
     // the temporary folder, where the next transfer completes it, whatever
     // ended the transfer during it.
     void SetFilePartKept(size_t index);
-    // Forgets which entries were placed, kept, kept in part or not kept,
-    // why nothing was requested and why the transfer was cut short (a new
-    // transfer of the list begins).
+    // The worker marks an entry it did not request at all, because its
+    // download folder (or the temporary folder in it) could not be made or
+    // written; `why` is a clause that names the folder and says why ("the
+    // download folder ... could not be made (its disk is read-only)").
+    void SetFileNotAsked(size_t index, const wxString& why);
+    // Forgets which entries were placed, kept, kept in part, not kept or not
+    // asked for, why nothing was requested and why the transfer was cut
+    // short (a new transfer of the list begins).
     void ClearPlaced();
     // Why the last transfer of the list requested nothing; set by the
     // worker, read once it has ended.

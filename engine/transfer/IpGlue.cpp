@@ -919,9 +919,16 @@ void CIPGlue::RequestFiles(CFileList& list, const CXferLocation& position, bool 
     // The resume offsets before anything of the request is sent: a resume
     // question that is not answered Yes or No ends the request with nothing
     // asked of the server and every partial file kept.
+    // An entry the worker left out (its folder could not be made or
+    // written) is not asked for: no line, no header, no bytes.
+    std::vector<char> asked(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i)
+        asked[static_cast<size_t>(i)] = list.Item(static_cast<size_t>(i)).notAsked.empty();
     std::vector<int> offsets(static_cast<size_t>(count), 0);
     bool askFirst = true;
     for (int i = 0; i < count; ++i) {
+        if (!asked[static_cast<size_t>(i)])
+            continue;
         offsets[static_cast<size_t>(i)] = GetOffset(list, i, askFirst);
         if (m_resumeCancelled || TestDestroy())
             return;
@@ -939,6 +946,8 @@ void CIPGlue::RequestFiles(CFileList& list, const CXferLocation& position, bool 
 
     const std::string link = std::to_string(GetLinkValue());
     for (int i = 0; i < count; ++i) {
+        if (!asked[static_cast<size_t>(i)])
+            continue;
         const FileInfo& entry = list.Item(static_cast<size_t>(i));
         std::string price = ToWire(entry.price) + "/" + link;
         std::string name = ToWire(entry.serverPath);
@@ -965,6 +974,8 @@ void CIPGlue::RequestFiles(CFileList& list, const CXferLocation& position, bool 
 
     for (int i = 0; i < count; ++i) {
         const size_t index = static_cast<size_t>(i);
+        if (!asked[index])
+            continue;
         std::string line;
         ServerReadHead(line);
         if (line.empty()) {

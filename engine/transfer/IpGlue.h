@@ -177,9 +177,14 @@ public:
     // folder refuses new files. From then on nothing more is written; the
     // file keeps what was written before it.
     int GetWriteBlocked() const { return m_writeBlocked; }
+    // Files are written again from the next InitRead on: the worker goes on
+    // with a file of another folder after one that could not be written.
+    void ResumeWriting() { m_writeBlocked = 0; }
     // Sends the request block for every entry and reads the status, header
-    // and closing lines; fills each entry's size or error text. Returns early
-    // when the job is to stop.
+    // and closing lines; fills each entry's size or error text. An entry
+    // marked not asked for (FileInfo::notAsked) is left out: no request line
+    // is sent for it and no header read. Returns early when the job is to
+    // stop.
     virtual void RequestFiles(CFileList& list, const CXferLocation& position, bool compressionDisabled);
     virtual int ServerWrite(const char* data, int count);
     // Reads exactly count bytes.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include <dirent.h>
@@ -315,6 +316,84 @@ wxString WriteBlockedAdvice(int err)
     return "Make the folder writable, or choose another download folder, then start the transfer again.";
 }
 
+// Two sentences of the list's notice, the second after the first.
+wxString JoinSentences(const wxString& first, const wxString& second)
+{
+    if (first.empty())
+        return second;
+    if (second.empty() || first.Contains(second))
+        return first;
+    return first + " " + second;
+}
+
+// Makes `folder` and every missing folder above it: 0, or the error number
+// of the first that could not be made, named in `failedAt`.
+int MakeTree(const std::string& folder, std::string& failedAt)
+{
+    if (IsFolder(folder))
+        return 0;
+    if (Exists(folder)) {
+        failedAt = folder;
+        return ENOTDIR;
+    }
+    const std::string up = DirName(folder);
+    if (up != folder) {
+        if (const int err = MakeTree(up, failedAt))
+            return err;
+    }
+    if (::mkdir(folder.c_str(), 0777) == 0)
+        return 0;
+    const int err = errno;
+    if (IsFolder(folder))
+        return 0;   // made meanwhile
+    failedAt = folder;
+    return err;
+}
+
+// Whether `folder` takes a new file: one is made there, one byte written to
+// it, and removed again. Permission bits do not tell (root passes them, an
+// immutable folder refuses even root, a read-only disk shows none of it):
+// only a real write does. 0, or the error number of the write that failed;
+// a shortage of the process's own (no descriptor, no memory) is no fault
+// of the folder and counts as written.
+int ProbeWrite(const std::string& folder)
+{
+    static std::atomic<unsigned> counter {0};
+    const std::string probe =
+        folder + "/.tw-probe-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    int fd;
+    do
+        fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return (errno == EMFILE || errno == ENFILE || errno == ENOMEM) ? 0 : errno;
+    int err = 0;
+    ssize_t n;
+    do
+        n = ::write(fd, "w", 1);
+    while (n < 0 && errno == EINTR);
+    if (n != 1)
+        err = n < 0 ? errno : EIO;
+    if (::close(fd) != 0 && err == 0 && errno != EINTR)
+        err = errno;
+    ::unlink(probe.c_str());
+    return err;
+}
+
+// Why a folder could not be made, in words: what stands in the way, or
+// what the error number means for the user; empty when it tells nothing.
+wxString NotMadeWords(int err, const std::string& failedAt)
+{
+    if ((err == ENOTDIR || err == EEXIST) && !failedAt.empty())
+        return ShowPath(failedAt) + " is a file, not a folder";
+    return WriteFailureWords(err);
+}
+
+wxString InParentheses(const wxString& words)
+{
+    return words.empty() ? wxString() : " (" + words + ")";
+}
+
 int Percent(long long part, long long whole)
 {
     if (whole <= 0 || part <= 0)
@@ -326,6 +405,16 @@ int Percent(long long part, long long whole)
 } // namespace
 
 // ------------------------------------------------------------ set-up
+
+int CXferSocketThread::MakeFolderTree(const std::string& folder, std::string& failedAt)
+{
+    return MakeTree(folder, failedAt);
+}
+
+wxString CXferSocketThread::FolderFailureWords(int err, const std::string& failedAt)
+{
+    return NotMadeWords(err, failedAt);
+}
 
 CXferSocketThread::CXferSocketThread(ITransferObserver* observer, bool compressionDisabled)
     : wxThread(wxTHREAD_DETACHED), m_observer(observer), m_compressionDisabled(compressionDisabled)
@@ -515,6 +604,11 @@ bool CXferSocketThread::WorkerAgent(CIPGlue& client)
         closing = wxString(kNoAccountText) + "Transfer aborted.\n";
         m_list->SetNotRequested(NotRequested::NoAccount);
         MarkUnreceived(0);
+    } else if (!LeaveOutUnwritableFolders()) {
+        // Nothing could be kept of any file: nothing is asked for, and no
+        // connection is made.
+        closing = "No file was requested: the download folders of these files could not be made or written.\n"
+                  "Transfer aborted.\n";
     } else {
         Status("Opening connection to " + settings.m_gatewayInfo.gateway + "\n");
         if (settings.IsAutoDialer())
@@ -551,7 +645,7 @@ bool CXferSocketThread::WorkerAgent(CIPGlue& client)
             result = GetAllFiles(client);
             if (result)
                 closing = "Transfer done.\n";
-            else if (!m_cutShort.empty() && !Stopped())
+            else if (m_cut && !Stopped())
                 closing = "Transfer stopped: " + m_cutShort + ".\n";
             else if (m_localFailure && !Stopped())
                 closing = "Transfer ended with errors: some files were not received or placed.\n";
@@ -611,6 +705,135 @@ void CXferSocketThread::NotRequestedBecause(NotRequested why)
     // A stop asked for by the user is no failure to tell of.
     if (m_list && !Stopped())
         m_list->SetNotRequested(why);
+}
+
+bool CXferSocketThread::LeaveOutUnwritableFolders()
+{
+    // Each download folder, and the folder in it where its files are
+    // received, is made when it is missing and proven writable by a real
+    // write, once per transfer, before anything is requested: a file that
+    // could not be kept is not asked for, and not paid for.
+    struct Verdict {
+        wxString why;      // empty: its files can be kept
+        wxString system;   // the system's own text, for the log
+    };
+    std::map<std::pair<std::string, std::string>, Verdict> verdicts;
+    bool anyAsked = false;
+    for (size_t i = 0; i < m_list->GetCount(); ++i) {
+        const FileInfo& entry = m_list->Item(i);
+        const std::string folder = DirName(FsPath(entry.finalPath));
+        const std::string tmp = DirName(FsPath(entry.tmpPath));
+        const auto key = std::make_pair(folder, tmp);
+        auto known = verdicts.find(key);
+        if (known == verdicts.end()) {
+            Verdict v;
+            auto system = [&](const wxString& what, int err) {
+                v.system = what + ": " + wxString::FromUTF8(std::strerror(err));
+            };
+            std::string failedAt;
+            if (!IsFolder(folder)) {
+                if (const int err = MakeTree(folder, failedAt)) {
+                    v.why = "the download folder " + ShowPath(folder) + " could not be made"
+                            + InParentheses(NotMadeWords(err, failedAt));
+                    system("making " + ShowPath(failedAt) + " failed", err);
+                }
+            } else if (const int err = ProbeWrite(folder)) {
+                v.why = WriteBlockedClause(err, folder);
+                system("writing in " + ShowPath(folder) + " failed", err);
+            }
+            if (v.why.empty() && tmp != folder) {
+                if (!IsFolder(tmp)) {
+                    if (const int err = MakeTree(tmp, failedAt)) {
+                        v.why = "the folder " + ShowPath(tmp) + " could not be made"
+                                + InParentheses(NotMadeWords(err, failedAt));
+                        system("making " + ShowPath(failedAt) + " failed", err);
+                    }
+                } else if (const int err = ProbeWrite(tmp)) {
+                    v.why = err == ENOSPC || err == EDQUOT ? WriteBlockedClause(err, folder)
+                                                           : "the folder " + ShowPath(tmp) + " cannot be written"
+                                                                 + InParentheses(WriteFailureWords(err));
+                    system("writing in " + ShowPath(tmp) + " failed", err);
+                }
+            }
+            if (!v.why.empty()) {
+                Status("Files for " + ShowPath(folder) + " are not requested: " + v.why + ".\n");
+                if (!v.system.empty())
+                    Status(v.system + ".\n");
+            }
+            known = verdicts.emplace(key, v).first;
+        }
+        if (known->second.why.empty()) {
+            anyAsked = true;
+            continue;
+        }
+        m_list->SetFileNotAsked(i, known->second.why);
+        m_list->SetFileError(i, "Not requested: " + known->second.why);
+    }
+    return anyAsked;
+}
+
+bool CXferSocketThread::FolderBlocked(const std::string& folder, wxString& clause, int& err) const
+{
+    const auto known = m_blockedFolders.find(folder);
+    if (known != m_blockedFolders.end()) {
+        clause = known->second.clause;
+        err = known->second.err;
+        return true;
+    }
+    if (m_blockedDevices.empty())
+        return false;
+    // The folder, or the nearest one above it that is there, on a disk that
+    // is full or read-only.
+    std::string at = folder;
+    struct stat st {};
+    while (::stat(at.c_str(), &st) != 0) {
+        const std::string up = DirName(at);
+        if (up == at)
+            return false;
+        at = up;
+    }
+    const auto disk = m_blockedDevices.find(st.st_dev);
+    if (disk == m_blockedDevices.end())
+        return false;
+    err = disk->second.err;
+    clause = WriteBlockedClause(err, DirName(folder));
+    return true;
+}
+
+void CXferSocketThread::CutShort(CIPGlue& client, DataPhase& phase, const wxString& clause, int err)
+{
+    client.CloseConnection();
+    phase.blocked = true;
+    m_cut = true;
+    m_cutShort = clause;
+    m_cutAdvice = WriteBlockedAdvice(err);
+    TellCutShort();
+}
+
+void CXferSocketThread::TellCutShort()
+{
+    wxString text;
+    for (const Blocked& unkept : m_unkept)
+        if (!m_cut || unkept.clause != m_cutShort)
+            text = JoinSentences(text, "A file could not be written whole because " + unkept.clause + ". "
+                                           + WriteBlockedAdvice(unkept.err));
+    if (m_cut)
+        text = JoinSentences(text, "It was cut short because " + m_cutShort + ". " + m_cutAdvice);
+    m_list->SetCutShortBecause(text);
+}
+
+void CXferSocketThread::SettleUnwritten(size_t index)
+{
+    const bool whole = m_wholeUnwritten;
+    m_wholeUnwritten = false;
+    if (m_list->xferMode == XFER_MODE_DATABASE)
+        return;
+    struct stat st {};
+    const std::string tmp = FsPath(m_list->Item(index).tmpPath);
+    if (!tmp.empty() && ::stat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        m_list->SetFilePartKept(index);
+    else if (whole)
+        m_list->SetFileNotKept(index, m_cutShort);   // every byte came, and none could be kept
 }
 
 // ------------------------------------------------------------ receiving
@@ -726,8 +949,12 @@ bool CXferSocketThread::BeginDataPhase(CIPGlue& client, DataPhase& phase)
     for (size_t i = 0; i < phase.count; ++i)
         m_accepted[i] = m_list->GetFileError(i).empty();
     m_wholeUnwritten = false;
-    for (size_t i = 0; i < phase.count; ++i)
+    size_t requested = 0;   // the files left out before the request are not counted
+    for (size_t i = 0; i < phase.count; ++i) {
         phase.total += m_list->GetFileSize(i);
+        if (m_list->Item(i).notAsked.empty())
+            ++requested;
+    }
     const int totalBytes = m_list->GetDataSize();
     {
         std::lock_guard<std::mutex> lock(m_timeLock);
@@ -736,7 +963,7 @@ bool CXferSocketThread::BeginDataPhase(CIPGlue& client, DataPhase& phase)
     }
     if (ITransferObserver* observer = Observer())
         observer->TransferBegin(wxString::Format("Downloading %d files. Total data transfer size = %d bytes\n",
-                                                 static_cast<int>(phase.count), totalBytes),
+                                                 static_cast<int>(requested), totalBytes),
                                 Estimate(phase.total), totalBytes);
     phase.start = NowMs();
     m_lastProgressMs = -1;
@@ -749,6 +976,11 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
     const size_t i = m_current;
     if (Stopped())
         return StopSeen(phase);
+
+    // Left out before the request (its folder could not be made or
+    // written): nothing of it comes, and the log named it then.
+    if (!m_list->Item(i).notAsked.empty())
+        return true;
 
     const wxString refusal = m_list->GetFileError(i);
     if (!refusal.empty()) {
@@ -764,9 +996,29 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
     std::string fileName = ToWire(entry.fileName);
     const long long size = m_list->GetFileSize(i);
     m_ahead = 0;
-    // The temporary folder may have been removed since the transfer began.
+    // A folder that an earlier file found unwritable (or its disk read-only
+    // or full) takes none of this file's bytes: the connection is cut before
+    // they are read, so that they are neither paid for nor thrown away.
+    // The protocol has no way to take back one request once it was sent.
+    wxString blockedClause;
+    int blockedErr = 0;
+    if (FolderBlocked(DirName(tmpPath), blockedClause, blockedErr)) {
+        CutShort(client, phase, blockedClause, blockedErr);
+        return false;
+    }
+    // The temporary folder may have been removed since the transfer began;
+    // when it cannot be made again, no file of that folder can be kept.
     MakeFolderAgain(DirName(tmpPath));
-    const bool nowhere = !IsFolder(DirName(tmpPath));
+    if (!IsFolder(DirName(tmpPath))) {
+        wxString system;
+        const wxString why = FolderNotMadeAgain(DirName(tmpPath), system);
+        Status("Files for " + ShowPath(DirName(tmpPath)) + " cannot be kept: " + why + ".\n");
+        if (!system.empty())
+            Status(system + ".\n");
+        m_blockedFolders[DirName(tmpPath)] = Blocked {why, EACCES};
+        CutShort(client, phase, why, EACCES);
+        return false;
+    }
     client.InitRead(tmpPath, fileName, static_cast<int>(size));
     HoldReceived(i, tmpPath);
 
@@ -787,14 +1039,25 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
         Progress(100, phase.total > 0 ? Percent(phase.received, phase.total) : 100, true);
     else if (client.GetWriteBlocked() == 0)
         StopSeen(phase);
-    EndFile(client, entry, complete, nowhere);
-    if (client.GetWriteBlocked() != 0) {
-        // No received file can be written any more: the data phase ends as
-        // a stop ends it, and the connection at once, so that the server
-        // sends nothing more that would only be thrown away.
-        client.CloseConnection();
-        phase.blocked = true;
-        return false;
+    EndFile(client, entry, complete);
+    if (const int blocked = client.GetWriteBlocked()) {
+        if (!complete) {
+            // The rest of this file's bytes come next and none of them can
+            // be kept: the data phase ends as a stop ends it, and the
+            // connection at once, so that the server sends nothing more
+            // that would only be thrown away.
+            CutShort(client, phase, m_cutShort, blocked);
+            return false;
+        }
+        // Every byte of this file came: what the disk kept of it stays for
+        // the next transfer, else it is told as not kept. The next file goes
+        // on when its folder can still be written; one of this folder (or
+        // of its disk) is cut short at its start.
+        SettleUnwritten(i);
+        if (std::none_of(m_unkept.begin(), m_unkept.end(), [&](const Blocked& b) { return b.clause == m_cutShort; }))
+            m_unkept.push_back(Blocked {m_cutShort, blocked});
+        TellCutShort();
+        client.ResumeWriting();
     }
     return !phase.stopped;
 }
@@ -873,7 +1136,7 @@ bool CXferSocketThread::TakeTick()
     return true;
 }
 
-void CXferSocketThread::EndFile(CIPGlue& client, const FileInfo& entry, bool complete, bool nowhere)
+void CXferSocketThread::EndFile(CIPGlue& client, const FileInfo& entry, bool complete)
 {
     client.DoneRead();
     bool ok = complete;
@@ -882,17 +1145,16 @@ void CXferSocketThread::EndFile(CIPGlue& client, const FileInfo& entry, bool com
         // it holds and does not count as received.
         m_list->SetFileError(m_current, client.GetReceiveError());
         Status(client.GetReceiveError());
-        const std::string tmp = FsPath(entry.tmpPath);
-        if (complete && nowhere) {
-            // Every byte came, and there was no folder to write it to.
-            wxString system;
-            m_list->SetFileNotKept(m_current, FolderNotMadeAgain(DirName(tmp), system));
-            if (!system.empty())
-                Status(system + ".\n");
-        } else if (const int blocked = client.GetWriteBlocked()) {
+        if (const int blocked = client.GetWriteBlocked()) {
             const std::string folder = DirName(FsPath(entry.finalPath));
             m_cutShort = WriteBlockedClause(blocked, folder);
-            m_list->SetCutShortBecause("It was cut short because " + m_cutShort + ". " + WriteBlockedAdvice(blocked));
+            // No later file of this folder (or of its disk, when the disk
+            // is full or read-only) can be written either.
+            const std::string tmpFolder = DirName(FsPath(entry.tmpPath));
+            m_blockedFolders[tmpFolder] = Blocked {m_cutShort, blocked};
+            struct stat st {};
+            if (blocked != EACCES && blocked != EPERM && ::stat(tmpFolder.c_str(), &st) == 0)
+                m_blockedDevices[st.st_dev] = Blocked {m_cutShort, blocked};
             // Listed once the data phase has ended, by what is kept of it.
             m_wholeUnwritten = complete;
         }

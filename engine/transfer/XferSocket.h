@@ -30,12 +30,24 @@
 // of a transfer within that bound are guarded so; the files after them are
 // received and placed all the same, without the guard.
 //
+// Before anything is requested, every download folder (and the folder in
+// it where its files are received) is made when missing and proven
+// writable by a real write: the files of a folder that could not be made or
+// written are not requested at all, and the list says why; the other
+// folders' files go on.
+//
 // A received file that cannot be written because the disk holding its
-// download folder is full, or the folder cannot be written, ends the
-// transfer as a stop does, and the connection at once, so that nothing more
-// is sent to be thrown away: the files that arrived before are placed, the
-// file at hand keeps what is known to be on the disk of it, the files after
-// it are not received, and the list is told why the transfer was cut short.
+// download folder is full or read-only, or the folder refuses new files,
+// blocks that folder (and, for a full or read-only disk, every folder on
+// it): the bytes of a file of a blocked folder are never read. The protocol
+// cannot take back a request once sent, so when such bytes come next (the
+// rest of the file at hand, or the next file is one of a blocked folder) the
+// transfer ends as a stop does, and the connection at once, so that nothing
+// more is sent to be thrown away: the files that arrived before are placed,
+// the file at hand keeps what is known to be on the disk of it, the files
+// after it are not received, and the list is told why the transfer was cut
+// short. A file whose last byte came before its write failed does not cut:
+// the files of other folders after it go on.
 //
 // A connection that breaks during the data phase leaves the files that
 // arrived whole in the temporary folder, marked kept for the next transfer,
@@ -73,10 +85,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -137,6 +152,16 @@ public:
     // The rate measured by this transfer's data phase; -1 when it measured none.
     long GetMeasuredRate() const { return m_rateMeasured ? m_rate : -1; }
 
+    // Makes `folder` (in the file system's encoding) and every missing
+    // folder above it: 0, or the error number of the first that could not
+    // be made, named in `failedAt`.
+    static int MakeFolderTree(const std::string& folder, std::string& failedAt);
+    // Why a folder could not be made (`failedAt` as MakeFolderTree names
+    // it) or written, in words for the user ("its disk is read-only", "you
+    // have no permission to write there", "... is a file, not a folder");
+    // empty when the error number tells nothing more.
+    static wxString FolderFailureWords(int err, const std::string& failedAt = std::string());
+
     // Progress reports closer together than this are folded into the next
     // one (a report that ends a pass on a tick, each file's final report and
     // the last one always go out). Bounds the reports within a file to about
@@ -183,10 +208,31 @@ private:
     // Takes the tick flag when it is set.
     bool TakeTick();
     // Closes the entry's file and reports its end (a write failure marks it;
-    // `nowhere`: its temporary folder was gone and could not be made again;
-    // a write that left no file writable names why the transfer was cut
-    // short).
-    void EndFile(CIPGlue& client, const FileInfo& entry, bool complete, bool nowhere);
+    // a write that left no file of its folder writable notes the folder,
+    // and its disk when the disk is full or read-only, as blocked).
+    void EndFile(CIPGlue& client, const FileInfo& entry, bool complete);
+    // Before anything is requested: makes every download folder and the
+    // folder in it where its files are received when they are missing, and
+    // proves each writable by a real write; the files of a folder that
+    // could not be made or written are marked not asked for (with why, and
+    // one log line per folder) and are not requested. False when no file is
+    // left to request.
+    bool LeaveOutUnwritableFolders();
+    // Whether the temporary folder `folder` was found unwritable during
+    // this transfer, itself or through its disk (full or read-only); then
+    // `clause` says why, naming the download folder, and `err` is the error.
+    bool FolderBlocked(const std::string& folder, wxString& clause, int& err) const;
+    // Ends the data phase because the bytes that come next are of a file
+    // that cannot be kept: the connection is cut at once, and the list is
+    // told why the transfer was cut short.
+    void CutShort(CIPGlue& client, DataPhase& phase, const wxString& clause, int err);
+    // Tells the list, in sentences, why files could not be kept and why the
+    // transfer was cut short.
+    void TellCutShort();
+    // Entry `index`, whose every byte came and which could not be written
+    // whole: marked kept in part when a part of it is on the disk, else not
+    // kept, with why.
+    void SettleUnwritten(size_t index);
     // Every file the server accepted that did not arrive (a stop, a broken
     // connection, a write that failed): marked kept in part when a part of
     // it stays in the temporary folder, for the next transfer to resume,
@@ -253,9 +299,23 @@ private:
     int m_pendingTotal = 0;
     // A file could not be written, decompressed, archived or placed.
     bool m_localFailure = false;
-    // Why no received file could be written any more (a clause naming the
-    // download folder); empty while files could be written.
+    // Why the last file that could not be written failed, or why the
+    // transfer was cut short (a clause naming the download folder); empty
+    // while files could be written.
     wxString m_cutShort;
+    bool m_cut = false;              // the data phase was cut short for m_cutShort
+    wxString m_cutAdvice;            // what the user can do about it
+    struct Blocked {
+        wxString clause;             // why, naming the download folder
+        int err = 0;                 // the error number
+    };
+    // Temporary folders, and disks (full or read-only), that a file of this
+    // transfer could not be written to: no later file of them is received.
+    std::map<std::string, Blocked> m_blockedFolders;
+    std::map<dev_t, Blocked> m_blockedDevices;
+    // Folders whose file could not be kept after all its bytes came, while
+    // the transfer went on with files of other folders.
+    std::vector<Blocked> m_unkept;
     size_t m_current = 0;            // the entry being received
     std::vector<char> m_accepted;    // per entry: the server accepted it for this data phase
     bool m_wholeUnwritten = false;   // every byte of entry m_current came before no file could be written

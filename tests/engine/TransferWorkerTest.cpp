@@ -12,12 +12,17 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +35,7 @@
 
 #include "support/DiskStandIn.h"
 #include "support/ImmutableFolder.h"
+#include "core/UnwritableFolder.h"
 #include "support/GatewaySim.h"
 #include "core/Registry.h"
 #include "core/SocketErrorText.h"
@@ -59,6 +65,8 @@ public:
     void TransferBegin(const wxString& text, const wxTimeSpan&, int totalBytes) override
     {
         Add("Begin " + std::to_string(totalBytes) + " " + std::string(text.utf8_str()));
+        if (onBegin)
+            onBegin();
     }
     void TransferDone(const wxString& text, bool ok) override
     {
@@ -131,6 +139,7 @@ public:
     }
 
     std::deque<int> answers;
+    std::function<void()> onBegin;
     std::function<void()> onFileBegin;
     std::function<void()> onFileDone;
 
@@ -932,8 +941,13 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
             }
             continue;
         }
-        EXPECT_EQ(outcome[0], "Done failed Transfer ended with errors: some files were not received or placed.\n")
-            << o.All();
+        const wxString why = "the folder " + folder.path + "/tmp was removed during the transfer and could not be "
+                             "made again (" + folder.path + " is a file, not a folder)";
+        if (c.then == Then::FileAtFolderPath)
+            EXPECT_EQ(outcome[0], "Done failed Transfer stopped: " + why.utf8_string() + ".\n") << o.All();
+        else
+            EXPECT_EQ(outcome[0], "Done failed Transfer ended with errors: some files were not received or placed.\n")
+                << o.All();
         if (c.then == Then::FolderAtFinalPath) {
             // The others are placed; b.grb arrived whole and waits in the
             // temporary folder, named in its error and in the log.
@@ -958,22 +972,25 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
             EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles().size();
             continue;
         }
-        // Nowhere to keep anything: every file fails with its own name.
-        const char* names[] = {"a.grb", "b.grb", "c.grb"};
-        for (size_t i = 0; i < 3; ++i) {
+        // Nowhere to keep anything: the two files that arrived whole (the
+        // first before the folder went, the second into its open file) fail
+        // with their own names and are marked as received and not kept,
+        // with why.
+        const char* names[] = {"a.grb", "b.grb"};
+        for (size_t i = 0; i < 2; ++i) {
             EXPECT_FALSE(list.Item(i).placed) << i;
             EXPECT_TRUE(list.GetFileError(i).Contains(names[i])) << i << ": " << list.GetFileError(i);
-        }
-        // Each arrived whole (the first before the folder went, the second
-        // into its open file, the third with no folder to be written to):
-        // each is marked as received and not kept, not as one that did not
-        // arrive, with why.
-        const wxString why = "the folder " + folder.path + "/tmp was removed during the transfer and could not be "
-                             "made again (" + folder.path + " is a file, not a folder)";
-        for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(list.Item(i).notKept, why) << i;
             EXPECT_FALSE(list.Item(i).kept) << i;
         }
+        // The third, which would only be thrown away, is not received: the
+        // connection is cut before its bytes, and the list says why.
+        EXPECT_FALSE(o.Has("FileBegin c.grb")) << o.All();
+        EXPECT_EQ(list.GetFileError(2), CXferSocketThread::kAbortText);
+        EXPECT_TRUE(list.Item(2).notKept.empty()) << list.Item(2).notKept;
+        EXPECT_EQ(list.GetCutShortBecause(),
+                  "It was cut short because " + why
+                      + ". Make the folder writable, or choose another download folder, then start the transfer again.");
         EXPECT_EQ(ReadFile(folder.path), "not a folder");
     }
 }
@@ -1508,9 +1525,10 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
     }
 }
 
-// A download folder that cannot be written is named, with why, in words a
-// user can act on, whatever the system's error: the system's own text goes
-// to the log, never into the sentence of the notice.
+// A download folder that turns unwritable after the request went out is
+// named, with why, in words a user can act on, whatever the system's error:
+// the system's own text goes to the log, never into the sentence of the
+// notice.
 TEST_F(TransferWorker, AFolderThatCannotBeWrittenIsNamedInWords)
 {
     struct Case {
@@ -1532,14 +1550,27 @@ TEST_F(TransferWorker, AFolderThatCannotBeWrittenIsNamedInWords)
         Folder folder(work.Path());
         CFileList list;
         folder.Add(list, "a.grb");
-        RecordingObserver* o = nullptr;
         {
-            // A folder that refuses new files, also to root.
-            tw::test::ImmutableFolder refusing(c.placing ? folder.path : folder.path + "/tmp");
-            if (!refusing.Ready())
+            // Whether this file system and user can make a folder refuse new files.
+            tw::test::ImmutableFolder probe(folder.path);
+            if (!probe.Ready())
                 GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+        }
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver* o = observers.back().get();
+        {
+            // A folder that refuses new files, also to root, from the data
+            // phase on (the temporary folder), or from once the file arrived
+            // (the download folder).
+            std::optional<tw::test::ImmutableFolder> refusing;
+            (c.placing ? o->onFileDone : o->onBegin) = [&] {
+                if (!refusing)
+                    refusing.emplace(c.placing ? folder.path : folder.path + "/tmp");
+            };
             tw::test::DiskStandIn disk(-1, 0, c.placing ? "" : "/a.grb", c.error);
-            o = &Run(list);
+            Start(*o, list);
+            ASSERT_TRUE(o->WaitForExit()) << o->All();
+            ASSERT_TRUE(refusing && refusing->Ready());
         }
         const wxString sentence = wxString(c.placing ? "Files that arrived could not be placed because "
                                                      : "It was cut short because ")
@@ -1551,6 +1582,318 @@ TEST_F(TransferWorker, AFolderThatCannotBeWrittenIsNamedInWords)
         EXPECT_FALSE(list.IsFilePlaced(0));
         EXPECT_FALSE(wxFileExists(folder.Final("a.grb")));
     }
+}
+
+// A download folder that cannot be made or written, on a real disk: its
+// files are not requested at all (no request line, not a byte paid), each
+// is marked not asked for with why in words (the system's text goes to the
+// log only), and the other batch's files go on and arrive whole. When no
+// folder can be written, no connection is made at all.
+TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only disk and an immutable folder need root (mount, chattr)";
+    enum class Bad { MissingOnReadOnlyDisk, OnReadOnlyDisk, TmpCannotBeMade, TmpOnReadOnlyDisk, Immutable };
+    struct Case {
+        const char* name;
+        Bad bad;
+        bool good;            // a second batch whose folder is fine
+        const char* why;      // %s: the bad batch's folder
+        int error;            // whose system text goes to the log
+    };
+    const Case cases[] = {
+        {"missing on a read-only disk", Bad::MissingOnReadOnlyDisk, true,
+         "the download folder %s could not be made (its disk is read-only)", EROFS},
+        {"missing on a read-only disk, the only batch", Bad::MissingOnReadOnlyDisk, false,
+         "the download folder %s could not be made (its disk is read-only)", EROFS},
+        {"existing on a read-only disk", Bad::OnReadOnlyDisk, true,
+         "the download folder %s cannot be written (its disk is read-only)", EROFS},
+        {"its tmp folder cannot be made", Bad::TmpCannotBeMade, true,
+         "the folder %s/tmp could not be made (%s/tmp is a file, not a folder)", 0},
+        {"its tmp folder on a read-only disk", Bad::TmpOnReadOnlyDisk, true,
+         "the folder %s/tmp cannot be written (its disk is read-only)", EROFS},
+        {"immutable", Bad::Immutable, true,
+         "the download folder %s cannot be written (you have no permission to write there)", EPERM},
+    };
+    const std::string b1 = sim.Serve("b1.grb", SampleBytes(70000, 71));
+    const std::string b2 = sim.Serve("b2.grb", SampleBytes(90000, 72));
+    const std::string g1 = sim.Serve("g1.grb", SampleBytes(50000, 73));
+    const std::string g2 = sim.Serve("g2.grb", SampleBytes(60000, 74));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir work;
+        const wxString disk = work.Path() + "/disk";
+        const wxString bad = disk + "/Boat";
+        std::unique_ptr<tw::test::UnwritableFolder> readOnly;
+        std::unique_ptr<tw::test::ImmutableFolder> immutable;
+        switch (c.bad) {
+        case Bad::MissingOnReadOnlyDisk:
+            readOnly = std::make_unique<tw::test::UnwritableFolder>(disk, tw::test::UnwritableFolder::ReadOnly);
+            break;
+        case Bad::OnReadOnlyDisk:
+            readOnly = std::make_unique<tw::test::UnwritableFolder>(
+                disk, tw::test::UnwritableFolder::ReadOnly,
+                [&] { ASSERT_TRUE(wxFileName::Mkdir(bad + "/tmp", 0777, wxPATH_MKDIR_FULL)); });
+            break;
+        case Bad::TmpCannotBeMade:
+            ASSERT_TRUE(wxFileName::Mkdir(bad, 0777, wxPATH_MKDIR_FULL));
+            WriteFile(bad + "/tmp", "not a folder");
+            break;
+        case Bad::TmpOnReadOnlyDisk:
+            ASSERT_TRUE(wxFileName::Mkdir(bad, 0777, wxPATH_MKDIR_FULL));
+            readOnly = std::make_unique<tw::test::UnwritableFolder>(bad + "/tmp", tw::test::UnwritableFolder::ReadOnly);
+            break;
+        case Bad::Immutable:
+            ASSERT_TRUE(wxFileName::Mkdir(bad + "/tmp", 0777, wxPATH_MKDIR_FULL));
+            immutable = std::make_unique<tw::test::ImmutableFolder>(bad);
+            if (!immutable->Ready())
+                GTEST_SKIP() << "this file system cannot make a folder immutable";
+            break;
+        }
+        if (readOnly) {
+            ASSERT_TRUE(readOnly->Ready()) << readOnly->Reason();
+        }
+
+        Folder good(work.Path());
+        CFileList list;
+        for (const char* name : {"b1.grb", "b2.grb"})
+            list.Add(name, bad + "/tmp/" + name, bad + "/" + name, name, "", "1.00", false, 0, 0, 0);
+        if (c.good)
+            for (const char* name : {"g1.grb", "g2.grb"})
+                good.Add(list, name);
+        const size_t lines = sim.ReceivedLines().size();
+        const size_t connections = sim.SentFileBytes().size();
+        RecordingObserver& o = Run(list);
+
+        wxString why = c.why;
+        why.Replace("%s", bad);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(list.Item(i).notAsked.utf8_string(), why.utf8_string()) << i;
+            EXPECT_FALSE(list.GetFileError(i).empty()) << i;
+            EXPECT_FALSE(list.IsFilePlaced(i)) << i;
+            EXPECT_FALSE(list.Item(i).partKept || list.Item(i).kept || !list.Item(i).notKept.empty()) << i;
+        }
+        EXPECT_FALSE(wxFileExists(bad + "/b1.grb"));
+        EXPECT_FALSE(wxFileExists(bad + "/tmp/b1.grb"));
+        // The log names the folder once, in words, with the system's text
+        // on a line of its own.
+        EXPECT_EQ(o.Starting("Status Files for").size(), 1u) << o.All();
+        EXPECT_TRUE(o.Has("Status Files for " + bad.utf8_string() + " are not requested: " + why.utf8_string()))
+            << o.All();
+        if (c.error != 0) {
+            EXPECT_TRUE(o.Has(std::strerror(c.error))) << o.All();
+        }
+        EXPECT_FALSE(why.Contains("error")) << why;
+
+        std::vector<std::string> asked;
+        const std::vector<std::string> received = sim.ReceivedLines();
+        for (size_t k = lines; k < received.size(); ++k)
+            if (received[k].rfind("get ", 0) == 0)
+                asked.push_back(received[k].substr(0, received[k].find(' ', 4)));
+        if (!c.good) {
+            // Nothing to ask for: no connection at all.
+            EXPECT_EQ(received.size(), lines) << "the gateway heard from the program";
+            EXPECT_TRUE(o.Has("Done failed No file was requested")) << o.All();
+            continue;
+        }
+        EXPECT_EQ(asked, std::vector<std::string>({"get g1.grb", "get g2.grb"}));
+        EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << o.All();
+        EXPECT_TRUE(o.Has("Begin 110000 Downloading 2 files.")) << o.All();
+        EXPECT_TRUE(Holds(good.Final("g1.grb"), g1));
+        EXPECT_TRUE(Holds(good.Final("g2.grb"), g2));
+        EXPECT_TRUE(list.IsFilePlaced(2) && list.IsFilePlaced(3));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+        EXPECT_EQ(sim.SentFileBytes().back(), static_cast<long long>(g1.size() + g2.size()))
+            << "only the good batch's bytes were sent";
+    }
+}
+
+// A download folder the user has no permission to write in (EACCES): the
+// transfer runs in a child process as an unprivileged user, since root
+// passes permission bits. Its files are not requested, and why is said in
+// words; with no other file to ask for, no connection is made.
+TEST_F(TransferWorker, AFolderWithoutPermissionIsNotRequested)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "dropping to another user needs root";
+    const uid_t nobody = 65534;
+    tw::test::TempDir work;
+    const wxString locked = work.Path() + "/locked";
+    ASSERT_TRUE(wxFileName::Mkdir(locked + "/Existing/tmp", 0777, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(::chmod(work.Path().fn_str(), 0755), 0);
+    ASSERT_EQ(::chmod(locked.fn_str(), 0755), 0);   // root's: another user may not make a folder in it
+    ASSERT_EQ(::chmod((locked + "/Existing").fn_str(), 0755), 0);
+    CFileList list;
+    list.Add("m.grb", locked + "/Missing/tmp/m.grb", locked + "/Missing/m.grb", "m.grb", "", "1", false, 0, 0, 0);
+    list.Add("e.grb", locked + "/Existing/tmp/e.grb", locked + "/Existing/e.grb", "e.grb", "", "1", false, 0, 0, 0);
+    observers.emplace_back(std::make_unique<RecordingObserver>());
+    RecordingObserver& o = *observers.back();
+    auto* worker = new CXferSocketThread(&o, false);
+    CXferLocation position;
+    worker->SetupFileDownload(&list, position, 100000, nullptr);   // the settings are read here, as root
+    const size_t lines = sim.ReceivedLines().size();
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR || !o.WaitForExit(30))
+            ::_exit(3);
+        const std::string text = list.Item(0).notAsked.utf8_string() + "\n" + list.Item(1).notAsked.utf8_string()
+                                 + "\n" + (o.Has("Permission denied") ? "logged" : "not logged") + "\n";
+        const bool written = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    delete worker;   // never run in this process
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: could not drop to user 65534, 3: the transfer did not end";
+    EXPECT_EQ(text, "the download folder " + locked.utf8_string() + "/Missing could not be made (you have no "
+                    "permission to write there)\nthe download folder " + locked.utf8_string()
+                    + "/Existing cannot be written (you have no permission to write there)\nlogged\n");
+    EXPECT_EQ(sim.ReceivedLines().size(), lines) << "the gateway heard from the program";
+}
+
+// The disk of one batch's folder turns read-only during the transfer, once
+// its first file arrived (a real file system of the test's own, mounted
+// again read-only). The bytes of a later file of that folder are never
+// read: the request cannot be taken back, so the connection is cut where
+// they would come, and only then; the other batch's files before that go on
+// and arrive whole.
+TEST_F(TransferWorker, ADiskTurnedReadOnlyStopsTheFilesOfItsFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system of the test's own needs root";
+    struct Case {
+        const char* name;
+        std::vector<const char*> order;   // "a…": the folder whose disk turns read-only, "b…": the other
+        bool cut;                          // a file of the read-only folder comes after
+    };
+    const Case cases[] = {
+        {"a later file of that folder", {"a1.grb", "b1.grb", "a2.grb", "b2.grb"}, true},
+        {"no later file of that folder", {"a1.grb", "b1.grb", "b2.grb"}, false},
+    };
+    std::map<std::string, std::string> bytes;
+    bytes["a1.grb"] = sim.Serve("a1.grb", SampleBytes(40000, 81));
+    bytes["a2.grb"] = sim.Serve("a2.grb", SampleBytes(2500000, 82));
+    bytes["b1.grb"] = sim.Serve("b1.grb", SampleBytes(60000, 83));
+    bytes["b2.grb"] = sim.Serve("b2.grb", SampleBytes(2000000, 84));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetFaults({"rate=2000000"});
+        tw::test::TempDir work;
+        const wxString disk = work.Path() + "/disk";
+        ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
+        ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m"), 0) << std::strerror(errno);
+        struct Unmount {
+            std::string path;
+            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+        } unmount {disk.utf8_string()};
+        const wxString a = disk + "/Boat";
+        const wxString b = work.Path() + "/Charts";
+        CFileList list;
+        for (const char* name : c.order) {
+            const wxString folder = name[0] == 'a' ? a : b;
+            list.Add(name, folder + "/tmp/" + name, folder + "/" + name, name, "", "1.00", false, 0, 0, 0);
+        }
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        std::atomic<bool> remounted {false};
+        o.onFileDone = [&] {
+            if (!remounted.exchange(true)) {
+                EXPECT_EQ(::mount(nullptr, disk.fn_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                                  nullptr),
+                          0)
+                    << std::strerror(errno);
+            }
+        };
+        const size_t connections = sim.SentFileBytes().size();
+        Start(o, list);
+        ASSERT_TRUE(o.WaitForExit()) << o.All();
+
+        // The other batch's files that came before arrived whole.
+        EXPECT_TRUE(Holds(b + "/b1.grb", bytes["b1.grb"]));
+        // The first file of the read-only folder arrived and waits in its
+        // temporary folder (it cannot be placed there now).
+        EXPECT_TRUE(list.Item(0).kept);
+        EXPECT_TRUE(Holds(a + "/tmp/a1.grb", bytes["a1.grb"]));
+        const wxString readOnly = "the download folder " + a + " cannot be written (its disk is read-only)";
+        const wxString advice =
+            "Make the folder writable, or choose another download folder, then start the transfer again.";
+        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+        const long long sent = sim.SentFileBytes().back();
+        if (c.cut) {
+            EXPECT_TRUE(o.Has("Done failed Transfer stopped: " + readOnly.utf8_string() + ".\n")) << o.All();
+            EXPECT_EQ(list.GetCutShortBecause().utf8_string(),
+                      ("It was cut short because " + readOnly + ". " + advice).utf8_string());
+            EXPECT_FALSE(o.Has("FileBegin a2.grb")) << o.All();
+            EXPECT_FALSE(list.IsFilePlaced(2));
+            EXPECT_FALSE(list.IsFilePlaced(3));
+            EXPECT_EQ(list.GetFileError(3), CXferSocketThread::kAbortText);
+            // Of the 2.5 MB file nothing was paid but what was under way
+            // when the connection was cut.
+            EXPECT_LT(sent, 40000 + 60000 + 1500000) << sent;
+        } else {
+            EXPECT_TRUE(Holds(b + "/b2.grb", bytes["b2.grb"]));
+            EXPECT_TRUE(list.IsFilePlaced(2));
+            EXPECT_EQ(sent, 40000 + 60000 + 2000000);
+            EXPECT_TRUE(o.Has("Done failed Transfer ended with errors")) << o.All();
+        }
+    }
+}
+
+// A batch folder's disk (a real small file system) fills at the last byte
+// of its file: every byte of it came, so nothing is cut, and the next file,
+// of another batch on another disk, goes on and arrives whole; what the full
+// disk took of the first stays for the next transfer.
+TEST_F(TransferWorker, ADiskFullAtTheLastByteLetsTheOtherFoldersFilesGoOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system of the test's own needs root";
+    tw::test::TempDir work;
+    const wxString disk = work.Path() + "/disk";
+    ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount {disk.utf8_string()};
+    const wxString a = disk + "/Boat";
+    const wxString b = work.Path() + "/Charts";
+    // One byte more than the disk holds.
+    const std::string big = sim.Serve("big.grb", SampleBytes(65536 + 1, 91));
+    const std::string other = sim.Serve("other.grb", SampleBytes(80000, 92));
+    CFileList list;
+    list.Add("big.grb", a + "/tmp/big.grb", a + "/big.grb", "big.grb", "", "1", false, 0, 0, 0);
+    list.Add("other.grb", b + "/tmp/other.grb", b + "/other.grb", "other.grb", "", "1", false, 0, 0, 0);
+    const size_t connections = sim.SentFileBytes().size();
+    RecordingObserver& o = Run(list);
+
+    EXPECT_TRUE(Holds(b + "/other.grb", other)) << o.All();
+    EXPECT_TRUE(list.IsFilePlaced(1));
+    EXPECT_FALSE(list.IsFilePlaced(0));
+    EXPECT_TRUE(list.Item(0).partKept);
+    const std::string kept = ReadFile(a + "/tmp/big.grb");
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), big.size());
+    EXPECT_TRUE(kept == big.substr(0, kept.size()));
+    EXPECT_EQ(list.GetCutShortBecause().utf8_string(),
+              "A file could not be written whole because the disk holding the download folder " + a.utf8_string()
+                  + " is full. Make room on that disk, then start the transfer again.");
+    EXPECT_TRUE(o.Has("Done failed Transfer ended with errors")) << o.All();
+    ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+    EXPECT_EQ(sim.SentFileBytes().back(), static_cast<long long>(big.size() + other.size()));
 }
 
 // Stands in for the sync of received files while it lives: records the size

@@ -111,7 +111,8 @@ TEST_F(Scheduling, MissingDownloadFolder)
     EXPECT_FALSE(TidewrightApp::ScheduleFileTransferEx(list, "/c.grb", dir / "blocker/sub", "", "1", false, 0, 0, 0));
     ASSERT_EQ(tw::test::Ui().boxes.size(), 2u);
     EXPECT_EQ(tw::test::Ui().boxes[1].message,
-              "Failed to create download folder " + dir / "blocker/sub" + ". File c.grb will be skipped.");
+              "Failed to create download folder " + dir / "blocker/sub" + " (" + dir / "blocker"
+                  + " is a file, not a folder). File c.grb will be skipped.");
     EXPECT_EQ(tw::test::Ui().boxes[1].caption, "Error");
     EXPECT_EQ(list.GetCount(), 1u);
 }

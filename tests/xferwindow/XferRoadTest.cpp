@@ -40,6 +40,7 @@
 #include "support/DiskStandIn.h"
 #include "support/GatewaySim.h"
 #include "support/ImmutableFolder.h"
+#include "core/UnwritableFolder.h"
 #include "support/SeenBoxes.h"
 #include "windows/basic/basicwindow.h"
 #include "windows/common/PictureButton.h"
@@ -459,6 +460,11 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
             const std::string page(4096, 'x');
             while (::write(fd, page.data(), page.size()) > 0) {
             }
+            // One page is left: the folder proves writable when the transfer
+            // starts, and the disk is full once a page more of the file came.
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            ASSERT_EQ(::ftruncate(fd, st.st_size - 4096), 0);
             ::close(fd);
         }
         sim.SetFaults({c.fault});
@@ -485,8 +491,10 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
         EXPECT_EQ(Close(w), 0);
         tw::test::RunLoopUntilIdle();
         wxString notice = "The transfer did not fully succeed. ";
+        // Every byte of the file came before the disk was full: nothing
+        // was cut short, the file could not be written whole.
         if (c.end == End::DiskFills)
-            notice << "It was cut short because the disk holding the download folder " << batch
+            notice << "A file could not be written whole because the disk holding the download folder " << batch
                    << " is full. Make room on that disk, then start the transfer again.\r\n";
         notice << "This file was received in part; the part is kept for the next transfer:\r\n    f.grb\r\n";
         EXPECT_EQ(wxGetApp().LastTransferOutcome().notice, notice);
@@ -570,6 +578,116 @@ TEST_F(XferTransfer, NoticeOfFilesAFullDiskKeptFromTheirPlaceSaysWhy)
     EXPECT_TRUE(wxFileExists(batch + "/tmp/big.grb.bz2")) << "what arrived waits for the next transfer";
     EXPECT_FALSE(wxFileExists(batch + "/tmp/big.grb"));
     EXPECT_FALSE(wxFileExists(batch + "/big.grb"));
+}
+
+// A batch whose download folder cannot be made or written, beside one that
+// is fine, from the Library window's start to its end: the user hears of it
+// in exactly one box (counting the log's boxes; the question whether to
+// make a missing folder is the user's own choice, not a failure), in words
+// that say what is true, naming the files that were not asked for; the
+// gateway is never asked for them, and the other batch's files arrive.
+TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only disk and an immutable folder need root (mount, chattr)";
+    enum class Bad { MissingOnReadOnlyDisk, OnReadOnlyDiskWithoutTmp, OnFullDisk, Immutable };
+    struct Case {
+        const char* name;
+        Bad bad;
+        wxString box;   // the one failure box; %s: the bad folder
+    };
+    const wxString listed = "b1.grb\r\n    b2.grb\r\n";
+    const Case cases[] = {
+        {"missing on a read-only disk", Bad::MissingOnReadOnlyDisk,
+         "Error: Failed to create download folder %s (its disk is read-only). These files will be skipped:\n"
+         "    b1.grb\n    b2.grb\n"},
+        {"on a read-only disk, without its tmp folder", Bad::OnReadOnlyDiskWithoutTmp,
+         "Notice: The transfer did not fully succeed. These files were not requested, and nothing was paid for "
+         "them, because the download folder %s cannot be written (its disk is read-only):\r\n    " + listed +
+         "Make the folder writable, or choose another download folder, then start the transfer again.\r\n"
+         "The files that arrived have been placed in their folders.\r\n"},
+        {"on a full disk", Bad::OnFullDisk,
+         "Notice: The transfer did not fully succeed. These files were not requested, and nothing was paid for "
+         "them, because the disk holding the download folder %s is full:\r\n    " + listed +
+         "Make room on that disk, then start the transfer again.\r\n"
+         "The files that arrived have been placed in their folders.\r\n"},
+        {"immutable", Bad::Immutable,
+         "Notice: The transfer did not fully succeed. These files were not requested, and nothing was paid for "
+         "them, because the download folder %s cannot be written (you have no permission to write there):\r\n"
+         "    " + listed +
+         "Make the folder writable, or choose another download folder, then start the transfer again.\r\n"
+         "The files that arrived have been placed in their folders.\r\n"},
+    };
+    const std::string g1 = sim.Serve("g1.grb", SampleBytes(30000, 101));
+    const std::string g2 = sim.Serve("g2.grb", SampleBytes(20000, 102));
+    sim.Serve("b1.grb", SampleBytes(40000, 103));
+    sim.Serve("b2.grb", SampleBytes(50000, 104));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString disk = dir / wxString::Format("disk%zu", static_cast<size_t>(&c - cases));
+        const wxString bad = disk + "/Boat";
+        std::unique_ptr<tw::test::UnwritableFolder> readOnly;
+        std::unique_ptr<tw::test::ImmutableFolder> immutable;
+        if (c.bad == Bad::Immutable) {
+            ASSERT_TRUE(wxFileName::Mkdir(bad + "/tmp", 0777, wxPATH_MKDIR_FULL));
+            immutable = std::make_unique<tw::test::ImmutableFolder>(bad);
+            if (!immutable->Ready())
+                GTEST_SKIP() << "this file system cannot make a folder immutable";
+        } else {
+            readOnly = std::make_unique<tw::test::UnwritableFolder>(
+                disk, c.bad == Bad::OnFullDisk ? tw::test::UnwritableFolder::Full : tw::test::UnwritableFolder::ReadOnly,
+                [&] {
+                    if (c.bad == Bad::OnReadOnlyDiskWithoutTmp)
+                        wxFileName::Mkdir(bad, 0777, wxPATH_MKDIR_FULL);
+                    else if (c.bad == Bad::OnFullDisk)
+                        wxFileName::Mkdir(bad + "/tmp", 0777, wxPATH_MKDIR_FULL);
+                });
+            ASSERT_TRUE(readOnly->Ready()) << readOnly->Reason();
+        }
+        rec.results.clear();
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        tw::test::AnswerBox(wxYES);   // make the missing folder, when asked
+        CActiveFileList files;
+        for (const char* name : {"b1.grb", "b2.grb", "g1.grb", "g2.grb"}) {
+            Active f = File(name, name, 0);
+            if (name[0] == 'b')
+                f.folder = bad;
+            AddActive(files, f);
+        }
+        const size_t lines = sim.ReceivedLines().size();
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Go(w));
+        const wxString log = w->m_log->GetValue();
+        Close(w);
+        tw::test::RunLoopUntilIdle();
+
+        wxString box = c.box;
+        box.Replace("%s", bad);
+        EXPECT_EQ(seen.Failures(), std::vector<wxString>({box})) << tw::test::SeenBoxes::Listed(seen.All());
+        // Only the good batch's files were asked for.
+        std::vector<std::string> asked;
+        const std::vector<std::string> received = sim.ReceivedLines();
+        for (size_t k = lines; k < received.size(); ++k)
+            if (received[k].rfind("get ", 0) == 0)
+                asked.push_back(received[k].substr(0, received[k].find(' ', 4)));
+        EXPECT_EQ(asked, std::vector<std::string>({"get /gfs/g1.grb", "get /gfs/g2.grb"}));
+        EXPECT_TRUE(ReadFile(folder + "/g1.grb") == g1);
+        EXPECT_TRUE(ReadFile(folder + "/g2.grb") == g2);
+        EXPECT_FALSE(wxFileExists(bad + "/b1.grb"));
+        // The system's own words are in the transfer log or the log file,
+        // never in a box.
+        for (const wxString& shown : seen.All())
+            EXPECT_FALSE(shown.Contains("Read-only file system") || shown.Contains("not permitted")
+                         || shown.Contains("No space left"))
+                << shown;
+        if (c.bad != Bad::MissingOnReadOnlyDisk)
+            EXPECT_TRUE(log.Contains(c.bad == Bad::Immutable    ? "Operation not permitted"
+                                     : c.bad == Bad::OnFullDisk ? "No space left on device"
+                                                                : "Read-only file system"))
+                << log;
+    }
 }
 
 // Stopping while data flows: every way of closing ends the worker, reports
