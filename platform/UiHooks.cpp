@@ -9,6 +9,8 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/splash.h>
+#include <wx/thread.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -36,6 +38,21 @@ void Dismiss(wxDialog* dialog)
 #endif
     if (dialog->IsModal())
         dialog->EndModal(wxID_CANCEL);
+}
+
+// The start-up's splash stays above every other window until it times out:
+// a box asked for while it is up would open under it, out of sight, with
+// the program seemingly stuck. The splash has done its work once there is
+// something to tell, so it goes first.
+void PutSplashAway()
+{
+    if (!wxIsMainThread())
+        return;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* splash = wxDynamicCast(window, wxSplashScreen);
+        if (splash && splash->IsShown())
+            splash->Hide();
+    }
 }
 
 // Shows the box and gives its answer as wxMessageBox gives it.
@@ -95,6 +112,7 @@ int MessageBox(const MessageBoxRequest& request)
     }
     if (g_dismiss)
         return wxCANCEL;
+    PutSplashAway();
     if (handler)
         return handler(request);
     if (request.yesLabel.empty() && request.noLabel.empty() && request.cancelLabel.empty()) {

@@ -421,9 +421,10 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         // Ended by the key, not by the test's guard.
         EXPECT_EQ(ended.results, std::vector<int>({c.lastKey == WXK_RETURN ? wxID_OK : wxID_CANCEL}));
         EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "") << "focus at open: " << focusAtOpen;
-        if (c.nameEditable)
+        if (c.nameEditable) {
             EXPECT_EQ(focusAtOpen.substr(0, focusAtOpen.find(" '")), "wxTextCtrl " + std::to_string(ID_NEWBATCH_NAME))
                 << focusAtOpen;
+        }
         std::vector<std::string> titles;
         for (const wxString& title : tw::test::QueryTexts(userDb, "SELECT title FROM batches WHERE ID>2 ORDER BY ID"))
             titles.push_back(title.utf8_string());
