@@ -12,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/listctrl.h>
 #include <wx/splitter.h>
 #include <wx/toolbar.h>
 
@@ -55,6 +58,33 @@ void RunInOwnProgram()
     const int status = pclose(program);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the case failed in its own program:\n" << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << "the case did not pass:\n" << output;
+}
+
+// The items list's headings: its child window above the rows.
+wxWindow* Headings(wxListCtrl* list)
+{
+    wxWindow* headings = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (!headings || child->GetPosition().y < headings->GetPosition().y)
+            headings = child;
+    return headings;
+}
+
+// How many dark (text) pixels `window` shows on the screen now.
+int DarkPixelsShown(wxWindow* window)
+{
+    const wxSize size = window->GetClientSize();
+    wxClientDC screen(window);
+    wxBitmap picture(size.x, size.y);
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = picture.ConvertToImage();
+    int dark = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 200;
+    return dark;
 }
 
 class LibraryFrameTest : public ::testing::Test
@@ -202,6 +232,19 @@ TEST_F(LibraryFrameTest, AColdStartOpensCentredWithTheStoredSizeAndSashes)
     ASSERT_TRUE(app.Startup());
     ExpectAsStored("cold start");
     Picture("library-cold-start");
+
+    // The items list's headings show in their bold font: what is on the
+    // screen is what they draw when asked to draw again.
+    auto* library = Top<BatchWindow>();
+    ASSERT_NE(library, nullptr);
+    wxWindow* headings = Headings(library->m_itemsList);
+    ASSERT_NE(headings, nullptr);
+    EXPECT_EQ(headings->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    const int shown = DarkPixelsShown(headings);
+    headings->Refresh();
+    headings->Update();
+    tw::test::RunLoopUntilIdle();
+    EXPECT_EQ(shown, DarkPixelsShown(headings)) << "the headings on the screen are not drawn in their font";
 }
 
 // Without anything stored: 800 x 600, centred; the sashes at 500 and 400 as

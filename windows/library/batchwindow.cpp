@@ -150,7 +150,10 @@ bool SetHeadingFont(wxListCtrl* list, const wxFont& font)
     wxWindow* second = children.back();
     if (first->GetPosition().y == second->GetPosition().y)
         return false;
-    (first->GetPosition().y < second->GetPosition().y ? first : second)->SetFont(font);
+    // Drawn again: a list shown meanwhile drew its headings in the old font.
+    wxWindow* headings = first->GetPosition().y < second->GetPosition().y ? first : second;
+    headings->SetFont(font);
+    headings->Refresh();
     return true;
 }
 
