@@ -561,10 +561,11 @@ void BatchWindow::OnIdleUntilLaidOut(wxIdleEvent& event)
         return;
     // The outer size it opened with. The toolkit sizes a new window by the
     // borders of the last frame it saw (the Portal's have no resize handle)
-    // and learns this one's only after the manager framed it; until then
-    // its outer size is not the desktop's, and a resize asked for would miss
-    // by the difference. Once it knows them, the opening size is asked for
-    // again if the desktop shows another; each is waited for a while.
+    // and learns this one's only some time after the manager framed it
+    // (when the manager tells it at all); until then its outer size is not
+    // the desktop's, and it changes its size once it learns them. So the
+    // size is asked for again, by the difference the desktop shows, once the
+    // toolkit knows the borders or has been waited for a while.
     if (!m_openingSize.IsFullySpecified() || m_openingSize.x <= 0 || m_openingSize.y <= 0)
         m_openingSize = frame.GetSize();
     const bool bordersKnown = GetSize() == frame.GetSize();
@@ -572,12 +573,15 @@ void BatchWindow::OnIdleUntilLaidOut(wxIdleEvent& event)
         const wxLongLong now = wxGetLocalTimeMillis();
         if (m_resizeAskedAt == 0)
             m_resizeAskedAt = now;
-        if (bordersKnown && !m_resized) {
+        const bool waited = now - m_resizeAskedAt >= kResizeWaitMs;
+        if (frame.GetSize() != m_openingSize && !m_resized && (bordersKnown || waited)) {
             m_resized = true;
             m_resizeAskedAt = now;
-            SetSize(m_openingSize);
+            SetClientSize(GetClientSize() + m_openingSize - frame.GetSize());
+            event.RequestMore();
+            return;
         }
-        if (now - m_resizeAskedAt < kResizeWaitMs) {
+        if (!waited) {
             event.RequestMore();
             return;
         }
