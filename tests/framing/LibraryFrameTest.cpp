@@ -247,6 +247,21 @@ TEST_F(LibraryFrameTest, AColdStartOpensCentredWithTheStoredSizeAndSashes)
     EXPECT_EQ(shown, DarkPixelsShown(headings)) << "the headings on the screen are not drawn in their font";
 }
 
+// A size stored on a larger screen: the frame opens as large as the work
+// area and wholly on it, its title bar and close box on the screen.
+TEST_F(LibraryFrameTest, AStoredSizeLargerThanTheScreenOpensWhollyOnIt)
+{
+    if (m_ranApart)
+        return;
+    WriteSetting("General/Width", "1600");
+    WriteSetting("General/Height", "1200");
+    ASSERT_TRUE(app.Startup());
+    const tw::test::ScreenArea area = tw::test::DesktopWorkArea();
+    ExpectAsStored("a size larger than the screen", wxString::Format("%d", area.width),
+                   wxString::Format("%d", area.height));
+    Picture("library-larger-than-the-screen");
+}
+
 // Without anything stored: 800 x 600, centred; the sashes at 500 and 400 as
 // far as the splitters allow, and nothing stored for them by the layout.
 TEST_F(LibraryFrameTest, AFirstStartOpensCentredAtTheDefaultSize)
