@@ -3,9 +3,8 @@
 // opens with, its sashes, and what it stores, at a cold start, after mode
 // switches through the Basic window and the Portal, after a transfer window,
 // and across a close. Positions and sizes are the X server's: the outer
-// frame, the manager's title bar and borders included. A program of its
-// own: the toolkit remembers a manager's frame sizes for the rest of the
-// process.
+// frame, the manager's title bar and borders included. Each case runs in a
+// program of its own (see RunInOwnProgram).
 #include <cstdio>
 #include <cstdlib>
 
