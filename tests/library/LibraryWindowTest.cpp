@@ -92,21 +92,36 @@ TEST_F(LibraryTest, FrameSizeAndSashesComeFromTheSettings)
     }
 }
 
-// A sash moved by the user is stored, and the next window opens with it and
-// with the size the last one had.
+// A sash moved by the user is stored, one the splitter moves itself is not,
+// and the next window opens with the user's and with the size the last one
+// had.
 TEST_F(LibraryTest, MovedSashesAndSizeComeBack)
 {
     Open(wxSize(800, 600));
     window->SetSize(wxSize(880, 640));
     Pump(50);
+    // Dragged: the splitter reports the position while the drag goes, then
+    // at its end.
     for (auto [splitter, position] : {std::pair{window->m_outerSplitter, 230}, {window->m_innerSplitter, 260}}) {
-        wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, splitter);
-        moved.SetSashPosition(position);
-        splitter->GetEventHandler()->ProcessEvent(moved);
+        for (wxEventType type : {wxEVT_SPLITTER_SASH_POS_CHANGING, wxEVT_SPLITTER_SASH_POS_CHANGED}) {
+            wxSplitterEvent moved(type, splitter);
+            moved.SetSashPosition(position);
+            splitter->GetEventHandler()->ProcessEvent(moved);
+        }
         splitter->SetSashPosition(position);
     }
     EXPECT_EQ(Setting("General/HSashPos"), wxString("230"));
     EXPECT_EQ(Setting("General/VSashPos"), wxString("260"));
+
+    // Made too narrow for the stored sash, the inner splitter moves it
+    // itself: the user's position stays stored.
+    window->SetSize(wxSize(330, 640));
+    ASSERT_TRUE(WaitFor([&] { return window->m_innerSplitter->GetSashPosition() < 260; }));
+    EXPECT_EQ(Setting("General/VSashPos"), wxString("260"));
+    window->SetSize(wxSize(880, 640));
+    ASSERT_TRUE(WaitFor([&] { return window->GetSize() == wxSize(880, 640); }));
+    window->m_innerSplitter->SetSashPosition(260);
+
     const wxSize closed = window->GetSize();
     Close();
 

@@ -1,5 +1,6 @@
 #include "windows/library/batchwindow.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -149,7 +150,10 @@ bool SetHeadingFont(wxListCtrl* list, const wxFont& font)
     wxWindow* second = children.back();
     if (first->GetPosition().y == second->GetPosition().y)
         return false;
-    (first->GetPosition().y < second->GetPosition().y ? first : second)->SetFont(font);
+    // Drawn again: a list shown meanwhile drew its headings in the old font.
+    wxWindow* headings = first->GetPosition().y < second->GetPosition().y ? first : second;
+    headings->SetFont(font);
+    headings->Refresh();
     return true;
 }
 
@@ -243,6 +247,10 @@ void BatchWindow::Init()
     m_lastSelectedList = nullptr;
     m_chooseProgramDir.clear();
     m_sashesTracked = false;
+    m_sashDragged = nullptr;
+    m_openingSize = wxDefaultSize;
+    m_resizeAskedAt = 0;
+    m_resized = false;
     m_sizeSaved = false;
     m_headingFontSet = false;
     m_sorting = false;
@@ -253,6 +261,7 @@ bool BatchWindow::Create(wxWindow* parent, wxWindowID id, const wxString& captio
 {
     if (!wxFrame::Create(parent, id, caption, pos, size, style))
         return false;
+    m_openingSize = GetSize();
     SetForegroundColour(Grey());
     SetBackgroundColour(Grey());
     CreateControls();
@@ -262,6 +271,15 @@ bool BatchWindow::Create(wxWindow* parent, wxWindowID id, const wxString& captio
     Centre();
     ApplyStoredSashes();
     Bind(wxEVT_IDLE, &BatchWindow::OnIdleUntilLaidOut, this);
+    // Only a sash the user drags is stored: a splitter moves its sash itself
+    // while it is smaller than its pane sizes allow.
+    for (wxSplitterWindow* splitter : {m_outerSplitter, m_innerSplitter})
+        splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, [this, splitter](wxSplitterEvent& event) {
+            event.Skip();
+            // The inner splitter's events go on to the outer one.
+            if (event.GetEventObject() == splitter)
+                m_sashDragged = splitter;
+        });
     // The keyboard starts in the batches list, not on the first tool, where
     // a Return would switch the mode.
     m_batchesList->SetFocus();
@@ -506,10 +524,13 @@ bool BatchWindow::Destroy()
 void BatchWindow::SaveFrameSize()
 {
     // Once per showing: the size the frame had as it went (hidden, destroyed,
-    // or deleted), not what is left of it afterwards.
+    // or deleted), not what is left of it afterwards. The desktop's outer
+    // size where it shows the frame: the toolkit's may still count another
+    // window's borders.
     if (m_sizeSaved)
         return;
-    const wxSize size = GetSize();
+    wxRect frame;
+    const wxSize size = tw::FrameOnDesktop(this, frame) ? frame.GetSize() : GetSize();
     if (size.x <= 0 || size.y <= 0)
         return;
     m_sizeSaved = true;
@@ -528,28 +549,75 @@ void BatchWindow::ApplyStoredSashes()
 void BatchWindow::OnIdleUntilLaidOut(wxIdleEvent& event)
 {
     event.Skip();
-    if (m_sashesTracked || !IsShownOnScreen() || !tw::ShownByDesktop(this))
+    if (m_sashesTracked || !IsShownOnScreen())
+        return;
+    // The frame as the desktop shows it, once the window manager has told
+    // its borders and the controls have the size the desktop gave it.
+    wxRect frame;
+    if (!tw::FrameOnDesktop(this, frame) || !tw::LaidOutAtDesktopSize(this))
         return;
     const wxSize client = GetClientSize();
     if (client.x <= 0 || client.y <= 0 || m_outerSplitter->GetSize() != client)
         return;
-    // Centred and with the stored sashes again, now that the frame is on the
-    // screen at its final size: a window manager may place a new window
-    // where it likes, and a splitter that was smaller for a moment on the way
-    // keeps the sash it had then.
-    Centre();
-    tw::MoveOnScreen(this, GetPosition());
+    // The outer size it opened with. The toolkit sizes a new window by the
+    // borders of the last frame it saw (the Portal's have no resize handle)
+    // and learns this one's only some time after the manager framed it
+    // (when the manager tells it at all); until then its outer size is not
+    // the desktop's, and it changes its size once it learns them. So the
+    // size is asked for again, by the difference the desktop shows, once the
+    // toolkit knows the borders or has been waited for a while.
+    if (!m_openingSize.IsFullySpecified() || m_openingSize.x <= 0 || m_openingSize.y <= 0)
+        m_openingSize = frame.GetSize();
+    const bool bordersKnown = GetSize() == frame.GetSize();
+    if (!bordersKnown || frame.GetSize() != m_openingSize) {
+        const wxLongLong now = wxGetLocalTimeMillis();
+        if (m_resizeAskedAt == 0)
+            m_resizeAskedAt = now;
+        const bool waited = now - m_resizeAskedAt >= kResizeWaitMs;
+        if (frame.GetSize() != m_openingSize && !m_resized && (bordersKnown || waited)) {
+            m_resized = true;
+            m_resizeAskedAt = now;
+            SetClientSize(GetClientSize() + m_openingSize - frame.GetSize());
+            event.RequestMore();
+            return;
+        }
+        if (!waited) {
+            event.RequestMore();
+            return;
+        }
+    }
+    // Centred once, by the outer size, in the work area of its screen; a
+    // frame larger than that keeps its title bar on the screen.
+    const wxRect area = wxDisplay(static_cast<const wxWindow*>(this)).GetClientArea();
+    const wxPoint centred(std::max(area.x, area.x + (area.width - frame.width) / 2),
+                          std::max(area.y, area.y + (area.height - frame.height) / 2));
+    if (frame.GetPosition() != centred)
+        tw::MoveOnScreen(this, centred);
+    // The splitters have their final sizes: the stored sashes go where
+    // they were, not where a smaller splitter had to put them.
     ApplyStoredSashes();
+    m_sashDragged = nullptr;
     m_sashesTracked = true;
     if (!m_headingFontSet)
         m_headingFontSet = SetHeadingFont(m_itemsList, HeadingFont());
     CallAfter([this] { Unbind(wxEVT_IDLE, &BatchWindow::OnIdleUntilLaidOut, this); });
 }
 
+bool BatchWindow::SashDraggedBy(const wxSplitterEvent& event)
+{
+    // A drag reports the new position while it goes (a change being made)
+    // and once at its end; a change the layout makes comes without one.
+    wxObject* splitter = event.GetEventObject();
+    const bool dragged = m_sashesTracked && splitter && splitter == m_sashDragged;
+    if (splitter == m_sashDragged)
+        m_sashDragged = nullptr;
+    return dragged;
+}
+
 void BatchWindow::OnSplitterwindowSashPosChanged(wxSplitterEvent& event)
 {
     event.Skip();
-    if (!m_sashesTracked || event.GetEventObject() != m_outerSplitter)
+    if (event.GetEventObject() != m_outerSplitter || !SashDraggedBy(event))
         return;
     CUserConfig file;
     file.WriteText("General/HSashPos", wxString::Format("%i", event.GetSashPosition()));
@@ -558,7 +626,7 @@ void BatchWindow::OnSplitterwindowSashPosChanged(wxSplitterEvent& event)
 void BatchWindow::OnSplitterwindow1SashPosChanged(wxSplitterEvent& event)
 {
     event.Skip();
-    if (!m_sashesTracked || event.GetEventObject() != m_innerSplitter)
+    if (event.GetEventObject() != m_innerSplitter || !SashDraggedBy(event))
         return;
     CUserConfig file;
     file.WriteText("General/VSashPos", wxString::Format("%i", event.GetSashPosition()));

@@ -14,6 +14,7 @@
 
 #include <wx/dnd.h>
 #include <wx/frame.h>
+#include <wx/longlong.h>
 #include <wx/treebase.h>
 
 #include "model/FileInfo.h"
@@ -359,8 +360,9 @@ public:
     // The last load of the items list failed: the store could not give the
     // batch (the user has been told).
     bool m_itemsUnreadable;
-    // Sash moves are stored only once the window is shown and laid out: the
-    // splitters move their sashes while they get their first sizes.
+    // The window is shown, placed and laid out, with the stored sashes;
+    // from then on a sash the user drags is stored (the splitters move
+    // their sashes themselves while they get their sizes).
     bool m_sashesTracked;
 
     // The frame's outer size is stored as it is hidden or destroyed.
@@ -370,7 +372,17 @@ public:
 private:
     // The size has been stored since the frame was last shown.
     bool m_sizeSaved;
+    // The outer size the frame opens with, which it is given again when the
+    // desktop shows it otherwise; since when the layout waits for it (0: not
+    // yet), and whether the size has been asked for again.
+    wxSize m_openingSize;
+    wxLongLong m_resizeAskedAt;
+    bool m_resized;
+    static constexpr int kResizeWaitMs = 1000;
+    // The splitter whose sash the user is dragging.
+    wxObject* m_sashDragged;
     void OnIdleUntilLaidOut(wxIdleEvent& event);
+    bool SashDraggedBy(const wxSplitterEvent& event);
     void SaveFrameSize();
     void ApplyStoredSashes();
     void EnableEditItems(bool copy, bool paste, bool del);
