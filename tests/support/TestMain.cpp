@@ -71,6 +71,24 @@ int main(int argc, char** argv)
 
     int rc = RUN_ALL_TESTS();
 
+    // A program whose tests all passed but some could not run on this
+    // machine (no root for a file system of its own, a tool missing) is
+    // reported to ctest as skipped, not passed: its exit status says so
+    // (ctest takes kSkipped as "skipped"), and the cases are named here.
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    if (rc == 0 && unit.skipped_test_count() > 0) {
+        fprintf(stderr, "%d test(s) could not run on this machine:\n", unit.skipped_test_count());
+        for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+            const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+            for (int t = 0; t < suite.total_test_count(); ++t) {
+                const ::testing::TestInfo& info = *suite.GetTestInfo(t);
+                if (info.result() && info.result()->Skipped())
+                    fprintf(stderr, "  %s.%s\n", suite.name(), info.name());
+            }
+        }
+        rc = tw::test::kSkipped;
+    }
+
     tw::SetMessageBoxHandler({});
     tw::SetFileChooserHandler({});
     processHome.reset();

@@ -14,6 +14,10 @@
 
 namespace tw::test {
 
+// The exit status of a test program whose tests passed except those that
+// could not run on this machine (ctest's SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
+
 // A fresh, empty HOME (with XDG folders inside it, the runtime folder
 // included) for the lifetime of the object; the previous environment comes
 // back on destruction.
