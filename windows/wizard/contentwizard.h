@@ -118,11 +118,12 @@ public:
     // the current page, or a current page that refuses what it shows.
     bool GoToPage(int page);
 
-    // The commit: the changed buoys stored, then the download preferences
-    // and account settings written, the home position reloaded and GPS
-    // polling in line with the home source. A buoy store that fails is told
-    // and leaves everything else as it was: false, and the wizard is to
-    // stay open. Finish runs it before the wizard ends.
+    // The commit: the download preferences, the account settings and the
+    // changed buoys stored together, then the home position reloaded and
+    // GPS polling in line with the home source. A store that fails (the
+    // buoys' or the settings file's) is told and leaves everything as it
+    // was: false, and the wizard is to stay open. Finish runs it before the
+    // wizard ends.
     bool Commit();
     // The same, for a caller that has the wizard's finished event.
     void OnContentwizardFinished(wxWizardEvent& event);
@@ -184,7 +185,9 @@ public:
 private:
     bool RunFrom(wxWizardPage* first);
     void LoadRadarCities();
-    bool StoreBuoys();
+    // The preferences, the account and the changed buoys, all or nothing;
+    // false (told) when nothing or not all of it was stored.
+    bool StoreAnswers();
     void RestorePreferences();
 
     std::unique_ptr<DLPrefs> m_prefsAtStart;   // the download preferences when the run began
