@@ -266,12 +266,13 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
 {
     if (!db.GetAutoCommit())
         throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("a transaction of the database is still open"));
-    // Whatever comes of it, this object writes nothing more of its own.
+    // Whatever comes of it, this object writes nothing more of its own (the
+    // text taken clears the toolkit's mark of a change too).
     m_changed = false;
-    const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
     std::string bytes;
     int error = Text(bytes);
     const std::string path = error == 0 ? std::string(m_path.fn_str().data()) : std::string();
+    const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
     if (error == 0) {
         bytes += kChangeMark + std::to_string(number) + "\n";
         error = WriteBeside(path, bytes.data(), bytes.size());
