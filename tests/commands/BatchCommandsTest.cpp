@@ -2,12 +2,20 @@
 // batches list and the store: delete, enable and disable (one, all), delete
 // the disabled ones, properties, the wizard's defaults, the archive switch,
 // the content wizard and the windows the commands open.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <wx/aboutdlg.h>
 #include <wx/dialog.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "CommandsFixtures.h"
+#include "core/UnwritableFolder.h"
 #include "library/ModalDriver.h"
 #include "support/SeenBoxes.h"
 #include "windows/library/find.h"
@@ -308,6 +316,147 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsOnAFailingZoneStoreIsToldInWords)
         EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15);
         EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected<>0"), 0);
         EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
+    }
+}
+
+// Reset Content Wizard Defaults with the settings file on a read-only or a
+// full file system: nothing is reset, neither the selections (all 379 buoys
+// and 167 zones of the shipped database still chosen) nor the preferences
+// (the settings file byte for byte as it was, the record in memory as it
+// was), and one box says that the change was not kept and why.
+TEST_F(LibraryApp, ResetContentWizardDefaultsWithTheSettingsFileUnwritableChangesNothing)
+{
+    const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const wxString settings = CRegistry::UserFileName();
+    const struct {
+        tw::test::UnwritableFolder::Kind kind;
+        const char* reason;
+    } cases[] = {
+        // Read-only first: without root only that one can be made.
+        {tw::test::UnwritableFolder::ReadOnly, "the file or its folder cannot be written"},
+        {tw::test::UnwritableFolder::Full, "the disk is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        wxSQLite3Database* zones = app.GetMarineZonesDb();
+        ASSERT_NE(zones, nullptr);
+        zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+        zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+        const int buoys = tw::test::QueryInt(path, "SELECT count(*) FROM Buoys");
+        const int zoneCount = tw::test::QueryInt(path, "SELECT count(*) FROM MZones");
+        ASSERT_GT(buoys, 0);
+        ASSERT_GT(zoneCount, 0);
+        startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+        app.dlPrefs = DLPrefs();
+        const std::string before = tw::test::ReadFile(settings);
+        ASSERT_FALSE(before.empty());
+        tw::test::UnwritableFolder unwritable(home.ConfigHome(), c.kind,
+                                              [&] { tw::test::WriteFile(settings, before); });
+        if (!unwritable.Ready())
+            GTEST_SKIP() << unwritable.Reason();
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            Command(ID_BATCH_WIZARD_DEFAULTS);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        }
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_TRUE(Ui().boxes[0].message.StartsWith("The settings could not be saved to " + settings + ": " +
+                                                     c.reason + ". The change was not kept"))
+            << Ui().boxes[0].message;
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected=1"), buoys)
+            << "no buoy selection cleared";
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected=1"), zoneCount)
+            << "no zone selection cleared";
+        EXPECT_EQ(tw::test::ReadFile(settings), before);
+        EXPECT_FALSE(wxFileExists(settings + ".new"));
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 40) << "nor in memory";
+    }
+}
+
+// Reset Content Wizard Defaults killed (SIGKILL) at each step of its store,
+// in a child of the running program; the program started again then has
+// the whole reset (the preference at its default in the file and in memory,
+// no buoy or zone chosen) or none of it (the preference and every selection
+// as they were), and tells nothing.
+TEST_F(LibraryApp, ResetContentWizardDefaultsKilledAtAnyStepIsWholeOrNoneAtTheNextStart)
+{
+    const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const wxString settings = CRegistry::UserFileName();
+    const struct {
+        const char* step;
+        bool whole;
+    } cases[] = {
+        {"written beside", false},
+        {"database changed", false},
+        {"database committed", true},
+        {"put in place", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        wxSQLite3Database* zones = app.GetMarineZonesDb();
+        ASSERT_NE(zones, nullptr);
+        zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+        zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+        const int buoys = tw::test::QueryInt(path, "SELECT count(*) FROM Buoys");
+        const int zoneCount = tw::test::QueryInt(path, "SELECT count(*) FROM MZones");
+        startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+        startup_test::WriteSetting("Gateway/username", "skipper");
+        app.dlPrefs = DLPrefs();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string step = c.step;
+            tw::SetSettingsChangeStepHook([step](const char* at) {
+                if (step == at)
+                    raise(SIGKILL);
+            });
+            Command(ID_BATCH_WIZARD_DEFAULTS);
+            _exit(3);   // the step never came
+        }
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 3000 && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        // This program ends as the killed one did: without writing anything
+        // (what its windows write as they close is kept out of the way).
+        const wxString beside = settings + ".new";
+        const bool besideLeft = wxFileExists(beside);
+        if (besideLeft) {
+            ASSERT_TRUE(wxRenameFile(beside, beside + ".kept"));
+        }
+        const std::string settingsLeft = tw::test::ReadFile(settings);
+        startup_test::ResetApp();
+        ASSERT_TRUE(tw::test::WriteFile(settings, settingsLeft));
+        if (besideLeft) {
+            ASSERT_TRUE(wxRenameFile(beside + ".kept", beside));
+        }
+
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        ASSERT_TRUE(app.Startup());
+        library = dynamic_cast<BatchWindow*>(app.topWindow);
+        ASSERT_NE(library, nullptr);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_EQ(startup_test::ReadSetting("HomeLocation/ContentBox"), c.whole ? "15" : "40");
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, c.whole ? 15 : 40);
+        EXPECT_EQ(startup_test::ReadSetting("Gateway/username"), "skipper") << "other settings kept";
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected=1"), c.whole ? 0 : buoys);
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected=1"), c.whole ? 0 : zoneCount);
+        EXPECT_FALSE(wxFileExists(beside));
     }
 }
 
