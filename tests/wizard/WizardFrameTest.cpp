@@ -572,6 +572,86 @@ TEST_F(WizardFrameTest, FinishOnAHeldMarineZonesDatabaseKeepsTheWizardOpenAndSav
     }
 }
 
+// Finish, by a page's own button or by the wizard's on the last page, with
+// a buoy clicked and the settings file on a read-only or full file system:
+// nothing is stored, neither the buoy nor any setting (the file byte for
+// byte as it was); the wizard stays open on its page with the buoy still
+// chosen, and one box says the change was not kept and why. Finish again
+// once the file can be written stores both and ends the wizard.
+TEST_F(WizardFrameTest, FinishWithTheSettingsFileUnwritableKeepsTheWizardOpenAndStoresNothing)
+{
+    const struct {
+        tw::test::UnwritableFolder::Kind kind;
+        const char* reason;
+        int page;
+        bool wizardsFinish;   // else the page's Finish button
+    } cases[] = {
+        // Read-only first: without root only that one can be made.
+        {tw::test::UnwritableFolder::ReadOnly, "the file or its folder cannot be written", 5, false},
+        {tw::test::UnwritableFolder::Full, "the disk is full", 11, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        tw::test::TempHome fresh;
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        app.dlPrefs = DLPrefs();
+        app.dlPrefs.GRIB_Swell = true;   // an answer of a page before
+        const wxString file = CRegistry::UserFileName();
+        ContentWizard* w = MakeWizard();
+        BuoyArray& buoys = w->m_buoysPage->GetMapPanel()->m_buoys;
+        ASSERT_GT(buoys.GetCount(), 2u);
+        const wxString station = buoys[1].m_stationID;
+        const int before = SelectedBuoy(Zones(), station);
+        buoys[1].m_selected = before == 0;
+        buoys[1].m_changed = true;
+        std::string settingsBefore;
+        auto unwritable = std::make_unique<tw::test::UnwritableFolder>(fresh.ConfigHome(), c.kind, [&] {
+            CUserConfig settings;
+            settings.WriteText("GRIB/Swell", "0");
+            settings.Flush();
+            settingsBefore = tw::test::ReadFile(file);
+        });
+        if (!unwritable->Ready()) {
+            GTEST_SKIP() << unwritable->Reason();
+        }
+        tw::test::SeenBoxes seen;
+        const bool finished = RunWizard(*w, c.page, [&] {
+            ContentWizardPage* page = w->GetPage(c.page);
+            ASSERT_EQ(w->GetCurrentPage(), page);
+            auto finish = [&] {
+                if (c.wizardsFinish)
+                    Next(*w);
+                else
+                    Click(page->GetFinishButton());
+            };
+            finish();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_TRUE(w->IsModal()) << "the wizard stays open";
+            EXPECT_EQ(w->GetCurrentPage(), page) << "on its page";
+            EXPECT_FALSE(w->HasCommitted());
+            EXPECT_EQ(buoys[1].m_selected, before == 0) << "with the buoy still chosen";
+            EXPECT_EQ(SelectedBuoy(Zones(), station), before) << "no buoy stored";
+            EXPECT_EQ(tw::test::ReadFile(file), settingsBefore) << "no setting written";
+            EXPECT_FALSE(wxFileExists(file + ".new"));
+            EXPECT_TRUE(Zones().GetAutoCommit());
+            ASSERT_EQ(Ui().boxes.size(), 1u);
+            EXPECT_EQ(Ui().boxes[0].caption, "Error");
+            EXPECT_TRUE(Ui().boxes[0].message.StartsWith("The settings could not be saved to " + file + ": " +
+                                                         c.reason + ". The change was not kept"))
+                << Ui().boxes[0].message;
+            unwritable.reset();
+            finish();
+        });
+        EXPECT_TRUE(finished);
+        EXPECT_TRUE(w->HasCommitted());
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_EQ(SelectedBuoy(Zones(), station), 1 - before) << "stored at the second Finish";
+        EXPECT_EQ(SettingText("GRIB/Swell"), "1");
+    }
+}
+
 TEST_F(WizardFrameTest, HelpOpensTheUserGuide)
 {
     ContentWizard* w = MakeWizard();
@@ -611,10 +691,11 @@ TEST_F(WizardFrameTest, TheWindowsRunTheRealWizardThroughTheLauncher)
 }
 
 // The wizard's Finish with the settings file on a full or read-only file
-// system: its writes (preferences, account, home) are told in one box naming
-// the file and the reason, the system's words in the log only, and the file
-// keeps what it held. The close that follows, whose own write fails the same
-// way, tells nothing more; a close with nothing told before tells it once.
+// system: its write (preferences, account, home) is told in one box naming
+// the file and the reason, the system's words in the log only, the file
+// keeps what it held and the wizard stays open. The close that follows,
+// whose own write fails the same way, tells nothing more; a close with
+// nothing told before tells it once.
 TEST_F(WizardFrameTest, FinishAndTheCloseTellASettingsFileThatCannotBeWrittenOnce)
 {
     const struct {
@@ -639,11 +720,16 @@ TEST_F(WizardFrameTest, FinishAndTheCloseTellASettingsFileThatCannotBeWrittenOnc
         tw::test::ClearLog();
         tw::test::SeenBoxes seen;
         if (c.finish) {
+            // Nothing could be kept: the wizard stays open with the answers
+            // as given, and the user cancels it.
             DialogScript script;
             script.Then<ContentWizard>([&](ContentWizard* w) {
                 Click(static_cast<ContentWizardPage*>(w->GetCurrentPage())->GetFinishButton());
+                EXPECT_TRUE(w->IsModal());
+                EXPECT_FALSE(w->HasCommitted());
+                Cancel(*w);
             });
-            EXPECT_TRUE(tw::RunContentWizard(nullptr, 4));
+            EXPECT_FALSE(tw::RunContentWizard(nullptr, 4));
             EXPECT_TRUE(script.Done());
             EXPECT_TRUE(tw::test::RunLoopUntilIdle());
             EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
@@ -660,7 +746,7 @@ TEST_F(WizardFrameTest, FinishAndTheCloseTellASettingsFileThatCannotBeWrittenOnc
         int logged = 0;
         for (const tw::test::LogEntry& entry : tw::test::CapturedLog())
             logged += entry.text.StartsWith("Could not write the settings file " + file + ": ");
-        EXPECT_EQ(logged, c.finish ? 5 : 1) << "the preferences and three groups, then the close";
+        EXPECT_EQ(logged, c.finish ? 2 : 1) << "the wizard's one write, then the close";
         EXPECT_EQ(tw::test::ReadFile(file), before);
         // The close closed the databases: open them again for the next case.
         app.marineZonesDb.reset(OpenCopy("MarineZones.db"));
