@@ -1137,27 +1137,46 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
     return true;
 }
 
+namespace {
+
+// Reads the whole of a small plain file into `text`; false when there is
+// nothing at `path`. Anything but a plain file (a pipe, a device: never
+// waited on), a file that cannot be read or one too large for a settings
+// file gives an empty text.
+bool ReadPlainFile(const wxString& path, std::string& text)
+{
+    text.clear();
+    const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno != ENOENT;
+    constexpr size_t kMost = 16 << 20;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return true;
+    }
+    std::vector<char> buffer(1 << 16);
+    ssize_t got = 0;
+    while (text.size() <= kMost &&
+           ((got = read(fd, buffer.data(), buffer.size())) > 0 || (got < 0 && errno == EINTR)))
+        if (got > 0)
+            text.append(buffer.data(), static_cast<size_t>(got));
+    close(fd);
+    if (got < 0 || text.size() > kMost)
+        text.clear();
+    return true;
+}
+
+} // namespace
+
 void CInit::CompleteSettingsChange()
 {
     std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
     const wxString settings = CRegistry::UserFileName();
     const wxString beside = settings + wxS(".new");
     std::string text;
-    {
-        const int fd = open(beside.fn_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            return;
-        // A settings file is small: one of more than this names no change.
-        constexpr size_t kMost = 16 << 20;
-        std::vector<char> buffer(1 << 16);
-        ssize_t got = 0;
-        while (text.size() <= kMost && ((got = read(fd, buffer.data(), buffer.size())) > 0 || (got < 0 && errno == EINTR)))
-            if (got > 0)
-                text.append(buffer.data(), static_cast<size_t>(got));
-        close(fd);
-        if (got < 0 || text.size() > kMost)
-            text.clear();
-    }
+    if (!ReadPlainFile(beside, text))
+        return;
     const long number = tw::SettingsChangeNumber(text);
     auto drop = [&](const wxString& why) {
         if (unlink(beside.fn_str()) != 0 && errno != ENOENT)

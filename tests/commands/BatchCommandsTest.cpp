@@ -2,7 +2,9 @@
 // batches list and the store: delete, enable and disable (one, all), delete
 // the disabled ones, properties, the wizard's defaults, the archive switch,
 // the content wizard and the windows the commands open.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include <wx/aboutdlg.h>
 #include <wx/dialog.h>
+#include <wx/dir.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -37,6 +40,36 @@ std::vector<T*> TopLevel()
         if (auto* t = dynamic_cast<T*>(w); t && !t->IsBeingDeleted())
             found.push_back(t);
     return found;
+}
+
+// Waits for a child to end; false (and the child killed) after 30 s.
+bool Reap(pid_t pid, int& status)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
+// Whether process `pid` has `path` open.
+bool HasOpen(pid_t pid, const wxString& path)
+{
+    wxDir fds;
+    const wxString folder = wxString::Format("/proc/%d/fd", static_cast<int>(pid));
+    if (!wxDir::Exists(folder) || !fds.Open(folder))
+        return false;
+    wxString name;
+    for (bool more = fds.GetFirst(&name); more; more = fds.GetNext(&name)) {
+        char target[4096];
+        const ssize_t n = readlink((folder + "/" + name).fn_str(), target, sizeof target - 1);
+        if (n > 0 && wxString::FromUTF8(target, static_cast<size_t>(n)) == path)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -417,17 +450,7 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsKilledAtAnyStepIsWholeOrNoneAtTheNe
             _exit(3);   // the step never came
         }
         int status = 0;
-        bool ended = false;
-        for (int i = 0; i < 3000 && !ended; ++i) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            if (!ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        ASSERT_TRUE(ended);
+        ASSERT_TRUE(Reap(pid, status));
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
         // This program ends as the killed one did: without writing anything
@@ -458,6 +481,78 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsKilledAtAnyStepIsWholeOrNoneAtTheNe
         EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected=1"), c.whole ? 0 : zoneCount);
         EXPECT_FALSE(wxFileExists(beside));
     }
+}
+
+// Reset Content Wizard Defaults killed (SIGKILL) while it writes the
+// settings file, in a child of the running program: the file it writes is
+// a pipe the test holds full, so the child stays inside that write until it
+// is killed, and leaves an empty file beside the settings. The program
+// started again has none of the reset (or the whole of it), never the
+// selections cleared with the preferences kept.
+TEST_F(LibraryApp, ResetContentWizardDefaultsKilledWhileWritingTheSettingsIsWholeOrNone)
+{
+    const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const wxString settings = CRegistry::UserFileName();
+    const wxString beside = settings + ".new";
+    wxSQLite3Database* zones = app.GetMarineZonesDb();
+    ASSERT_NE(zones, nullptr);
+    zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+    zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+    const int buoys = tw::test::QueryInt(path, "SELECT count(*) FROM Buoys");
+    const int zoneCount = tw::test::QueryInt(path, "SELECT count(*) FROM MZones");
+    startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+    startup_test::WriteSetting("Gateway/username", "skipper");
+    app.dlPrefs = DLPrefs();
+
+    ASSERT_EQ(mkfifo(beside.fn_str(), 0600), 0);
+    const int pipe = open(beside.fn_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    fcntl(pipe, F_SETPIPE_SZ, 4096);
+    const std::vector<char> fill(4096, '#');
+    while (write(pipe, fill.data(), fill.size()) > 0 || write(pipe, fill.data(), 1) > 0) {
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Command(ID_BATCH_WIZARD_DEFAULTS);
+        _exit(3);   // never held
+    }
+    bool held = false;
+    for (int i = 0; i < 3000 && !held; ++i) {
+        held = HasOpen(pid, beside);
+        if (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_TRUE(Reap(pid, status));
+    close(pipe);
+    ASSERT_TRUE(held) << "the child never wrote the settings";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    // What the kill leaves of a file it was writing: the file, empty.
+    ASSERT_TRUE(wxRemoveFile(beside));
+
+    // This program ends as the killed one did: without writing anything.
+    const std::string settingsLeft = tw::test::ReadFile(settings);
+    startup_test::ResetApp();
+    ASSERT_TRUE(tw::test::WriteFile(settings, settingsLeft));
+    ASSERT_TRUE(tw::test::WriteFile(beside, std::string()));
+
+    tw::test::ResetUi();
+    tw::test::SeenBoxes seen;
+    ASSERT_TRUE(app.Startup());
+    library = dynamic_cast<BatchWindow*>(app.topWindow);
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+    EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All());
+    const bool whole = startup_test::ReadSetting("HomeLocation/ContentBox") == "15";
+    EXPECT_EQ(startup_test::ReadSetting("HomeLocation/ContentBox"), whole ? "15" : "40");
+    EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, whole ? 15 : 40);
+    EXPECT_EQ(startup_test::ReadSetting("Gateway/username"), "skipper");
+    EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected=1"), whole ? 0 : buoys)
+        << (whole ? "the preferences reset, the buoys not" : "the buoys cleared, the preferences kept");
+    EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected=1"), whole ? 0 : zoneCount);
+    EXPECT_FALSE(wxFileExists(beside));
 }
 
 // The archive switch: toggled twice the stored value is back; the tick
