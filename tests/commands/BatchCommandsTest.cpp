@@ -514,6 +514,7 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsKilledWhileWritingTheSettingsIsWhol
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        close(pipe);   // the test's end, not the child's
         Command(ID_BATCH_WIZARD_DEFAULTS);
         _exit(3);   // never held
     }
