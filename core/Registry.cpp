@@ -191,6 +191,26 @@ long NewChangeNumber(long current)
     }
 }
 
+// A settings file whose new text, stored with its database, could not take
+// its name yet (CUserConfig::StoreWith): until it has, no other write may
+// replace the file beside it. Under the configuration lock.
+std::string& PendingChange()
+{
+    static std::string path;
+    return path;
+}
+
+// Puts a pending change in place when it now can; the path as given.
+wxString WithPendingChangeDone(const wxString& path)
+{
+    std::string& pending = PendingChange();
+    if (!pending.empty() && ::rename(BesideName(pending).c_str(), pending.c_str()) == 0) {
+        SyncFolderOf(pending);
+        pending.clear();
+    }
+    return path;
+}
+
 tw::SettingsChangeStepHook& StepHook()
 {
     static tw::SettingsChangeStepHook hook;
@@ -217,7 +237,7 @@ void SettingsWritten(const wxString& path);
 
 CUserConfig::CUserConfig()
     : m_lock(CRegistry::ConfigLock()),
-      m_path(CRegistry::UserFileName()),
+      m_path(WithPendingChangeDone(CRegistry::UserFileName())),
       m_config(OpenConfig(m_path, wxString(), kUserFileStyle))
 {
 }
@@ -252,6 +272,16 @@ bool CUserConfig::Flush()
     m_changed = false;
     std::string bytes;
     int error = Text(bytes);
+    // The file cannot be written while a stored change still waits beside
+    // it (its rename fails as that one's did).
+    if (error == 0 && PendingChange() == m_path.fn_str().data()) {
+        const std::string path = PendingChange();
+        error = ::rename(BesideName(path).c_str(), path.c_str()) == 0 ? 0 : errno;
+        if (error == 0) {
+            PendingChange().clear();
+            error = EAGAIN;   // the file changed under this object: its change is lost
+        }
+    }
     if (error == 0)
         error = WriteWhole(m_path.fn_str().data(), bytes.data(), bytes.size());
     if (error != 0) {
@@ -298,8 +328,10 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     Step("database committed");
     if (::rename(BesideName(path).c_str(), path.c_str()) != 0) {
         error = errno;
-        ::unlink(BesideName(path).c_str());
-        return {tw::PairedStore::NotPutInPlace, error};
+        const bool left = ::unlink(BesideName(path).c_str()) != 0 && errno != ENOENT;
+        if (left)
+            PendingChange() = path;
+        return {tw::PairedStore::NotPutInPlace, error, left};
     }
     SyncFolderOf(path);
     Step("put in place");

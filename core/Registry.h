@@ -76,6 +76,11 @@ struct PairedStore {
     };
     Result result = Stored;
     int error = 0;         // the system's error number when not Stored
+    // NotPutInPlace: the settings file's new text is still beside it (it
+    // could not be removed either). It takes its place as soon as it can:
+    // when the file is next opened (no other write replaces it before), or
+    // at the next start.
+    bool completedAtNextStart = false;
 };
 
 } // namespace tw

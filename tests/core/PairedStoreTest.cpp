@@ -3,11 +3,14 @@
 // refuses, and when the program is killed at any step, once the next start
 // (CInit::CompleteSettingsChange) has run.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -309,4 +312,61 @@ TEST_F(PairedStoreTest, WhatAStartDoesWithAFileBesideTheSettings)
         EXPECT_EQ(wxFileExists(settings + ".new"), c.kept);
         wxRemoveFile(settings + ".new");
     }
+}
+
+// The settings' folder turns read-only between the database's commit and
+// the rename (a real file system remounted at that step): the selections
+// are cleared, the new settings wait beside the file, no other write
+// replaces them, and they take their place as soon as the folder can be
+// written again, within the same run.
+TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "remounting a file system needs root";
+    }
+    const std::string folder = m_home.ConfigHome().utf8_string();
+    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700"), 0)
+        << std::strerror(errno);
+    auto remount = [&](bool readOnly) {
+        return ::mount(nullptr, folder.c_str(), nullptr,
+                       MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
+    };
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount {folder};
+    RawWrite("HomeLocation/ContentBox", "40");
+    RawWrite("Gateway/username", "skipper");
+    const std::string before = tw::test::ReadFile(settings);
+    tw::SetSettingsChangeStepHook([&](const char* step) {
+        if (std::string(step) == "database committed")
+            ASSERT_TRUE(remount(true)) << std::strerror(errno);
+    });
+    wxSQLite3Database db;
+    db.Open(zones);
+    const tw::PairedStore stored = Reset(db);
+    tw::SetSettingsChangeStepHook({});
+    EXPECT_EQ(stored.result, tw::PairedStore::NotPutInPlace);
+    EXPECT_EQ(stored.error, EROFS);
+    EXPECT_TRUE(stored.completedAtNextStart);
+    EXPECT_EQ(Now(), (Found {"40", 0, 0, "skipper"}));
+    EXPECT_TRUE(wxFileExists(settings + ".new"));
+
+    // Another write meanwhile fails and leaves the waiting text alone.
+    ToldFailures told;
+    CRegistry().WriteDUNInfo();
+    tw::TellSettingsFailures();
+    EXPECT_EQ(told.calls.size(), 1u);
+    EXPECT_EQ(tw::test::ReadFile(settings), before);
+    EXPECT_TRUE(wxFileExists(settings + ".new"));
+
+    // Writable again: the next use of the file puts them in place first.
+    ASSERT_TRUE(remount(false)) << std::strerror(errno);
+    CRegistry reg;
+    EXPECT_EQ(Now(), kWhole);
+    EXPECT_FALSE(wxFileExists(settings + ".new"));
+    reg.m_gatewayInfo.username = "mate";
+    reg.WriteGatewayInfo();
+    EXPECT_EQ(RawRead("HomeLocation/ContentBox"), "15") << "a later write keeps the change";
+    EXPECT_EQ(RawRead("Gateway/username"), "mate");
 }

@@ -975,10 +975,17 @@ void BatchWindow::OnMenuSetDefaultsClick(wxCommandEvent&)
                 const tw::LogWithoutBox boxFollows;
                 wxLogError("%s", tw::SettingsWriteFailureLogLine({path, stored.error}));
             }
+            // Still beside the file, the preferences take their place as
+            // soon as it can be written: they are the ones in use already.
+            if (stored.completedAtNextStart)
+                app.dlPrefs = defaults;
             tw::MessageBox(wxS("Every zone and buoy selection was cleared, but the content wizard's preferences could "
                                "not be saved to ") +
                                path + wxS(": ") + tw::SettingsWriteReason(stored.error) +
-                               wxS(". They keep the values they had."),
+                               (stored.completedAtNextStart
+                                    ? wxS(". They are saved with their defaults as soon as that file can be written "
+                                          "again.")
+                                    : wxS(". They keep the values they had.")),
                            wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
             break;
         }
