@@ -339,8 +339,9 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     RawWrite("Gateway/username", "skipper");
     const std::string before = tw::test::ReadFile(settings);
     tw::SetSettingsChangeStepHook([&](const char* step) {
-        if (std::string(step) == "database committed")
+        if (std::string(step) == "database committed") {
             ASSERT_TRUE(remount(true)) << std::strerror(errno);
+        }
     });
     wxSQLite3Database db;
     db.Open(zones);
