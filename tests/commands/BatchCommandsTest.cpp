@@ -4,6 +4,7 @@
 // the content wizard and the windows the commands open.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -407,6 +408,67 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsWithTheSettingsFileUnwritableChange
         EXPECT_FALSE(wxFileExists(settings + ".new"));
         EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 40) << "nor in memory";
     }
+}
+
+// Reset Content Wizard Defaults whose settings folder turns read-only
+// between the selections' commit and the settings file's rename (a real
+// file system remounted at that step): one box says exactly what was done
+// (the selections cleared, the preferences saved once the file can be
+// written), the preferences in use are the defaults, and they reach the
+// file as soon as it can be written again.
+TEST_F(LibraryApp, ResetContentWizardDefaultsWhoseSettingsCannotTakeTheirPlaceSaysWhatWasDone)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "remounting a file system needs root";
+    }
+    const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const wxString settings = CRegistry::UserFileName();
+    wxSQLite3Database* zones = app.GetMarineZonesDb();
+    ASSERT_NE(zones, nullptr);
+    zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+    zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+    startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+    app.dlPrefs = DLPrefs();
+    const std::string before = tw::test::ReadFile(settings);
+    const std::string folder = home.ConfigHome().utf8_string();
+    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700"), 0);
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+    } unmount {folder};
+    ASSERT_TRUE(tw::test::WriteFile(settings, before));
+    auto remount = [&](bool readOnly) {
+        return mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
+                     nullptr) == 0;
+    };
+    tw::SetSettingsChangeStepHook([&](const char* step) {
+        if (std::string(step) == "database committed") {
+            ASSERT_TRUE(remount(true));
+        }
+    });
+    tw::test::ResetUi();
+    {
+        tw::test::SeenBoxes seen;
+        Command(ID_BATCH_WIZARD_DEFAULTS);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+    }
+    tw::SetSettingsChangeStepHook({});
+    ASSERT_EQ(Ui().boxes.size(), 1u);
+    EXPECT_EQ(Ui().boxes[0].caption, "Error");
+    EXPECT_EQ(Ui().boxes[0].message,
+              "Every zone and buoy selection was cleared, but the content wizard's preferences could not be saved to " +
+                  settings +
+                  ": the file or its folder cannot be written. They are saved with their defaults as soon as that "
+                  "file can be written again.");
+    EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected<>0"), 0);
+    EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
+    EXPECT_EQ(tw::test::ReadFile(settings), before);
+    EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15) << "the defaults are in use";
+    ASSERT_TRUE(remount(false));
+    EXPECT_EQ(startup_test::ReadSetting("HomeLocation/ContentBox"), "15") << "and reach the file";
+    EXPECT_FALSE(wxFileExists(settings + ".new"));
+    tw::test::ResetUi();
 }
 
 // Reset Content Wizard Defaults killed (SIGKILL) at each step of its store,
