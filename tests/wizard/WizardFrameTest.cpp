@@ -1,10 +1,19 @@
 // The wizard frame: what it reads when it is built, where a run starts,
 // jumping between pages, the commit, and what Cancel gives back.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
 
 #include "WizardFixtures.h"
+#include "core/Init.h"
 #include "core/UnwritableFolder.h"
 #include "support/SeenBoxes.h"
 #include "windows/map/MapPanel.h"
@@ -60,6 +69,21 @@ int SelectedBuoy(wxSQLite3Database& db, const wxString& station)
 }
 
 } // namespace
+
+// A left click with the real pointer (the X server's test extension,
+// through xdotool) in the middle of a shown button.
+static bool PointerClick(wxWindow* button)
+{
+    if (!button || !tw::test::WaitFor([&] { return button->IsShownOnScreen(); }))
+        return false;
+    tw::test::Pump(20);
+    const wxRect area = button->GetScreenRect();
+    const wxPoint at(area.x + area.width / 2, area.y + area.height / 2);
+    // Away first: a move to where the pointer already is never ends.
+    const std::string args = "mousemove 0 0 mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                             " click 1";
+    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 class WizardFrameTest : public WizardTest
 {
@@ -580,6 +604,9 @@ TEST_F(WizardFrameTest, FinishOnAHeldMarineZonesDatabaseKeepsTheWizardOpenAndSav
 // once the file can be written stores both and ends the wizard.
 TEST_F(WizardFrameTest, FinishWithTheSettingsFileUnwritableKeepsTheWizardOpenAndStoresNothing)
 {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
     const struct {
         tw::test::UnwritableFolder::Kind kind;
         const char* reason;
@@ -619,13 +646,13 @@ TEST_F(WizardFrameTest, FinishWithTheSettingsFileUnwritableKeepsTheWizardOpenAnd
         const bool finished = RunWizard(*w, c.page, [&] {
             ContentWizardPage* page = w->GetPage(c.page);
             ASSERT_EQ(w->GetCurrentPage(), page);
+            // Pressed with the real pointer, as a user does.
             auto finish = [&] {
-                if (c.wizardsFinish)
-                    Next(*w);
-                else
-                    Click(page->GetFinishButton());
+                wxWindow* button = c.wizardsFinish ? WizardButton(*w, wxID_FORWARD) : page->GetFinishButton();
+                ASSERT_TRUE(PointerClick(button));
             };
             finish();
+            ASSERT_TRUE(tw::test::WaitFor([&] { return !Ui().boxes.empty(); }, 10000));
             EXPECT_TRUE(tw::test::RunLoopUntilIdle());
             EXPECT_TRUE(w->IsModal()) << "the wizard stays open";
             EXPECT_EQ(w->GetCurrentPage(), page) << "on its page";
@@ -649,6 +676,76 @@ TEST_F(WizardFrameTest, FinishWithTheSettingsFileUnwritableKeepsTheWizardOpenAnd
         EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
         EXPECT_EQ(SelectedBuoy(Zones(), station), 1 - before) << "stored at the second Finish";
         EXPECT_EQ(SettingText("GRIB/Swell"), "1");
+    }
+}
+
+// The wizard's commit killed (SIGKILL) at each step of its store, in a
+// child of the running program: after the start's completion step the buoy
+// and the answers are stored together or neither is.
+TEST_F(WizardFrameTest, CommitKilledAtAnyStepIsWholeOrNoneAtTheNextStart)
+{
+    const struct {
+        const char* step;
+        bool whole;
+    } cases[] = {
+        {"written beside", false},
+        {"database changed", false},
+        {"database committed", true},
+        {"put in place", true},
+    };
+    // The start looks for the database where the program keeps it: there
+    // it is this test's copy, which the program has open.
+    const wxString installed = CInit::GetMarineZonesDBPath();
+    wxRemoveFile(installed);
+    ASSERT_EQ(symlink((dir / "MarineZones.db").fn_str(), installed.fn_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        wxRemoveFile(CRegistry::UserFileName());
+        app.dlPrefs = DLPrefs();
+        {
+            CUserConfig settings;
+            settings.WriteText("GRIB/Swell", "0");
+            settings.WriteText("General/DefaultView", "Batch");
+        }
+        app.dlPrefs.GRIB_Swell = true;   // the answer given
+        ContentWizard* w = MakeWizard();
+        BuoyArray& buoys = w->m_buoysPage->GetMapPanel()->m_buoys;
+        ASSERT_GT(buoys.GetCount(), 2u);
+        const wxString station = buoys[1].m_stationID;
+        const int before = SelectedBuoy(Zones(), station);
+        buoys[1].m_selected = before == 0;
+        buoys[1].m_changed = true;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string step = c.step;
+            tw::SetSettingsChangeStepHook([step](const char* at) {
+                if (step == at)
+                    raise(SIGKILL);
+            });
+            w->Commit();
+            _exit(3);   // the step never came
+        }
+        int status = 0;
+        for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!WIFSIGNALED(status)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the child did not stop at its step";
+        }
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+        CInit::CompleteSettingsChange();
+        EXPECT_EQ(SettingText("GRIB/Swell"), c.whole ? "1" : "0");
+        EXPECT_EQ(SettingText("General/DefaultView"), "Batch") << "other settings kept";
+        EXPECT_EQ(SelectedBuoy(Zones(), station), c.whole ? 1 - before : before);
+        EXPECT_FALSE(wxFileExists(CRegistry::UserFileName() + ".new"));
+        // The row as it was for the next case.
+        wxSQLite3Statement back = Zones().PrepareStatement("UPDATE Buoys SET selected=? WHERE StationID=?");
+        back.Bind(1, before);
+        back.Bind(2, station);
+        back.ExecuteUpdate();
     }
 }
 
