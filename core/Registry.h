@@ -54,17 +54,6 @@ struct t_DUNInfo {
     wxString connection;    // Connection/connection
 };
 
-// The user settings file, opened for the lifetime of the object with the
-// process-wide configuration lock held. Values are read and written with the
-// typed helpers below: numbers are written and read as core/Numbers.h says
-// (a value is one whole number), doubles keep six significant digits, and a
-// value that cannot be parsed reads as the default.
-// The destructor writes the file back when anything changed and releases the
-// lock. Do not keep one open across a modal dialog or a long wait.
-// The file is written whole beside its name and put in its place once it is
-// on disk (mode 0600); a write that fails leaves the file as it was and is
-// told to the failure teller (tw::SettingsWriteFailure); the change is then
-// lost, never written again by this object.
 namespace tw {
 
 // What CUserConfig::StoreWith did.
@@ -80,11 +69,22 @@ struct PairedStore {
     // could not be removed either). It takes its place as soon as it can:
     // when the file is next opened (no other write replaces it before), or
     // at the next start.
-    bool completedAtNextStart = false;
+    bool completedLater = false;
 };
 
 } // namespace tw
 
+// The user settings file, opened for the lifetime of the object with the
+// process-wide configuration lock held. Values are read and written with the
+// typed helpers below: numbers are written and read as core/Numbers.h says
+// (a value is one whole number), doubles keep six significant digits, and a
+// value that cannot be parsed reads as the default.
+// The destructor writes the file back when anything changed and releases the
+// lock. Do not keep one open across a modal dialog or a long wait.
+// The file is written whole beside its name and put in its place once it is
+// on disk (mode 0600); a write that fails leaves the file as it was and is
+// told to the failure teller (tw::SettingsWriteFailure); the change is then
+// lost, never written again by this object.
 class CUserConfig
 {
 public:

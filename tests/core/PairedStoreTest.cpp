@@ -349,7 +349,7 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     tw::SetSettingsChangeStepHook({});
     EXPECT_EQ(stored.result, tw::PairedStore::NotPutInPlace);
     EXPECT_EQ(stored.error, EROFS);
-    EXPECT_TRUE(stored.completedAtNextStart);
+    EXPECT_TRUE(stored.completedLater);
     EXPECT_EQ(Now(), (Found {"40", 0, 0, "skipper"}));
     EXPECT_TRUE(wxFileExists(settings + ".new"));
 

@@ -977,12 +977,12 @@ void BatchWindow::OnMenuSetDefaultsClick(wxCommandEvent&)
             }
             // Still beside the file, the preferences take their place as
             // soon as it can be written: they are the ones in use already.
-            if (stored.completedAtNextStart)
+            if (stored.completedLater)
                 app.dlPrefs = defaults;
             tw::MessageBox(wxS("Every zone and buoy selection was cleared, but the content wizard's preferences could "
                                "not be saved to ") +
                                path + wxS(": ") + tw::SettingsWriteReason(stored.error) +
-                               (stored.completedAtNextStart
+                               (stored.completedLater
                                     ? wxS(". They are saved with their defaults as soon as that file can be written "
                                           "again.")
                                     : wxS(". They keep the values they had.")),

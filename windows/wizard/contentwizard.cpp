@@ -400,13 +400,13 @@ bool ContentWizard::StoreAnswers()
         tw::MessageBox(wxS("The buoy selections were stored, but the other answers of the wizard could not be saved "
                            "to ") +
                            path + wxS(": ") + tw::SettingsWriteReason(stored.error) +
-                           (stored.completedAtNextStart
+                           (stored.completedLater
                                 ? wxS(". They are saved as soon as that file can be written again.")
                                 : wxS(". The settings keep the values they had.")),
                        wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
         // Waiting beside the file, the answers are as good as stored: the
         // wizard is done. Else it stays open for another try.
-        return stored.completedAtNextStart;
+        return stored.completedLater;
     }
     return stored.result == tw::PairedStore::Stored;
 }

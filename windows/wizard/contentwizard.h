@@ -186,7 +186,9 @@ private:
     bool RunFrom(wxWizardPage* first);
     void LoadRadarCities();
     // The preferences, the account and the changed buoys, all or nothing;
-    // false (told) when nothing or not all of it was stored.
+    // false (told) when the wizard is to stay open: nothing stored, or the
+    // buoys stored but the settings neither in place nor waiting beside
+    // their file.
     bool StoreAnswers();
     void RestorePreferences();
 
