@@ -353,6 +353,11 @@ bool TidewrightApp::Startup()
         return false;
     }
 
+    // A change of the settings and the zone selections together that the
+    // last run was stopped in is completed or dropped as a whole, before
+    // anything reads the settings.
+    CInit::CompleteSettingsChange();
+
     // 2, 3. The settings as they are now (the preferences too: the object may
     // have been made long before this start).
     CRegistry settings;

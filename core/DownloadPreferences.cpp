@@ -244,8 +244,13 @@ DLPrefs::~DLPrefs() = default;
 
 void DLPrefs::WriteRegistry()
 {
-    const Entry* tides = FindEntry("OceanData/Tides");
     CUserConfig file;
+    WriteRegistry(file);
+}
+
+void DLPrefs::WriteRegistry(CUserConfig& file) const
+{
+    const Entry* tides = FindEntry("OceanData/Tides");
     for (const Entry& e : kEntries) {
         if (&e == tides)
             continue;

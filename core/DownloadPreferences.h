@@ -14,6 +14,8 @@
 
 #include <wx/string.h>
 
+class CUserConfig;
+
 class DLPrefs
 {
 public:
@@ -21,6 +23,8 @@ public:
     virtual ~DLPrefs();
 
     void WriteRegistry();
+    // The same into a settings file the caller has open (and writes).
+    void WriteRegistry(CUserConfig& file) const;
     void SetDefaults();
 
     // GRIB

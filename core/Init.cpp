@@ -1100,6 +1100,95 @@ void CInit::TellRestoredNotice(const wxString& installedPath, const wxString& no
     RemoveNoticeRecord(installedPath);
 }
 
+namespace {
+
+// Reads the whole of a small plain file into `text`; false when there is
+// nothing at `path`. Anything but a plain file (a pipe, a device: never
+// waited on), a file that cannot be read or one too large for a settings
+// file gives an empty text.
+bool ReadPlainFile(const wxString& path, std::string& text)
+{
+    text.clear();
+    const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno != ENOENT;
+    constexpr size_t kMost = 16 << 20;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return true;
+    }
+    std::vector<char> buffer(1 << 16);
+    ssize_t got = 0;
+    while (text.size() <= kMost &&
+           ((got = read(fd, buffer.data(), buffer.size())) > 0 || (got < 0 && errno == EINTR)))
+        if (got > 0)
+            text.append(buffer.data(), static_cast<size_t>(got));
+    close(fd);
+    if (got < 0 || text.size() > kMost)
+        text.clear();
+    return true;
+}
+
+} // namespace
+
+void CInit::CompleteSettingsChange()
+{
+    std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
+    const wxString settings = CRegistry::UserFileName();
+    const wxString beside = settings + wxS(".new");
+    std::string text;
+    if (!ReadPlainFile(beside, text))
+        return;
+    const long number = tw::SettingsChangeNumber(text);
+    auto drop = [&](const wxString& why) {
+        if (unlink(beside.fn_str()) != 0 && errno != ENOENT)
+            LogDetail(beside + wxS(": ") + SystemText(errno));
+        else
+            LogDetail(beside + wxS(" was removed: ") + why);
+    };
+    if (number == 0) {
+        drop(wxS("a write of the settings that was cut short"));
+        return;
+    }
+    const wxString zones = GetMarineZonesDBPath();
+    if (!wxFileExists(zones)) {
+        drop(wxS("a change of the settings whose database is gone"));
+        return;
+    }
+    long held = 0;
+    {
+        wxSQLite3Database db;
+        try {
+            // Read and write: a commit a kill cut short is rolled back by
+            // the first read.
+            db.Open(zones, wxString(), WXSQLITE_OPEN_READWRITE);
+            db.SetBusyTimeout(kBusyTimeoutMs);
+            held = db.ExecuteScalar("PRAGMA main.user_version");
+        } catch (const wxSQLite3Exception& e) {
+            LogDetail(beside + wxS(" was kept for the next start: ") + zones + wxS(": ") + e.GetMessage());
+            CloseQuietly(db);
+            return;
+        }
+        CloseQuietly(db);
+    }
+    if (held != number) {
+        drop(wxS("a change of the settings whose database part was not stored"));
+        return;
+    }
+    if (RenameInOneStep(beside, settings)) {
+        SyncToDisk(FolderOf(settings), true);
+        LogDetail(settings + wxS(": a change of the settings stopped half way was completed"));
+        return;
+    }
+    const int error = errno;
+    LogDetail(beside + wxS(" -> ") + settings + wxS(": ") + SystemText(error));
+    unlink(beside.fn_str());
+    Tell(wxS("The last change of the zone and buoy selections was stored, but the settings it changed with them "
+             "could not be saved to ") +
+         settings + wxS(": ") + tw::SettingsWriteReason(error) + wxS(". They are as they were before that change."));
+}
+
 void CInit::SetInstallStepHook(InstallStepHook hook)
 {
     StepHook() = std::move(hook);

@@ -110,6 +110,17 @@ public:
     // Unset in the program.
     using InstallStepHook = std::function<void(const wxString& step)>;
     static void SetInstallStepHook(InstallStepHook hook);
+    // At start, before the settings are read: a change of the settings file
+    // and the marine-zones database together (CUserConfig::StoreWith) that
+    // a kill stopped before the settings file took its new text is
+    // completed when the database holds the change, and dropped when it does
+    // not: the whole change took effect or none of it, and nothing is told.
+    // A file beside the settings file that names no change (a plain write
+    // cut short) is dropped. A database that cannot be read now leaves the
+    // file beside for the next start (logged). A completed change whose
+    // settings cannot take their place (the folder refuses the rename) is
+    // told in one box, which says what was kept.
+    static void CompleteSettingsChange();
     // Where the start-up's file steps (the seeds, the installation of
     // updates, the put-backs) send what they log of a failure that the user
     // is told of otherwise (in words, in a box of their own, a line of the

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -18,9 +19,12 @@
 #include <wx/mstream.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
+#include <wx/wxsqlite3.h>
 
 #include "core/Numbers.h"
+#include "core/Transaction.h"
 #include "platform/Locations.h"
+#include "platform/UiHooks.h"
 
 const wxString CRegistry::kDefaultGateway = wxS("gateway.tidewright.net");
 const wxString CRegistry::kNetworkConnection = wxS("Network Connection");
@@ -64,10 +68,25 @@ int MakeFolders(const std::string& dir)
     return 0;
 }
 
-// Writes `size` bytes to `path`: into a file beside it, which is put on
-// disk and then renamed over `path`, so the file is either the old one or
-// the new one whole. 0 or the error number (nothing left beside it then).
-int WriteWhole(const std::string& path, const char* data, size_t size)
+// The file a whole settings file is written to before it takes its name.
+std::string BesideName(const std::string& path) { return path + ".new"; }
+
+// Puts the folder's entries (a new name) on disk; a folder that cannot be
+// synced keeps what it was given.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes `size` bytes into the file beside `path` (made afresh, mode 0600)
+// and puts them on disk. 0 or the error number (nothing left beside then).
+int WriteBeside(const std::string& path, const char* data, size_t size)
 {
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
@@ -75,7 +94,7 @@ int WriteWhole(const std::string& path, const char* data, size_t size)
             return error;
     // One name per file: a file left by a process that was killed while
     // writing is written over by the next write.
-    const std::string beside = path + ".new";
+    const std::string beside = BesideName(path);
     const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno;
@@ -98,11 +117,110 @@ int WriteWhole(const std::string& path, const char* data, size_t size)
         error = errno;
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
-    if (error == 0 && ::rename(beside.c_str(), path.c_str()) != 0)
-        error = errno;
     if (error != 0)
         ::unlink(beside.c_str());
     return error;
+}
+
+// Writes `size` bytes to `path`: into a file beside it, which is put on
+// disk and then renamed over `path`, so the file is either the old one or
+// the new one whole. 0 or the error number (nothing left beside it then).
+int WriteWhole(const std::string& path, const char* data, size_t size)
+{
+    int error = WriteBeside(path, data, size);
+    if (error != 0)
+        return error;
+    const std::string beside = BesideName(path);
+    if (::rename(beside.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ::unlink(beside.c_str());
+    }
+    return error;
+}
+
+// The last line of a settings file written by StoreWith: it names the
+// change, whose number the database records in the same transaction as its
+// own part. A comment to the toolkit, so the file reads as any other.
+const char kChangeMark[] = "#tidewright-change ";
+
+// The file's text without the line naming a change (the next write of a
+// file put in place by StoreWith drops it).
+std::string WithoutChangeMark(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, sizeof kChangeMark - 1, kChangeMark) != 0)
+            out.append(text, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+} // namespace
+
+long tw::SettingsChangeNumber(const std::string& text)
+{
+    if (text.empty() || text.back() != '\n')
+        return 0;
+    const size_t start = text.find_last_of('\n', text.size() - 2);
+    const std::string last = text.substr(start == std::string::npos ? 0 : start + 1);
+    if (last.compare(0, sizeof kChangeMark - 1, kChangeMark) != 0)
+        return 0;
+    const std::string digits = last.substr(sizeof kChangeMark - 1, last.size() - sizeof kChangeMark);
+    long number = 0;
+    if (digits.empty() || digits.size() > 10 || !tw::ParseLong(wxString::FromUTF8(digits), number) || number <= 0)
+        return 0;
+    return number;
+}
+
+namespace {
+
+// A number for a change: positive, fits the database's user_version, and
+// not the one the database holds now.
+long NewChangeNumber(long current)
+{
+    std::random_device random;
+    for (;;) {
+        const long number = static_cast<long>(random() & 0x7fffffffu);
+        if (number != 0 && number != current)
+            return number;
+    }
+}
+
+// A settings file whose new text, stored with its database, could not take
+// its name yet (CUserConfig::StoreWith): until it has, no other write may
+// replace the file beside it. Under the configuration lock.
+std::string& PendingChange()
+{
+    static std::string path;
+    return path;
+}
+
+// Puts a pending change in place when it now can; the path as given.
+wxString WithPendingChangeDone(const wxString& path)
+{
+    std::string& pending = PendingChange();
+    if (!pending.empty() && ::rename(BesideName(pending).c_str(), pending.c_str()) == 0) {
+        SyncFolderOf(pending);
+        pending.clear();
+    }
+    return path;
+}
+
+tw::SettingsChangeStepHook& StepHook()
+{
+    static tw::SettingsChangeStepHook hook;
+    return hook;
+}
+
+void Step(const char* step)
+{
+    if (StepHook())
+        StepHook()(step);
 }
 
 } // namespace
@@ -119,7 +237,7 @@ void SettingsWritten(const wxString& path);
 
 CUserConfig::CUserConfig()
     : m_lock(CRegistry::ConfigLock()),
-      m_path(CRegistry::UserFileName()),
+      m_path(WithPendingChangeDone(CRegistry::UserFileName())),
       m_config(OpenConfig(m_path, wxString(), kUserFileStyle))
 {
 }
@@ -130,30 +248,95 @@ CUserConfig::~CUserConfig()
     m_config.reset();
 }
 
+int CUserConfig::Text(std::string& bytes)
+{
+    // The whole file as the toolkit writes it. Saving it clears the
+    // toolkit's own mark of a change, so it never writes (or complains of)
+    // the file itself.
+    wxMemoryOutputStream text;
+    const bool saved = m_config->Save(text);
+    bytes.assign(static_cast<size_t>(text.GetSize()), '\0');
+    if (!bytes.empty())
+        text.CopyTo(&bytes[0], bytes.size());
+    bytes = WithoutChangeMark(bytes);
+    if (!saved)
+        return EIO;
+    return m_path.fn_str().data() ? 0 : EINVAL;
+}
+
 bool CUserConfig::Flush()
 {
     if (!m_changed)
         return true;
     // A change that cannot be written is lost, not tried again.
     m_changed = false;
-    // The whole file as the toolkit writes it. Saving it clears the
-    // toolkit's own mark of a change, so it never writes (or complains of)
-    // the file itself.
-    wxMemoryOutputStream text;
-    const bool saved = m_config->Save(text);
-    std::string bytes(static_cast<size_t>(text.GetSize()), '\0');
-    if (!bytes.empty())
-        text.CopyTo(&bytes[0], bytes.size());
-    const wxCharBuffer native = m_path.fn_str();
-    int error = !saved ? EIO : (native.data() ? 0 : EINVAL);
+    std::string bytes;
+    int error = Text(bytes);
+    // The file cannot be written while a stored change still waits beside
+    // it (its rename fails as that one's did).
+    if (error == 0 && PendingChange() == m_path.fn_str().data()) {
+        const std::string path = PendingChange();
+        error = ::rename(BesideName(path).c_str(), path.c_str()) == 0 ? 0 : errno;
+        if (error == 0) {
+            PendingChange().clear();
+            error = EAGAIN;   // the file changed under this object: its change is lost
+        }
+    }
     if (error == 0)
-        error = WriteWhole(native.data(), bytes.data(), bytes.size());
+        error = WriteWhole(m_path.fn_str().data(), bytes.data(), bytes.size());
     if (error != 0) {
         tw::SettingsWriteFailed({m_path, error});
         return false;
     }
     tw::SettingsWritten(m_path);
     return true;
+}
+
+tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::function<void()>& store)
+{
+    if (!db.GetAutoCommit())
+        throw wxSQLite3Exception(WXSQLITE_ERROR, wxS("a transaction of the database is still open"));
+    // Whatever comes of it, this object writes nothing more of its own (the
+    // text taken clears the toolkit's mark of a change too).
+    m_changed = false;
+    std::string bytes;
+    int error = Text(bytes);
+    const std::string path = error == 0 ? std::string(m_path.fn_str().data()) : std::string();
+    const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
+    if (error == 0) {
+        bytes += kChangeMark + std::to_string(number) + "\n";
+        error = WriteBeside(path, bytes.data(), bytes.size());
+    }
+    if (error == 0)
+        SyncFolderOf(path);
+    if (error != 0) {
+        tw::SettingsWriteFailed({m_path, error});
+        return {tw::PairedStore::SettingsRefused, error};
+    }
+    Step("written beside");
+    try {
+        tw::Transaction transaction(db);
+        store();
+        db.ExecuteUpdate(wxString::Format("PRAGMA main.user_version = %ld", number));
+        Step("database changed");
+        transaction.Commit();
+    } catch (...) {
+        // Never stored: a start would drop the file beside too.
+        ::unlink(BesideName(path).c_str());
+        throw;
+    }
+    Step("database committed");
+    if (::rename(BesideName(path).c_str(), path.c_str()) != 0) {
+        error = errno;
+        const bool left = ::unlink(BesideName(path).c_str()) != 0 && errno != ENOENT;
+        if (left)
+            PendingChange() = path;
+        return {tw::PairedStore::NotPutInPlace, error, left};
+    }
+    SyncFolderOf(path);
+    Step("put in place");
+    tw::SettingsWritten(m_path);
+    return {tw::PairedStore::Stored, 0};
 }
 
 bool CUserConfig::Has(const wxString& key) const
@@ -316,6 +499,11 @@ void CRegistry::Create()
 void CRegistry::WriteGatewayInfo()
 {
     CUserConfig user;
+    WriteGatewayInfo(user);
+}
+
+void CRegistry::WriteGatewayInfo(CUserConfig& user) const
+{
     user.WriteText("Gateway/username", m_gatewayInfo.username);
     user.WriteText("Gateway/password", m_gatewayInfo.password);
     user.WriteText("Gateway/gateway", m_gatewayInfo.gateway);
@@ -329,12 +517,22 @@ void CRegistry::WriteGatewayInfo()
 void CRegistry::WriteDUNInfo()
 {
     CUserConfig user;
+    WriteDUNInfo(user);
+}
+
+void CRegistry::WriteDUNInfo(CUserConfig& user) const
+{
     user.WriteText("Connection/connection", m_dunInfo.connection);
 }
 
 void CRegistry::WriteMISCInfo()
 {
     CUserConfig user;
+    WriteMISCInfo(user);
+}
+
+void CRegistry::WriteMISCInfo(CUserConfig& user) const
+{
     user.WriteInt("Misc/speed", m_speed);
     user.WriteInt("Misc/course", m_course);
     user.WriteInt("Misc/mapoffset", m_mapOffset);
@@ -350,6 +548,13 @@ void CRegistry::WriteInfo()
     WriteMISCInfo();
     WriteDUNInfo();
     WriteGatewayInfo();
+}
+
+void CRegistry::WriteInfo(CUserConfig& user) const
+{
+    WriteMISCInfo(user);
+    WriteDUNInfo(user);
+    WriteGatewayInfo(user);
 }
 
 void CRegistry::ReadRatePair(long* network, long* dialer) const
@@ -552,6 +757,17 @@ wxString Reason(int error, bool& full)
 }
 
 } // namespace
+
+wxString SettingsWriteReason(int error)
+{
+    bool full = false;
+    return Reason(error, full);
+}
+
+void SetSettingsChangeStepHook(SettingsChangeStepHook hook)
+{
+    StepHook() = std::move(hook);
+}
 
 wxString SettingsWriteFailureText(const SettingsWriteFailure& failure)
 {

@@ -24,11 +24,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
 
 class wxFileConfig;
+class wxSQLite3Database;
 
 // Editions of the installation (Default/evt) and of the last run (Misc/evp).
 // Values other than these can appear in a file and are kept as they are.
@@ -51,6 +53,26 @@ struct t_GatewayInfo {
 struct t_DUNInfo {
     wxString connection;    // Connection/connection
 };
+
+namespace tw {
+
+// What CUserConfig::StoreWith did.
+struct PairedStore {
+    enum Result {
+        Stored,            // both
+        SettingsRefused,   // neither: the settings file could not be written
+        NotPutInPlace      // the database only: the settings file kept what it held
+    };
+    Result result = Stored;
+    int error = 0;         // the system's error number when not Stored
+    // NotPutInPlace: the settings file's new text is still beside it (it
+    // could not be removed either). It takes its place as soon as it can:
+    // when the file is next opened (no other write replaces it before), or
+    // at the next start.
+    bool completedLater = false;
+};
+
+} // namespace tw
 
 // The user settings file, opened for the lifetime of the object with the
 // process-wide configuration lock held. Values are read and written with the
@@ -94,11 +116,31 @@ public:
     // they could not be written (and are lost).
     bool Flush();
 
+    // Stores this file as it now reads and what `store` runs on `db` together
+    // or not at all, also when the program is killed at any moment:
+    //  1. the whole file, ending with a line that names this change, is
+    //     written beside it (<file>.new) and put on disk with its folder;
+    //  2. `store` runs in one transaction of `db` (it may open transactions
+    //     of its own: they become part of this one), which also records the
+    //     change's number (the database's user_version), and is committed;
+    //  3. the file beside takes the file's name.
+    // A start that finds the file beside a committed change completes it
+    // (CInit::CompleteSettingsChange).
+    // A refused write in 1 stores nothing and is told to the failure teller
+    // (within a SettingsCommand, in the command's one box). A database
+    // failure in 2 stores nothing and propagates (wxSQLite3Exception). `db`
+    // must not be inside a transaction.
+    tw::PairedStore StoreWith(wxSQLite3Database& db, const std::function<void()>& store);
+
 private:
     std::lock_guard<std::recursive_mutex> m_lock;
     wxString m_path;
     std::unique_ptr<wxFileConfig> m_config;
     bool m_changed = false;   // written to since the last Flush
+
+    // The whole file as it now reads (without a change's line) into `bytes`;
+    // 0 or the error number.
+    int Text(std::string& bytes);
 };
 
 class CRegistry
@@ -120,6 +162,11 @@ public:
     void WriteDUNInfo();
     void WriteMISCInfo();
     void WriteInfo();
+    // The same groups into a file the caller has open (and writes).
+    void WriteGatewayInfo(CUserConfig& file) const;
+    void WriteDUNInfo(CUserConfig& file) const;
+    void WriteMISCInfo(CUserConfig& file) const;
+    void WriteInfo(CUserConfig& file) const;
 
     int GetTransferRate();
     void SetTransferRate(long rate);
@@ -200,6 +247,21 @@ public:
     SettingsCommand(const SettingsCommand&) = delete;
     SettingsCommand& operator=(const SettingsCommand&) = delete;
 };
+
+// The reason a write of the settings file failed, in words ("the disk is
+// full").
+wxString SettingsWriteReason(int error);
+
+// The number of the change (CUserConfig::StoreWith) that the whole text of
+// a file beside the settings file names in its last line; 0 when it names
+// none or was not written to its end. CInit::CompleteSettingsChange reads it.
+long SettingsChangeNumber(const std::string& text);
+
+// Tests stop a StoreWith at its steps as a kill would: called with
+// "written beside", "database changed", "database committed" and
+// "put in place". Unset in the program.
+using SettingsChangeStepHook = std::function<void(const char* step)>;
+void SetSettingsChangeStepHook(SettingsChangeStepHook hook);
 
 // Tells at once the failed writes not told yet, as a turn of the loop would
 // (main thread): for the close, after which the loop does not run again. A

@@ -2,12 +2,24 @@
 // batches list and the store: delete, enable and disable (one, all), delete
 // the disabled ones, properties, the wizard's defaults, the archive switch,
 // the content wizard and the windows the commands open.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <wx/aboutdlg.h>
 #include <wx/dialog.h>
+#include <wx/dir.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "CommandsFixtures.h"
+#include "core/UnwritableFolder.h"
 #include "library/ModalDriver.h"
 #include "support/SeenBoxes.h"
 #include "windows/library/find.h"
@@ -29,6 +41,36 @@ std::vector<T*> TopLevel()
         if (auto* t = dynamic_cast<T*>(w); t && !t->IsBeingDeleted())
             found.push_back(t);
     return found;
+}
+
+// Waits for a child to end; false (and the child killed) after 30 s.
+bool Reap(pid_t pid, int& status)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
+// Whether process `pid` has `path` open.
+bool HasOpen(pid_t pid, const wxString& path)
+{
+    wxDir fds;
+    const wxString folder = wxString::Format("/proc/%d/fd", static_cast<int>(pid));
+    if (!wxDir::Exists(folder) || !fds.Open(folder))
+        return false;
+    wxString name;
+    for (bool more = fds.GetFirst(&name); more; more = fds.GetNext(&name)) {
+        char target[4096];
+        const ssize_t n = readlink((folder + "/" + name).fn_str(), target, sizeof target - 1);
+        if (n > 0 && wxString::FromUTF8(target, static_cast<size_t>(n)) == path)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -309,6 +351,271 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsOnAFailingZoneStoreIsToldInWords)
         EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected<>0"), 0);
         EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
     }
+}
+
+// Reset Content Wizard Defaults with the settings file on a read-only or a
+// full file system: nothing is reset, neither the selections (all 379 buoys
+// and 167 zones of the shipped database still chosen) nor the preferences
+// (the settings file byte for byte as it was, the record in memory as it
+// was), and one box says that the change was not kept and why.
+TEST_F(LibraryApp, ResetContentWizardDefaultsWithTheSettingsFileUnwritableChangesNothing)
+{
+    const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const wxString settings = CRegistry::UserFileName();
+    const struct {
+        tw::test::UnwritableFolder::Kind kind;
+        const char* reason;
+    } cases[] = {
+        // Read-only first: without root only that one can be made.
+        {tw::test::UnwritableFolder::ReadOnly, "the file or its folder cannot be written"},
+        {tw::test::UnwritableFolder::Full, "the disk is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        wxSQLite3Database* zones = app.GetMarineZonesDb();
+        ASSERT_NE(zones, nullptr);
+        zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+        zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+        const int buoys = tw::test::QueryInt(path, "SELECT count(*) FROM Buoys");
+        const int zoneCount = tw::test::QueryInt(path, "SELECT count(*) FROM MZones");
+        ASSERT_GT(buoys, 0);
+        ASSERT_GT(zoneCount, 0);
+        startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+        app.dlPrefs = DLPrefs();
+        const std::string before = tw::test::ReadFile(settings);
+        ASSERT_FALSE(before.empty());
+        tw::test::UnwritableFolder unwritable(home.ConfigHome(), c.kind,
+                                              [&] { tw::test::WriteFile(settings, before); });
+        if (!unwritable.Ready())
+            GTEST_SKIP() << unwritable.Reason();
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            Command(ID_BATCH_WIZARD_DEFAULTS);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        }
+        ASSERT_EQ(Ui().boxes.size(), 1u);
+        EXPECT_EQ(Ui().boxes[0].caption, "Error");
+        EXPECT_TRUE(Ui().boxes[0].message.StartsWith("The settings could not be saved to " + settings + ": " +
+                                                     c.reason + ". The change was not kept"))
+            << Ui().boxes[0].message;
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected=1"), buoys)
+            << "no buoy selection cleared";
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected=1"), zoneCount)
+            << "no zone selection cleared";
+        EXPECT_EQ(tw::test::ReadFile(settings), before);
+        EXPECT_FALSE(wxFileExists(settings + ".new"));
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 40) << "nor in memory";
+    }
+}
+
+// Reset Content Wizard Defaults whose settings folder turns read-only
+// between the selections' commit and the settings file's rename (a real
+// file system remounted at that step): one box says exactly what was done
+// (the selections cleared, the preferences saved once the file can be
+// written), the preferences in use are the defaults, and they reach the
+// file as soon as it can be written again.
+TEST_F(LibraryApp, ResetContentWizardDefaultsWhoseSettingsCannotTakeTheirPlaceSaysWhatWasDone)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "remounting a file system needs root";
+    }
+    const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const wxString settings = CRegistry::UserFileName();
+    wxSQLite3Database* zones = app.GetMarineZonesDb();
+    ASSERT_NE(zones, nullptr);
+    zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+    zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+    startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+    app.dlPrefs = DLPrefs();
+    const std::string before = tw::test::ReadFile(settings);
+    const std::string folder = home.ConfigHome().utf8_string();
+    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700"), 0);
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+    } unmount {folder};
+    ASSERT_TRUE(tw::test::WriteFile(settings, before));
+    auto remount = [&](bool readOnly) {
+        return mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
+                     nullptr) == 0;
+    };
+    tw::SetSettingsChangeStepHook([&](const char* step) {
+        if (std::string(step) == "database committed") {
+            ASSERT_TRUE(remount(true));
+        }
+    });
+    tw::test::ResetUi();
+    {
+        tw::test::SeenBoxes seen;
+        Command(ID_BATCH_WIZARD_DEFAULTS);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+    }
+    tw::SetSettingsChangeStepHook({});
+    ASSERT_EQ(Ui().boxes.size(), 1u);
+    EXPECT_EQ(Ui().boxes[0].caption, "Error");
+    EXPECT_EQ(Ui().boxes[0].message,
+              "Every zone and buoy selection was cleared, but the content wizard's preferences could not be saved to " +
+                  settings +
+                  ": the file or its folder cannot be written. They are saved with their defaults as soon as that "
+                  "file can be written again.");
+    EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected<>0"), 0);
+    EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
+    EXPECT_EQ(tw::test::ReadFile(settings), before);
+    EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15) << "the defaults are in use";
+    ASSERT_TRUE(remount(false));
+    EXPECT_EQ(startup_test::ReadSetting("HomeLocation/ContentBox"), "15") << "and reach the file";
+    EXPECT_FALSE(wxFileExists(settings + ".new"));
+    tw::test::ResetUi();
+}
+
+// Reset Content Wizard Defaults killed (SIGKILL) at each step of its store,
+// in a child of the running program; the program started again then has
+// the whole reset (the preference at its default in the file and in memory,
+// no buoy or zone chosen) or none of it (the preference and every selection
+// as they were), and tells nothing.
+TEST_F(LibraryApp, ResetContentWizardDefaultsKilledAtAnyStepIsWholeOrNoneAtTheNextStart)
+{
+    const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const wxString settings = CRegistry::UserFileName();
+    const struct {
+        const char* step;
+        bool whole;
+    } cases[] = {
+        {"written beside", false},
+        {"database changed", false},
+        {"database committed", true},
+        {"put in place", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        wxSQLite3Database* zones = app.GetMarineZonesDb();
+        ASSERT_NE(zones, nullptr);
+        zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+        zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+        const int buoys = tw::test::QueryInt(path, "SELECT count(*) FROM Buoys");
+        const int zoneCount = tw::test::QueryInt(path, "SELECT count(*) FROM MZones");
+        startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+        startup_test::WriteSetting("Gateway/username", "skipper");
+        app.dlPrefs = DLPrefs();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string step = c.step;
+            tw::SetSettingsChangeStepHook([step](const char* at) {
+                if (step == at)
+                    raise(SIGKILL);
+            });
+            Command(ID_BATCH_WIZARD_DEFAULTS);
+            _exit(3);   // the step never came
+        }
+        int status = 0;
+        ASSERT_TRUE(Reap(pid, status));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        // This program ends as the killed one did: without writing anything
+        // (what its windows write as they close is kept out of the way).
+        const wxString beside = settings + ".new";
+        const bool besideLeft = wxFileExists(beside);
+        if (besideLeft) {
+            ASSERT_TRUE(wxRenameFile(beside, beside + ".kept"));
+        }
+        const std::string settingsLeft = tw::test::ReadFile(settings);
+        startup_test::ResetApp();
+        ASSERT_TRUE(tw::test::WriteFile(settings, settingsLeft));
+        if (besideLeft) {
+            ASSERT_TRUE(wxRenameFile(beside + ".kept", beside));
+        }
+
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        ASSERT_TRUE(app.Startup());
+        library = dynamic_cast<BatchWindow*>(app.topWindow);
+        ASSERT_NE(library, nullptr);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_EQ(startup_test::ReadSetting("HomeLocation/ContentBox"), c.whole ? "15" : "40");
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, c.whole ? 15 : 40);
+        EXPECT_EQ(startup_test::ReadSetting("Gateway/username"), "skipper") << "other settings kept";
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected=1"), c.whole ? 0 : buoys);
+        EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected=1"), c.whole ? 0 : zoneCount);
+        EXPECT_FALSE(wxFileExists(beside));
+    }
+}
+
+// Reset Content Wizard Defaults killed (SIGKILL) while it writes the
+// settings file, in a child of the running program: the file it writes is
+// a pipe the test holds full, so the child stays inside that write until it
+// is killed, and leaves an empty file beside the settings. The program
+// started again has none of the reset (or the whole of it), never the
+// selections cleared with the preferences kept.
+TEST_F(LibraryApp, ResetContentWizardDefaultsKilledWhileWritingTheSettingsIsWholeOrNone)
+{
+    const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
+    const wxString settings = CRegistry::UserFileName();
+    const wxString beside = settings + ".new";
+    wxSQLite3Database* zones = app.GetMarineZonesDb();
+    ASSERT_NE(zones, nullptr);
+    zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+    zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+    const int buoys = tw::test::QueryInt(path, "SELECT count(*) FROM Buoys");
+    const int zoneCount = tw::test::QueryInt(path, "SELECT count(*) FROM MZones");
+    startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+    startup_test::WriteSetting("Gateway/username", "skipper");
+    app.dlPrefs = DLPrefs();
+
+    ASSERT_EQ(mkfifo(beside.fn_str(), 0600), 0);
+    const int pipe = open(beside.fn_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    fcntl(pipe, F_SETPIPE_SZ, 4096);
+    const std::vector<char> fill(4096, '#');
+    while (write(pipe, fill.data(), fill.size()) > 0 || write(pipe, fill.data(), 1) > 0) {
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pipe);   // the test's end, not the child's
+        Command(ID_BATCH_WIZARD_DEFAULTS);
+        _exit(3);   // never held
+    }
+    bool held = false;
+    for (int i = 0; i < 3000 && !held; ++i) {
+        held = HasOpen(pid, beside);
+        if (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_TRUE(Reap(pid, status));
+    close(pipe);
+    ASSERT_TRUE(held) << "the child never wrote the settings";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    // What the kill leaves of a file it was writing: the file, empty.
+    ASSERT_TRUE(wxRemoveFile(beside));
+
+    // This program ends as the killed one did: without writing anything.
+    const std::string settingsLeft = tw::test::ReadFile(settings);
+    startup_test::ResetApp();
+    ASSERT_TRUE(tw::test::WriteFile(settings, settingsLeft));
+    ASSERT_TRUE(tw::test::WriteFile(beside, std::string()));
+
+    tw::test::ResetUi();
+    tw::test::SeenBoxes seen;
+    ASSERT_TRUE(app.Startup());
+    library = dynamic_cast<BatchWindow*>(app.topWindow);
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+    EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All());
+    const bool whole = startup_test::ReadSetting("HomeLocation/ContentBox") == "15";
+    EXPECT_EQ(startup_test::ReadSetting("HomeLocation/ContentBox"), whole ? "15" : "40");
+    EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, whole ? 15 : 40);
+    EXPECT_EQ(startup_test::ReadSetting("Gateway/username"), "skipper");
+    EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM Buoys WHERE selected=1"), whole ? 0 : buoys)
+        << (whole ? "the preferences reset, the buoys not" : "the buoys cleared, the preferences kept");
+    EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected=1"), whole ? 0 : zoneCount);
+    EXPECT_FALSE(wxFileExists(beside));
 }
 
 // The archive switch: toggled twice the stored value is back; the tick

@@ -1,10 +1,19 @@
 // The wizard frame: what it reads when it is built, where a run starts,
 // jumping between pages, the commit, and what Cancel gives back.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
 
 #include "WizardFixtures.h"
+#include "core/Init.h"
 #include "core/UnwritableFolder.h"
 #include "support/SeenBoxes.h"
 #include "windows/map/MapPanel.h"
@@ -60,6 +69,21 @@ int SelectedBuoy(wxSQLite3Database& db, const wxString& station)
 }
 
 } // namespace
+
+// A left click with the real pointer (the X server's test extension,
+// through xdotool) in the middle of a shown button.
+static bool PointerClick(wxWindow* button)
+{
+    if (!button || !tw::test::WaitFor([&] { return button->IsShownOnScreen(); }))
+        return false;
+    tw::test::Pump(20);
+    const wxRect area = button->GetScreenRect();
+    const wxPoint at(area.x + area.width / 2, area.y + area.height / 2);
+    // Away first: a move to where the pointer already is never ends.
+    const std::string args = "mousemove 0 0 mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                             " click 1";
+    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 class WizardFrameTest : public WizardTest
 {
@@ -572,6 +596,159 @@ TEST_F(WizardFrameTest, FinishOnAHeldMarineZonesDatabaseKeepsTheWizardOpenAndSav
     }
 }
 
+// Finish, by a page's own button or by the wizard's on the last page, with
+// a buoy clicked and the settings file on a read-only or full file system:
+// nothing is stored, neither the buoy nor any setting (the file byte for
+// byte as it was); the wizard stays open on its page with the buoy still
+// chosen, and one box says the change was not kept and why. Finish again
+// once the file can be written stores both and ends the wizard.
+TEST_F(WizardFrameTest, FinishWithTheSettingsFileUnwritableKeepsTheWizardOpenAndStoresNothing)
+{
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    const struct {
+        tw::test::UnwritableFolder::Kind kind;
+        const char* reason;
+        int page;
+        bool wizardsFinish;   // else the page's Finish button
+    } cases[] = {
+        // Read-only first: without root only that one can be made.
+        {tw::test::UnwritableFolder::ReadOnly, "the file or its folder cannot be written", 5, false},
+        {tw::test::UnwritableFolder::Full, "the disk is full", 11, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        tw::test::TempHome fresh;
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        app.dlPrefs = DLPrefs();
+        app.dlPrefs.GRIB_Swell = true;   // an answer of a page before
+        const wxString file = CRegistry::UserFileName();
+        ContentWizard* w = MakeWizard();
+        BuoyArray& buoys = w->m_buoysPage->GetMapPanel()->m_buoys;
+        ASSERT_GT(buoys.GetCount(), 2u);
+        const wxString station = buoys[1].m_stationID;
+        const int before = SelectedBuoy(Zones(), station);
+        buoys[1].m_selected = before == 0;
+        buoys[1].m_changed = true;
+        std::string settingsBefore;
+        auto unwritable = std::make_unique<tw::test::UnwritableFolder>(fresh.ConfigHome(), c.kind, [&] {
+            CUserConfig settings;
+            settings.WriteText("GRIB/Swell", "0");
+            settings.Flush();
+            settingsBefore = tw::test::ReadFile(file);
+        });
+        if (!unwritable->Ready()) {
+            GTEST_SKIP() << unwritable->Reason();
+        }
+        tw::test::SeenBoxes seen;
+        const bool finished = RunWizard(*w, c.page, [&] {
+            ContentWizardPage* page = w->GetPage(c.page);
+            ASSERT_EQ(w->GetCurrentPage(), page);
+            // Pressed with the real pointer, as a user does.
+            auto finish = [&] {
+                wxWindow* button = c.wizardsFinish ? WizardButton(*w, wxID_FORWARD) : page->GetFinishButton();
+                ASSERT_TRUE(PointerClick(button));
+            };
+            finish();
+            ASSERT_TRUE(tw::test::WaitFor([&] { return !Ui().boxes.empty(); }, 10000));
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_TRUE(w->IsModal()) << "the wizard stays open";
+            EXPECT_EQ(w->GetCurrentPage(), page) << "on its page";
+            EXPECT_FALSE(w->HasCommitted());
+            EXPECT_EQ(buoys[1].m_selected, before == 0) << "with the buoy still chosen";
+            EXPECT_EQ(SelectedBuoy(Zones(), station), before) << "no buoy stored";
+            EXPECT_EQ(tw::test::ReadFile(file), settingsBefore) << "no setting written";
+            EXPECT_FALSE(wxFileExists(file + ".new"));
+            EXPECT_TRUE(Zones().GetAutoCommit());
+            ASSERT_EQ(Ui().boxes.size(), 1u);
+            EXPECT_EQ(Ui().boxes[0].caption, "Error");
+            EXPECT_TRUE(Ui().boxes[0].message.StartsWith("The settings could not be saved to " + file + ": " +
+                                                         c.reason + ". The change was not kept"))
+                << Ui().boxes[0].message;
+            unwritable.reset();
+            finish();
+        });
+        EXPECT_TRUE(finished);
+        EXPECT_TRUE(w->HasCommitted());
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_EQ(SelectedBuoy(Zones(), station), 1 - before) << "stored at the second Finish";
+        EXPECT_EQ(SettingText("GRIB/Swell"), "1");
+    }
+}
+
+// The wizard's commit killed (SIGKILL) at each step of its store, in a
+// child of the running program: after the start's completion step the buoy
+// and the answers are stored together or neither is.
+TEST_F(WizardFrameTest, CommitKilledAtAnyStepIsWholeOrNoneAtTheNextStart)
+{
+    const struct {
+        const char* step;
+        bool whole;
+    } cases[] = {
+        {"written beside", false},
+        {"database changed", false},
+        {"database committed", true},
+        {"put in place", true},
+    };
+    // The start looks for the database where the program keeps it: there
+    // it is this test's copy, which the program has open.
+    const wxString installed = CInit::GetMarineZonesDBPath();
+    wxRemoveFile(installed);
+    ASSERT_EQ(symlink((dir / "MarineZones.db").fn_str(), installed.fn_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        wxRemoveFile(CRegistry::UserFileName());
+        app.dlPrefs = DLPrefs();
+        {
+            CUserConfig settings;
+            settings.WriteText("GRIB/Swell", "0");
+            settings.WriteText("General/DefaultView", "Batch");
+        }
+        app.dlPrefs.GRIB_Swell = true;   // the answer given
+        ContentWizard* w = MakeWizard();
+        BuoyArray& buoys = w->m_buoysPage->GetMapPanel()->m_buoys;
+        ASSERT_GT(buoys.GetCount(), 2u);
+        const wxString station = buoys[1].m_stationID;
+        const int before = SelectedBuoy(Zones(), station);
+        buoys[1].m_selected = before == 0;
+        buoys[1].m_changed = true;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string step = c.step;
+            tw::SetSettingsChangeStepHook([step](const char* at) {
+                if (step == at)
+                    raise(SIGKILL);
+            });
+            w->Commit();
+            _exit(3);   // the step never came
+        }
+        int status = 0;
+        for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!WIFSIGNALED(status)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the child did not stop at its step";
+        }
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+        CInit::CompleteSettingsChange();
+        EXPECT_EQ(SettingText("GRIB/Swell"), c.whole ? "1" : "0");
+        EXPECT_EQ(SettingText("General/DefaultView"), "Batch") << "other settings kept";
+        EXPECT_EQ(SelectedBuoy(Zones(), station), c.whole ? 1 - before : before);
+        EXPECT_FALSE(wxFileExists(CRegistry::UserFileName() + ".new"));
+        // The row as it was for the next case.
+        wxSQLite3Statement back = Zones().PrepareStatement("UPDATE Buoys SET selected=? WHERE StationID=?");
+        back.Bind(1, before);
+        back.Bind(2, station);
+        back.ExecuteUpdate();
+    }
+}
+
 TEST_F(WizardFrameTest, HelpOpensTheUserGuide)
 {
     ContentWizard* w = MakeWizard();
@@ -611,10 +788,11 @@ TEST_F(WizardFrameTest, TheWindowsRunTheRealWizardThroughTheLauncher)
 }
 
 // The wizard's Finish with the settings file on a full or read-only file
-// system: its writes (preferences, account, home) are told in one box naming
-// the file and the reason, the system's words in the log only, and the file
-// keeps what it held. The close that follows, whose own write fails the same
-// way, tells nothing more; a close with nothing told before tells it once.
+// system: its write (preferences, account, home) is told in one box naming
+// the file and the reason, the system's words in the log only, the file
+// keeps what it held and the wizard stays open. The close that follows,
+// whose own write fails the same way, tells nothing more; a close with
+// nothing told before tells it once.
 TEST_F(WizardFrameTest, FinishAndTheCloseTellASettingsFileThatCannotBeWrittenOnce)
 {
     const struct {
@@ -639,11 +817,16 @@ TEST_F(WizardFrameTest, FinishAndTheCloseTellASettingsFileThatCannotBeWrittenOnc
         tw::test::ClearLog();
         tw::test::SeenBoxes seen;
         if (c.finish) {
+            // Nothing could be kept: the wizard stays open with the answers
+            // as given, and the user cancels it.
             DialogScript script;
             script.Then<ContentWizard>([&](ContentWizard* w) {
                 Click(static_cast<ContentWizardPage*>(w->GetCurrentPage())->GetFinishButton());
+                EXPECT_TRUE(w->IsModal());
+                EXPECT_FALSE(w->HasCommitted());
+                Cancel(*w);
             });
-            EXPECT_TRUE(tw::RunContentWizard(nullptr, 4));
+            EXPECT_FALSE(tw::RunContentWizard(nullptr, 4));
             EXPECT_TRUE(script.Done());
             EXPECT_TRUE(tw::test::RunLoopUntilIdle());
             EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
@@ -660,7 +843,7 @@ TEST_F(WizardFrameTest, FinishAndTheCloseTellASettingsFileThatCannotBeWrittenOnc
         int logged = 0;
         for (const tw::test::LogEntry& entry : tw::test::CapturedLog())
             logged += entry.text.StartsWith("Could not write the settings file " + file + ": ");
-        EXPECT_EQ(logged, c.finish ? 5 : 1) << "the preferences and three groups, then the close";
+        EXPECT_EQ(logged, c.finish ? 2 : 1) << "the wizard's one write, then the close";
         EXPECT_EQ(tw::test::ReadFile(file), before);
         // The close closed the databases: open them again for the next case.
         app.marineZonesDb.reset(OpenCopy("MarineZones.db"));

@@ -999,23 +999,66 @@ void BatchWindow::OnMenuContentWizardClick(wxCommandEvent&)
 void BatchWindow::OnMenuSetDefaultsClick(wxCommandEvent&)
 {
     // Without asking: every buoy and zone selection and the wizard's
-    // preferences go back to their defaults. The selections first: when
-    // their store is refused nothing is reset, the preferences neither.
+    // preferences go back to their defaults, both or neither: when the
+    // settings file cannot be written or the selections' store is refused,
+    // nothing is reset, in the files or in memory. One box says which.
+    const tw::SettingsCommand command;
     tw::Shell& app = tw::TheShell();
+    DLPrefs defaults = app.dlPrefs;
+    defaults.SetDefaults();
     wxSQLite3Database* zones = app.GetMarineZonesDb();
-    if (zones && zones->IsOpen()) {
+    tw::Guarded(this, [&] {
+        if (!zones || !zones->IsOpen()) {
+            // No selections to clear: the preferences alone.
+            CUserConfig file;
+            defaults.WriteRegistry(file);
+            if (file.Flush())
+                app.dlPrefs = defaults;
+            return;
+        }
+        tw::PairedStore stored;
         try {
-            StoreInOneTransaction(*zones, [zones] {
-                zones->ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
-                zones->ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
+            CUserConfig file;
+            defaults.WriteRegistry(file);
+            stored = file.StoreWith(*zones, [zones] {
+                StoreInOneTransaction(*zones, [zones] {
+                    zones->ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
+                    zones->ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
+                });
             });
         } catch (const wxSQLite3Exception& e) {
             tw::ShowError(e, tw::Database::MarineZones, this);
             return;
         }
-    }
-    app.dlPrefs.SetDefaults();
-    app.dlPrefs.WriteRegistry();
+        switch (stored.result) {
+        case tw::PairedStore::Stored:
+            app.dlPrefs = defaults;
+            break;
+        case tw::PairedStore::SettingsRefused:
+            // Told by the settings command: nothing was changed.
+            break;
+        case tw::PairedStore::NotPutInPlace: {
+            const wxString path = CRegistry::UserFileName();
+            {
+                const tw::LogWithoutBox boxFollows;
+                wxLogError("%s", tw::SettingsWriteFailureLogLine({path, stored.error}));
+            }
+            // Still beside the file, the preferences take their place as
+            // soon as it can be written: they are the ones in use already.
+            if (stored.completedLater)
+                app.dlPrefs = defaults;
+            tw::MessageBox(wxS("Every zone and buoy selection was cleared, but the content wizard's preferences could "
+                               "not be saved to ") +
+                               path + wxS(": ") + tw::SettingsWriteReason(stored.error) +
+                               (stored.completedLater
+                                    ? wxS(". They are saved with their defaults as soon as that file can be written "
+                                          "again.")
+                                    : wxS(". They keep the values they had.")),
+                           wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
+            break;
+        }
+        }
+    });
 }
 
 void BatchWindow::OnMenuLaunchWizardDownloadClick(wxCommandEvent&)

@@ -12,25 +12,26 @@
 #include "core/DatabaseFailure.h"
 #include "core/Init.h"
 #include "core/QueryBudget.h"
+#include "core/Transaction.h"
 #include "platform/UiHooks.h"
 #include "windows/common/ErrorGate.h"
 
 void StoreInOneTransaction(wxSQLite3Database& db, const std::function<void()>& store)
 {
-    // The budget ends before the rollback, which it would stop too.
+    // The budget ends before the rollback, which it would stop too. Inside
+    // a caller's transaction this one is part of it, and the caller's
+    // commit stores it.
     std::optional<tw::QueryBudget> budget;
     budget.emplace(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
-    db.Begin();
+    std::optional<tw::Transaction> transaction;
+    transaction.emplace(db);
     try {
         store();
-        db.Commit();
+        transaction->Commit();
     } catch (...) {
         const bool stopped = budget->Exceeded();
         budget.reset();
-        try {
-            db.Rollback();
-        } catch (...) {
-        }
+        transaction.reset();
         if (stopped)
             throw wxSQLite3Exception(WXSQLITE_ERROR, _("storing them took too long and was stopped; nothing was changed"));
         throw;

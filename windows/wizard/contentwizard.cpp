@@ -355,19 +355,15 @@ void ContentWizard::OnContentwizardFinished(wxWizardEvent&)
 
 bool ContentWizard::Commit()
 {
-    // The buoys first, in one transaction: when it is refused nothing else
-    // is written, and the wizard stays open with the buoys as clicked.
-    if (!StoreBuoys())
+    // The preferences, the account and the changed buoys are stored
+    // together or not at all: when either store refuses, one box says why
+    // and the wizard stays open with the answers as given.
+    const tw::SettingsCommand command;
+    if (!StoreAnswers())
         return false;
 
-    // The preferences, the account and the home are written to the settings
-    // file in several writes: one box when it cannot be written.
-    const tw::SettingsCommand command;
     tw::Shell& app = tw::TheShell();
-    app.dlPrefs.WriteRegistry();
     app.UpdateHomePosition();
-    m_registry.WriteInfo();
-
     const bool gpsHome = app.dlPrefs.HomeLocation_Source == 0;
     if (app.gpsQuery.IsPolling() != gpsHome) {
         if (gpsHome)
@@ -380,28 +376,52 @@ bool ContentWizard::Commit()
     return true;
 }
 
-bool ContentWizard::StoreBuoys()
+bool ContentWizard::StoreAnswers()
 {
-    if (!m_buoysPage || !m_buoysPage->GetMapPanel())
-        return true;
-    const BuoyArray buoys = m_buoysPage->GetMapPanel()->m_buoys;
+    tw::Shell& app = tw::TheShell();
+    BuoyArray buoys;
+    if (m_buoysPage && m_buoysPage->GetMapPanel())
+        buoys = m_buoysPage->GetMapPanel()->m_buoys;
     bool anyChanged = false;
     for (size_t i = 0; i < buoys.GetCount() && !anyChanged; ++i)
         anyChanged = buoys[i].m_changed;
+
+    CUserConfig file;
+    app.dlPrefs.WriteRegistry(file);
+    m_registry.WriteInfo(file);
+    // A refused write is told by the command: nothing was kept.
     if (!anyChanged)
-        return true;
-    wxSQLite3Database* db = tw::TheShell().GetMarineZonesDb();
+        return file.Flush();
+
+    wxSQLite3Database* db = app.GetMarineZonesDb();
+    tw::PairedStore stored;
     try {
         if (!db || !db->IsOpen())
             throw wxSQLite3Exception(WXSQLITE_ERROR, _("the marine-zones database is not open"));
-        // One transaction; on an error it is rolled back and nothing is stored.
-        StoreBuoySelections(*db, buoys);
+        stored = file.StoreWith(*db, [&] { StoreBuoySelections(*db, buoys); });
     } catch (wxSQLite3Exception& e) {
         tw::ShowError(e, tw::Database::MarineZones, this,
                       _("The buoy selections could not be stored, and nothing else was saved: "));
         return false;
     }
-    return true;
+    if (stored.result == tw::PairedStore::NotPutInPlace) {
+        const wxString path = CRegistry::UserFileName();
+        {
+            const tw::LogWithoutBox boxFollows;
+            wxLogError("%s", tw::SettingsWriteFailureLogLine({path, stored.error}));
+        }
+        tw::MessageBox(wxS("The buoy selections were stored, but the other answers of the wizard could not be saved "
+                           "to ") +
+                           path + wxS(": ") + tw::SettingsWriteReason(stored.error) +
+                           (stored.completedLater
+                                ? wxS(". They are saved as soon as that file can be written again.")
+                                : wxS(". The settings keep the values they had.")),
+                       wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
+        // Waiting beside the file, the answers are as good as stored: the
+        // wizard is done. Else it stays open for another try.
+        return stored.completedLater;
+    }
+    return stored.result == tw::PairedStore::Stored;
 }
 
 void ContentWizard::OnPageShown(wxWizardEvent& event)

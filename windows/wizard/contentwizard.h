@@ -125,11 +125,12 @@ public:
     // left commits before it goes.
     bool IsFinishing() const { return m_finishing; }
 
-    // The commit: the changed buoys stored, then the download preferences
-    // and account settings written, the home position reloaded and GPS
-    // polling in line with the home source. A buoy store that fails is told
-    // and leaves everything else as it was: false, and the wizard is to
-    // stay open. Finish runs it before the wizard ends.
+    // The commit: the download preferences, the account settings and the
+    // changed buoys stored together, then the home position reloaded and
+    // GPS polling in line with the home source. A store that fails (the
+    // buoys' or the settings file's) is told and leaves everything as it
+    // was: false, and the wizard is to stay open. Finish runs it before the
+    // wizard ends.
     bool Commit();
     // The same, for a caller that has the wizard's finished event.
     void OnContentwizardFinished(wxWizardEvent& event);
@@ -191,7 +192,11 @@ public:
 private:
     bool RunFrom(wxWizardPage* first);
     void LoadRadarCities();
-    bool StoreBuoys();
+    // The preferences, the account and the changed buoys, all or nothing;
+    // false (told) when the wizard is to stay open: nothing stored, or the
+    // buoys stored but the settings neither in place nor waiting beside
+    // their file.
+    bool StoreAnswers();
     void RestorePreferences();
 
     std::unique_ptr<DLPrefs> m_prefsAtStart;   // the download preferences when the run began

@@ -1,0 +1,373 @@
+// A change of the settings file and the marine-zones database together
+// (CUserConfig::StoreWith): all of it or none of it when either store
+// refuses, and when the program is killed at any step, once the next start
+// (CInit::CompleteSettingsChange) has run.
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include <wx/wxsqlite3.h>
+
+#include "SettingsFixture.h"
+#include "UnwritableFolder.h"
+#include "core/Init.h"
+
+namespace {
+
+constexpr int kBuoys = 379;
+constexpr int kZones = 167;
+
+// What a start finds of the two stores.
+struct Found {
+    std::string contentBox;   // the changed preference
+    int buoysChosen;
+    int zonesChosen;
+    std::string other;        // a setting the change does not touch
+    bool operator==(const Found& o) const
+    {
+        return contentBox == o.contentBox && buoysChosen == o.buoysChosen && zonesChosen == o.zonesChosen &&
+               other == o.other;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Found& f)
+{
+    return out << "{ContentBox " << f.contentBox << ", buoys " << f.buoysChosen << ", zones " << f.zonesChosen
+               << ", username " << f.other << "}";
+}
+
+const Found kNone {"40", kBuoys, kZones, "skipper"};
+const Found kWhole {"15", 0, 0, "skipper"};
+
+class PairedStoreTest : public SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        zones = CInit::GetMarineZonesDBPath();
+        wxString sql = "BEGIN; CREATE TABLE Buoys (StationID TEXT, selected INTEGER);"
+                       "CREATE TABLE MZones (zcode TEXT, selected INTEGER);";
+        for (int i = 0; i < kBuoys; ++i)
+            sql << wxString::Format("INSERT INTO Buoys VALUES ('B%d', 1);", i);
+        for (int i = 0; i < kZones; ++i)
+            sql << wxString::Format("INSERT INTO MZones VALUES ('Z%d', 1);", i);
+        sql << "COMMIT;";
+        tw::test::Exec(zones, sql);
+        RawWrite("HomeLocation/ContentBox", "40");
+        RawWrite("Gateway/username", "skipper");
+        settings = CRegistry::UserFileName();
+    }
+
+    Found Now()
+    {
+        return {RawRead("HomeLocation/ContentBox").utf8_string(),
+                tw::test::QueryInt(zones, "SELECT count(*) FROM Buoys WHERE selected<>0"),
+                tw::test::QueryInt(zones, "SELECT count(*) FROM MZones WHERE selected<>0"),
+                RawRead("Gateway/username").utf8_string()};
+    }
+
+    // The command as the Library window's reset runs it: a preference back
+    // to its default, every selection cleared.
+    static tw::PairedStore Reset(wxSQLite3Database& db)
+    {
+        CUserConfig file;
+        file.WriteText("HomeLocation/ContentBox", "15");
+        return file.StoreWith(db, [&] {
+            db.ExecuteUpdate("UPDATE Buoys SET selected=0 WHERE 1");
+            db.ExecuteUpdate("UPDATE MZones SET selected=0 WHERE 1");
+        });
+    }
+
+    wxString zones;
+    wxString settings;
+};
+
+struct ToldFailures {
+    ToldFailures()
+        : previous(tw::SetSettingsFailureTeller(
+              [this](const std::vector<wxString>& lines, const wxString& box) { calls.push_back({lines, box}); }))
+    {
+    }
+    ~ToldFailures() { tw::SetSettingsFailureTeller(previous); }
+    struct Call {
+        std::vector<wxString> lines;
+        wxString box;
+    };
+    std::vector<Call> calls;
+    tw::SettingsFailureTeller previous;
+};
+
+// Waits for a child to end; false (and the child killed) after 30 s.
+bool Reap(pid_t pid, int& status)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
+} // namespace
+
+// The command killed (SIGKILL) at each of its steps in a child process; the
+// next start finds the whole change or none of it, and nothing beside the
+// settings file. Before the start, a kill after the database's commit
+// leaves the half that only the start can mend.
+TEST_F(PairedStoreTest, KilledAtAnyStepTheNextStartFindsAllOrNothing)
+{
+    const struct {
+        const char* step;
+        Found beforeStart;   // what the kill left
+        Found afterStart;
+    } cases[] = {
+        {"written beside", kNone, kNone},
+        {"database changed", kNone, kNone},
+        {"database committed", {"40", 0, 0, "skipper"}, kWhole},
+        {"put in place", kWhole, kWhole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        tw::test::Exec(zones, "UPDATE Buoys SET selected=1; UPDATE MZones SET selected=1");
+        RawWrite("HomeLocation/ContentBox", "40");
+        ASSERT_EQ(Now(), kNone);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string step = c.step;
+            tw::SetSettingsChangeStepHook([step](const char* at) {
+                if (step == at)
+                    raise(SIGKILL);
+            });
+            try {
+                wxSQLite3Database db;
+                db.Open(zones);
+                Reset(db);
+            } catch (...) {
+                _exit(4);
+            }
+            _exit(3);   // the step never came
+        }
+        int status = 0;
+        ASSERT_TRUE(Reap(pid, status));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        EXPECT_EQ(Now(), c.beforeStart);
+
+        CInit::CompleteSettingsChange();
+        EXPECT_EQ(Now(), c.afterStart);
+        EXPECT_FALSE(wxFileExists(settings + ".new"));
+        if (c.afterStart == kWhole) {
+            struct stat st {};
+            ASSERT_EQ(::stat(settings.fn_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << "the settings keep their privacy";
+        }
+        // A second start changes nothing more.
+        CInit::CompleteSettingsChange();
+        EXPECT_EQ(Now(), c.afterStart);
+    }
+}
+
+// Without a kill: both stored, nothing beside; the line naming the change
+// goes with the next plain write of the file.
+TEST_F(PairedStoreTest, BothStoredAndTheChangesLineGoesWithTheNextWrite)
+{
+    wxSQLite3Database db;
+    db.Open(zones);
+    const tw::PairedStore stored = Reset(db);
+    EXPECT_EQ(stored.result, tw::PairedStore::Stored);
+    EXPECT_EQ(Now(), kWhole);
+    EXPECT_FALSE(wxFileExists(settings + ".new"));
+    EXPECT_TRUE(db.GetAutoCommit());
+    EXPECT_NE(tw::test::ReadFile(settings).find("#tidewright-change "), std::string::npos);
+    CRegistry().WriteDUNInfo();
+    EXPECT_EQ(tw::test::ReadFile(settings).find("#tidewright-change "), std::string::npos);
+    EXPECT_EQ(Now(), kWhole);
+}
+
+// The settings file on a read-only or full file system: nothing is stored
+// (no selection cleared, the file byte for byte as it was, nothing left
+// beside it), and the failure is told once, in words, at the command's end.
+TEST_F(PairedStoreTest, ARefusedSettingsWriteStoresNeither)
+{
+    const struct {
+        tw::test::UnwritableFolder::Kind kind;
+        const char* reason;
+    } cases[] = {
+        {tw::test::UnwritableFolder::ReadOnly, "the file or its folder cannot be written"},
+        {tw::test::UnwritableFolder::Full, "the disk is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string before;
+        tw::test::UnwritableFolder unwritable(m_home.ConfigHome(), c.kind, [&] {
+            RawWrite("HomeLocation/ContentBox", "40");
+            RawWrite("Gateway/username", "skipper");
+            before = tw::test::ReadFile(settings);
+        });
+        if (!unwritable.Ready())
+            GTEST_SKIP() << unwritable.Reason();
+        const int version = tw::test::QueryInt(zones, "PRAGMA user_version");
+        ToldFailures told;
+        tw::PairedStore stored;
+        {
+            const tw::SettingsCommand command;
+            wxSQLite3Database db;
+            db.Open(zones);
+            stored = Reset(db);
+            EXPECT_TRUE(db.GetAutoCommit());
+        }
+        EXPECT_EQ(stored.result, tw::PairedStore::SettingsRefused);
+        EXPECT_EQ(Now(), kNone);
+        EXPECT_EQ(tw::test::QueryInt(zones, "PRAGMA user_version"), version);
+        EXPECT_EQ(tw::test::ReadFile(settings), before);
+        EXPECT_FALSE(wxFileExists(settings + ".new"));
+        ASSERT_EQ(told.calls.size(), 1u);
+        EXPECT_EQ(told.calls[0].lines.size(), 1u);
+        EXPECT_TRUE(told.calls[0].box.StartsWith("The settings could not be saved to " + settings + ": " + c.reason +
+                                                 ". The change was not kept"))
+            << told.calls[0].box;
+    }
+}
+
+// The database refused (another program holds it): it throws, and the
+// settings file is as it was, with nothing beside it.
+TEST_F(PairedStoreTest, ARefusedDatabaseStoresNeither)
+{
+    const std::string before = tw::test::ReadFile(settings);
+    wxSQLite3Database holder;
+    holder.Open(zones);
+    holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+    wxSQLite3Database db;
+    db.Open(zones);
+    db.SetBusyTimeout(20);
+    EXPECT_THROW(Reset(db), wxSQLite3Exception);
+    EXPECT_TRUE(db.GetAutoCommit()) << "no transaction left open";
+    holder.ExecuteUpdate("ROLLBACK");
+    holder.Close();
+    EXPECT_EQ(Now(), kNone);
+    EXPECT_EQ(tw::test::ReadFile(settings), before);
+    EXPECT_FALSE(wxFileExists(settings + ".new"));
+    // A start after it finds nothing to do.
+    CInit::CompleteSettingsChange();
+    EXPECT_EQ(tw::test::ReadFile(settings), before);
+}
+
+// What a start does with a file beside the settings file, by what it holds
+// and what the database says.
+TEST_F(PairedStoreTest, WhatAStartDoesWithAFileBesideTheSettings)
+{
+    const std::string changed = "[HomeLocation]\nContentBox=15\n[Gateway]\nusername=skipper\n";
+    const struct {
+        const char* name;
+        std::string beside;
+        int version;        // the database's user_version; -1: no database file
+        bool holdDatabase;  // another program holds it
+        bool putInPlace;
+        bool kept;          // left for the next start
+    } cases[] = {
+        {"a plain write cut short", changed, 7, false, false, false},
+        {"a change's line cut short", changed + "#tidewright-change 7", 7, false, false, false},
+        {"a change the database does not hold", changed + "#tidewright-change 7\n", 5, false, false, false},
+        {"a change without its database", changed + "#tidewright-change 7\n", -1, false, false, false},
+        {"a change the database holds", changed + "#tidewright-change 7\n", 7, false, true, false},
+        {"a change whose database is held", changed + "#tidewright-change 7\n", 7, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawWrite("HomeLocation/ContentBox", "40");
+        const std::string before = tw::test::ReadFile(settings);
+        ASSERT_TRUE(tw::test::WriteFile(settings + ".new", c.beside));
+        const wxString moved = zones + ".away";
+        if (c.version < 0) {
+            ASSERT_TRUE(wxRenameFile(zones, moved));
+        } else {
+            tw::test::Exec(zones, wxString::Format("PRAGMA user_version = %d", c.version));
+        }
+        wxSQLite3Database holder;
+        if (c.holdDatabase) {
+            holder.Open(zones);
+            holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+        }
+        CInit::CompleteSettingsChange();
+        if (c.holdDatabase) {
+            holder.ExecuteUpdate("ROLLBACK");
+            holder.Close();
+        }
+        if (c.version < 0) {
+            ASSERT_TRUE(wxRenameFile(moved, zones));
+        }
+        EXPECT_EQ(tw::test::ReadFile(settings), c.putInPlace ? c.beside : before);
+        EXPECT_EQ(RawRead("HomeLocation/ContentBox"), c.putInPlace ? "15" : "40");
+        EXPECT_EQ(RawRead("Gateway/username"), "skipper");
+        EXPECT_EQ(wxFileExists(settings + ".new"), c.kept);
+        wxRemoveFile(settings + ".new");
+    }
+}
+
+// The settings' folder turns read-only between the database's commit and
+// the rename (a real file system remounted at that step): the selections
+// are cleared, the new settings wait beside the file, no other write
+// replaces them, and they take their place as soon as the folder can be
+// written again, within the same run.
+TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "remounting a file system needs root";
+    }
+    const std::string folder = m_home.ConfigHome().utf8_string();
+    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700"), 0)
+        << std::strerror(errno);
+    auto remount = [&](bool readOnly) {
+        return ::mount(nullptr, folder.c_str(), nullptr,
+                       MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
+    };
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount {folder};
+    RawWrite("HomeLocation/ContentBox", "40");
+    RawWrite("Gateway/username", "skipper");
+    const std::string before = tw::test::ReadFile(settings);
+    tw::SetSettingsChangeStepHook([&](const char* step) {
+        if (std::string(step) == "database committed") {
+            ASSERT_TRUE(remount(true)) << std::strerror(errno);
+        }
+    });
+    wxSQLite3Database db;
+    db.Open(zones);
+    const tw::PairedStore stored = Reset(db);
+    tw::SetSettingsChangeStepHook({});
+    EXPECT_EQ(stored.result, tw::PairedStore::NotPutInPlace);
+    EXPECT_EQ(stored.error, EROFS);
+    EXPECT_TRUE(stored.completedLater);
+    EXPECT_EQ(Now(), (Found {"40", 0, 0, "skipper"}));
+    EXPECT_TRUE(wxFileExists(settings + ".new"));
+
+    // Another write meanwhile fails and leaves the waiting text alone.
+    ToldFailures told;
+    CRegistry().WriteDUNInfo();
+    tw::TellSettingsFailures();
+    EXPECT_EQ(told.calls.size(), 1u);
+    EXPECT_EQ(tw::test::ReadFile(settings), before);
+    EXPECT_TRUE(wxFileExists(settings + ".new"));
+
+    // Writable again: the next use of the file puts them in place first.
+    ASSERT_TRUE(remount(false)) << std::strerror(errno);
+    CRegistry reg;
+    EXPECT_EQ(Now(), kWhole);
+    EXPECT_FALSE(wxFileExists(settings + ".new"));
+    reg.m_gatewayInfo.username = "mate";
+    reg.WriteGatewayInfo();
+    EXPECT_EQ(RawRead("HomeLocation/ContentBox"), "15") << "a later write keeps the change";
+    EXPECT_EQ(RawRead("Gateway/username"), "mate");
+}
