@@ -340,6 +340,31 @@ std::vector<Figures> Measure(Display* display, const std::string& work, const st
     return figures;
 }
 
+// Each round ran every program once, one right after the other: a round is
+// a pair (or more) measured under the same load. Tells in how many rounds
+// each program was slower than the first, and the CPU time each had used
+// when its window was mapped (the clock's ticks, 10 ms each mostly): work,
+// apart from waits.
+void PrintPairs(const std::string& mode, long products, const std::vector<Figures>& f)
+{
+    for (size_t p = 1; p < f.size(); ++p) {
+        if (!f[p].ok || !f[0].ok)
+            continue;
+        const size_t rounds = std::min(f[p].first.size(), f[0].first.size());
+        int slowerFirst = 0, slowerLater = 0;
+        for (size_t r = 0; r < rounds; ++r) {
+            slowerFirst += f[p].first[r] > f[0].first[r];
+            slowerLater += f[p].later[r] > f[0].later[r];
+        }
+        std::printf("%-8s %9ld %4zu  slower than [0] in %d of %zu first runs and %d of %zu later runs\n",
+                    mode.c_str(), products, p, slowerFirst, rounds, slowerLater, rounds);
+    }
+    for (size_t p = 0; p < f.size(); ++p)
+        if (f[p].ok)
+            std::printf("%-8s %9ld %4zu  CPU before the window (median): first run %.0f ms, later run %.0f ms\n",
+                        mode.c_str(), products, p, Median(f[p].firstCpu), Median(f[p].laterCpu));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -418,6 +443,7 @@ int main(int argc, char** argv)
             std::printf("%-8s %9d %4zu  %12.0f  %12.0f  %14.1f  %14s\n", modeNames.at(mode).c_str(), 0, p,
                         e.FirstMs(), e.LaterMs(), e.LaterKb() / 1024.0, "-");
         }
+        PrintPairs(modeNames.at(mode), 0, empty[mode]);
         std::fflush(stdout);
     }
     for (long count : counts) {
@@ -457,27 +483,7 @@ int main(int argc, char** argv)
                 std::printf("%-8s %9ld %4zu  %12.0f  %12.0f  %14.1f  %14s\n", modeNames.at(mode).c_str(), products,
                             p, f[p].FirstMs(), f[p].LaterMs(), f[p].LaterKb() / 1024.0, perProduct);
             }
-            // Each round ran every program once, one right after the other:
-            // a round is a pair (or more) measured under the same load.
-            for (size_t p = 1; p < programs.size(); ++p) {
-                if (!f[p].ok || !f[0].ok)
-                    continue;
-                const size_t rounds = std::min(f[p].first.size(), f[0].first.size());
-                int slowerFirst = 0, slowerLater = 0;
-                for (size_t r = 0; r < rounds; ++r) {
-                    slowerFirst += f[p].first[r] > f[0].first[r];
-                    slowerLater += f[p].later[r] > f[0].later[r];
-                }
-                std::printf("%-8s %9ld %4zu  slower than [0] in %d of %zu first runs and %d of %zu later runs\n",
-                            modeNames.at(mode).c_str(), products, p, slowerFirst, rounds, slowerLater, rounds);
-            }
-            // The CPU time the program had used when its window was mapped
-            // (the clock's ticks, 10 ms each mostly): work, apart from waits.
-            for (size_t p = 0; p < programs.size(); ++p)
-                if (f[p].ok)
-                    std::printf("%-8s %9ld %4zu  CPU before the window (median): first run %.0f ms, later run %.0f ms\n",
-                                modeNames.at(mode).c_str(), products, p, Median(f[p].firstCpu),
-                                Median(f[p].laterCpu));
+            PrintPairs(modeNames.at(mode), products, f);
             std::fflush(stdout);
         }
         if (count > 0)
