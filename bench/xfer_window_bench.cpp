@@ -9,7 +9,14 @@
 //  - the longest time the main loop was blocked from Go until the window is
 //    gone and the done-handler has run the epilogue on the batch's active
 //    files, measured as the largest gap between two ticks of a 5 ms timer,
-//    and how many gaps were over 25 ms;
+//    and how many gaps were over 25 ms; under it, the main thread's own CPU
+//    time in that gap, the times it waited (gave up the processor) and was
+//    preempted in it, and the events the loop dispatched in it, longest
+//    first (each with the time until the next began); then the same for the
+//    gap in which the main thread used the most CPU time. On a busy machine
+//    a gap holds time other programs took: the CPU time is the block's work;
+//  - the gap that ends the transfer includes the window's close and its
+//    destruction (the loop runs on until they are done);
 //  - files and update events per second, the update events posted and the
 //    most ever waiting at once (1 when the reports are folded), and the size
 //    of the log at the end;
