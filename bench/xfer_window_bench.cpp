@@ -15,8 +15,8 @@
 //    first (each with the time until the next began); then the same for the
 //    gap in which the main thread used the most CPU time. On a busy machine
 //    a gap holds time other programs took: the CPU time is the block's work;
-//  - the gap that ends the transfer includes the window's close and its
-//    destruction (the loop runs on until they are done);
+//    The gaps watched include the window's close and its destruction (the
+//    loop runs on for ten ticks after the epilogue);
 //  - files and update events per second, the update events posted and the
 //    most ever waiting at once (1 when the reports are folded), and the size
 //    of the log at the end;
