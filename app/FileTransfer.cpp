@@ -4,6 +4,7 @@
 #include "app/tidewrightapp.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -396,6 +397,67 @@ private:
     size_t m_lastId = 0;
 };
 
+// A set of active files, by address, in one flat table (open addressing):
+// tens of thousands of them are added and looked up without a node each.
+class ActiveFileSet
+{
+public:
+    explicit ActiveFileSet(size_t expected)
+    {
+        size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        m_slots.assign(size, nullptr);
+    }
+    void Insert(const CActiveFile* f)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        if (Place(m_slots, f))
+            ++m_count;
+    }
+    bool Contains(const CActiveFile* f) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = Hash(f) & mask;; at = (at + 1) & mask) {
+            if (m_slots[at] == f)
+                return true;
+            if (!m_slots[at])
+                return false;
+        }
+    }
+
+private:
+    static size_t Hash(const CActiveFile* f)
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(f) >> 4) * 0x9E3779B97F4A7C15ull >> 16);
+    }
+    // False when it was there already.
+    static bool Place(std::vector<const CActiveFile*>& slots, const CActiveFile* f)
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = Hash(f) & mask;; at = (at + 1) & mask) {
+            if (slots[at] == f)
+                return false;
+            if (!slots[at]) {
+                slots[at] = f;
+                return true;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<const CActiveFile*> bigger(m_slots.size() * 2, nullptr);
+        for (const CActiveFile* f : m_slots)
+            if (f)
+                Place(bigger, f);
+        m_slots.swap(bigger);
+    }
+
+    std::vector<const CActiveFile*> m_slots;
+    size_t m_count = 0;
+};
+
 // What the user is told when a transfer ended before any file could be
 // requested: what happened and what to do, in one sentence.
 wxString NotRequestedSentence(NotRequested why)
@@ -483,8 +545,9 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     std::vector<bool> missingPartKept;  // per missing entry: its first bytes arrived and wait in the temporary folder
     std::vector<wxString> missingNotKept;   // per missing entry: why it arrived and could not be kept, or empty
     std::vector<wxString> missingNotAsked;  // per missing entry: why it was not requested at all, or empty
-    std::vector<const CActiveFile*> placed;   // given a path now
-    placed.reserve(outcome.arrived.size());
+    // The active files given a path now; looked up once for each active
+    // file below, after the processing has put them in another order.
+    ActiveFileSet placed(outcome.arrived.size());
     // The worker has ended: the entries are read as they are, without the
     // list's lock and without copies.
     for (size_t i = 0; i < transferList.GetCount(); ++i) {
@@ -503,7 +566,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                 } else {
                     f.LocalPath = entry.finalPath;
                 }
-                placed.push_back(&f);
+                placed.Insert(&f);
             }
             placedPaths.push_back(where);
         } else {
@@ -523,7 +586,6 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
         for (const wxString* path : placedPaths)
             outcome.arrived.Add(*path);
     }
-    std::sort(placed.begin(), placed.end());
     outcome.ran = outcome.ran || !outcome.arrived.empty();
     outcome.complete = outcome.ran && outcome.missing.empty();
     // What this epilogue drops (the drained entries, the previous outcome)
@@ -543,8 +605,8 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
         outcome.keptCombined = CPostProcess::PostProcess(files, !forced);
         // The files placed now need no second look on disk.
         if (!forced)
-            CBroadcast().BroadcastFiles2ExternApps(
-                files, [&](const CActiveFile& f) { return std::binary_search(placed.begin(), placed.end(), &f); });
+            CBroadcast().BroadcastFiles2ExternApps(files,
+                                                   [&](const CActiveFile& f) { return placed.Contains(&f); });
     } else if (outcome.ran) {
         outcome.keptCombined = CPostProcess::IncompleteCombinedFiles(files);
     }

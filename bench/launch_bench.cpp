@@ -184,6 +184,7 @@ void WaitIdle(pid_t pid)
 struct Launch {
     bool ok = false;
     double ms = 0;      // exec to main window mapped
+    double cpuMs = 0;   // the program's CPU time (all its threads) by then
     long rssKb = 0;     // resident size once idle after that
 };
 
@@ -264,6 +265,7 @@ Launch LaunchOnce(Display* display, const std::string& program, const std::strin
         XNextEvent(display, &ev);
         if (ev.type == MapNotify && WindowName(display, ev.xmap.window) == title) {
             result.ms = Ms(t0, Clock::now());
+            result.cpuMs = CpuTicks(pid) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
             result.ok = true;
         }
     }
@@ -293,7 +295,7 @@ void MakeHome(const std::string& home)
 }
 
 struct Figures {
-    std::vector<double> first, later, laterKb;
+    std::vector<double> first, later, laterKb, firstCpu, laterCpu;
     bool ok = true;
     double FirstMs() const { return Median(first); }
     double LaterMs() const { return Median(later); }
@@ -316,6 +318,8 @@ bool MeasureRound(Display* display, const std::string& work, const std::string& 
         return false;
     f.first.push_back(a.ms);
     f.later.push_back(b.ms);
+    f.firstCpu.push_back(a.cpuMs);
+    f.laterCpu.push_back(b.cpuMs);
     f.laterKb.push_back(static_cast<double>(b.rssKb));
     return true;
 }
@@ -334,6 +338,31 @@ std::vector<Figures> Measure(Display* display, const std::string& work, const st
                 figures[p].ok = false;
         }
     return figures;
+}
+
+// Each round ran every program once, one right after the other: a round is
+// a pair (or more) measured under the same load. Tells in how many rounds
+// each program was slower than the first, and the CPU time each had used
+// when its window was mapped (the clock's ticks, 10 ms each mostly): work,
+// apart from waits.
+void PrintPairs(const std::string& mode, long products, const std::vector<Figures>& f)
+{
+    for (size_t p = 1; p < f.size(); ++p) {
+        if (!f[p].ok || !f[0].ok)
+            continue;
+        const size_t rounds = std::min(f[p].first.size(), f[0].first.size());
+        int slowerFirst = 0, slowerLater = 0;
+        for (size_t r = 0; r < rounds; ++r) {
+            slowerFirst += f[p].first[r] > f[0].first[r];
+            slowerLater += f[p].later[r] > f[0].later[r];
+        }
+        std::printf("%-8s %9ld %4zu  slower than [0] in %d of %zu first runs and %d of %zu later runs\n",
+                    mode.c_str(), products, p, slowerFirst, rounds, slowerLater, rounds);
+    }
+    for (size_t p = 0; p < f.size(); ++p)
+        if (f[p].ok)
+            std::printf("%-8s %9ld %4zu  CPU before the window (median): first run %.0f ms, later run %.0f ms\n",
+                        mode.c_str(), products, p, Median(f[p].firstCpu), Median(f[p].laterCpu));
 }
 
 } // namespace
@@ -414,6 +443,7 @@ int main(int argc, char** argv)
             std::printf("%-8s %9d %4zu  %12.0f  %12.0f  %14.1f  %14s\n", modeNames.at(mode).c_str(), 0, p,
                         e.FirstMs(), e.LaterMs(), e.LaterKb() / 1024.0, "-");
         }
+        PrintPairs(modeNames.at(mode), 0, empty[mode]);
         std::fflush(stdout);
     }
     for (long count : counts) {
@@ -453,6 +483,7 @@ int main(int argc, char** argv)
                 std::printf("%-8s %9ld %4zu  %12.0f  %12.0f  %14.1f  %14s\n", modeNames.at(mode).c_str(), products,
                             p, f[p].FirstMs(), f[p].LaterMs(), f[p].LaterKb() / 1024.0, perProduct);
             }
+            PrintPairs(modeNames.at(mode), products, f);
             std::fflush(stdout);
         }
         if (count > 0)

@@ -9,7 +9,14 @@
 //  - the longest time the main loop was blocked from Go until the window is
 //    gone and the done-handler has run the epilogue on the batch's active
 //    files, measured as the largest gap between two ticks of a 5 ms timer,
-//    and how many gaps were over 25 ms;
+//    and how many gaps were over 25 ms; under it, the main thread's own CPU
+//    time in that gap, the times it waited (gave up the processor) and was
+//    preempted in it, and the events the loop dispatched in it, longest
+//    first (each with the time until the next began); then the same for the
+//    gap in which the main thread used the most CPU time. On a busy machine
+//    a gap holds time other programs took: the CPU time is the block's work;
+//    The gaps watched include the window's close and its destruction (the
+//    loop runs on for ten ticks after the epilogue);
 //  - files and update events per second, the update events posted and the
 //    most ever waiting at once (1 when the reports are folded), and the size
 //    of the log at the end;
@@ -40,10 +47,12 @@
 
 #include <spawn.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -73,6 +82,104 @@ long FreshPages()
     rusage ru {};
     getrusage(RUSAGE_THREAD, &ru);
     return ru.ru_minflt;
+}
+
+// The main thread's own CPU time so far, in ms: a block's work apart from the
+// time other programs of a busy machine took the processor from it.
+double ThreadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// What the main loop dispatched between two ticks: each event with the time
+// until the next one began (its handler, and what the toolkit did after it).
+class EventTrace : public wxEventFilter
+{
+public:
+    struct Seen {
+        Clock::time_point at;
+        wxEventType type;
+        int id;
+        const char* object;
+    };
+    EventTrace() { wxEvtHandler::AddFilter(this); }
+    ~EventTrace() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxObject* object = event.GetEventObject();
+        const char* name = "-";
+        if (object && object->GetClassInfo())
+            name = ClassName(object->GetClassInfo()->GetClassName());
+        seen.push_back(Seen {Clock::now(), event.GetEventType(), event.GetId(), name});
+        return Event_Skip;
+    }
+    // The events of a block that ended at `end`, longest first, as text.
+    std::string Describe(Clock::time_point end) const
+    {
+        std::vector<std::pair<double, std::string>> spans;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            const Clock::time_point next = i + 1 < seen.size() ? seen[i + 1].at : end;
+            char text[96];
+            std::snprintf(text, sizeof text, "%s/%d on %s", TypeName(seen[i].type), seen[i].id, seen[i].object);
+            spans.emplace_back(std::chrono::duration<double, std::milli>(next - seen[i].at).count(), text);
+        }
+        std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::string out;
+        for (size_t i = 0; i < spans.size() && i < 4; ++i) {
+            char part[160];
+            std::snprintf(part, sizeof part, "%s%s %.1f ms", out.empty() ? "" : ", ", spans[i].second.c_str(),
+                          spans[i].first);
+            out += part;
+        }
+        if (spans.size() > 4)
+            out += ", ... (" + std::to_string(spans.size()) + " events)";
+        return out.empty() ? std::string("no event (the toolkit's own work)") : out;
+    }
+    std::vector<Seen> seen;
+
+private:
+    static const char* ClassName(const wxString& name)
+    {
+        static std::vector<std::string> names;
+        const std::string utf8 = name.ToStdString();
+        for (const std::string& n : names)
+            if (n == utf8)
+                return n.c_str();
+        names.reserve(64);
+        if (names.size() == names.capacity())
+            return "?";
+        names.push_back(utf8);
+        return names.back().c_str();
+    }
+    static const char* TypeName(wxEventType type)
+    {
+        if (type == wxEVT_THREAD) return "thread";
+        if (type == wxEVT_TIMER) return "timer";
+        if (type == wxEVT_IDLE) return "idle";
+        if (type == wxEVT_PAINT) return "paint";
+        if (type == wxEVT_ERASE_BACKGROUND) return "erase";
+        if (type == wxEVT_SIZE) return "size";
+        if (type == wxEVT_TRANSFER_DONE) return "transfer-done";
+        if (type == wxEVT_ASYNC_METHOD_CALL) return "call-after";
+        if (type == wxEVT_UPDATE_UI) return "update-ui";
+        if (type == wxEVT_CLOSE_WINDOW) return "close";
+        if (type == wxEVT_DESTROY) return "destroy";
+        if (type == wxEVT_SHOW) return "show";
+        if (type == wxEVT_TEXT) return "text";
+        return "other";
+    }
+};
+
+// Times this thread gave up the processor: waiting (voluntary) and taken
+// from it (involuntary).
+void Switches(long& waited, long& preempted)
+{
+    rusage ru {};
+    getrusage(RUSAGE_THREAD, &ru);
+    waited = ru.ru_nvcsw;
+    preempted = ru.ru_nivcsw;
 }
 
 std::string MakeTempDir()
@@ -158,6 +265,7 @@ public:
     {
         Bind(wxEVT_TIMER, &LoopWatch::OnTick, this);
         m_last = m_start = Clock::now();
+        m_lastCpu = ThreadCpuMs();
         m_timer.Start(5);
     }
     ~LoopWatch() override { m_timer.Stop(); }
@@ -165,6 +273,12 @@ public:
 
     double longestGapMs = 0.0;
     double longestAtMs = 0.0;   // when it ended, from the start
+    double longestCpuMs = 0.0;  // the main thread's CPU time in it
+    long longestWaits = 0;      // times the main thread waited in it
+    long longestPreempted = 0;  // times other programs took the processor from it
+    std::string longestWhat;    // the events that ran in it
+    double mostCpuMs = 0.0;     // the most CPU time of the main thread between two ticks
+    std::string mostCpuWhat;
     long ticks = 0;
     int over25 = 0;
 
@@ -172,14 +286,32 @@ private:
     void OnTick(wxTimerEvent&)
     {
         const auto now = Clock::now();
+        const double cpu = ThreadCpuMs();
         const double gap = std::chrono::duration<double, std::milli>(now - m_last).count();
+        const double gapCpu = cpu - m_lastCpu;
         if (gap > 25.0)
             ++over25;
+        // The last event seen is this tick's own.
+        if (!m_trace.seen.empty())
+            m_trace.seen.pop_back();
+        long waited = 0, preempted = 0;
+        Switches(waited, preempted);
         if (gap > longestGapMs) {
             longestGapMs = gap;
+            longestCpuMs = gapCpu;
+            longestWaits = waited - m_waited;
+            longestPreempted = preempted - m_preempted;
             longestAtMs = std::chrono::duration<double, std::milli>(now - m_start).count();
+            longestWhat = m_trace.Describe(now);
         }
+        if (gapCpu > mostCpuMs) {
+            mostCpuMs = gapCpu;
+            mostCpuWhat = m_trace.Describe(now);
+        }
+        m_trace.seen.clear();
         m_last = now;
+        m_lastCpu = ThreadCpuMs();
+        Switches(m_waited, m_preempted);
         ++ticks;
         if (m_done.done) {
             if (++m_settle > 10 && m_loop.IsRunning())
@@ -201,6 +333,8 @@ private:
                 if (m_beforeClose)
                     m_beforeClose();
                 m_last = Clock::now();   // the baseline's time is not the loop's
+                m_lastCpu = ThreadCpuMs();
+                m_trace.seen.clear();
                 m_window->InitiateWindowClose(false);
             }
         }
@@ -224,6 +358,10 @@ private:
     wxTimer m_timer;
     Clock::time_point m_last;
     Clock::time_point m_start;
+    double m_lastCpu = 0;
+    long m_waited = 0;
+    long m_preempted = 0;
+    EventTrace m_trace;
     int m_settle = 0;
 };
 
@@ -239,6 +377,12 @@ struct Result {
     int maxOutstanding = 0;
     double longestGapMs = 0;
     double longestAtMs = 0;
+    double longestCpuMs = 0;
+    long longestWaits = 0;
+    long longestPreempted = 0;
+    std::string longestWhat;
+    double mostCpuMs = 0;
+    std::string mostCpuWhat;
     int over25 = 0;
     long logChars = 0;
 };
@@ -298,6 +442,12 @@ Result RunOnce(const std::string& folder, int files, bool baselineFirst)
     r.maxOutstanding = watch.maxOutstanding;
     r.longestGapMs = watch.longestGapMs;
     r.longestAtMs = watch.longestAtMs;
+    r.longestCpuMs = watch.longestCpuMs;
+    r.longestWaits = watch.longestWaits;
+    r.longestPreempted = watch.longestPreempted;
+    r.longestWhat = watch.longestWhat;
+    r.mostCpuMs = watch.mostCpuMs;
+    r.mostCpuWhat = watch.mostCpuWhat;
     r.over25 = watch.over25;
     r.logChars = watch.logChars;
     r.epilogueMs = done.epilogueMs;
@@ -373,6 +523,9 @@ bool RunCount(int argc, char** argv, const std::string& top, int files)
                         files, run, r.seconds, files / r.seconds, r.updates / r.seconds, r.posted, r.maxOutstanding,
                         r.longestGapMs, r.longestAtMs, r.over25, r.logChars, r.epilogueMs, r.epiloguePages,
                         r.baselineMs, r.baselinePages, r.state == 2 ? "" : "  (transfer failed)");
+            std::printf("        longest block: %.1f ms of main-thread CPU in it, %ld waits, %ld preempted; %s\n",
+                        r.longestCpuMs, r.longestWaits, r.longestPreempted, r.longestWhat.c_str());
+            std::printf("        most main-thread CPU in one block: %.1f ms; %s\n", r.mostCpuMs, r.mostCpuWhat.c_str());
         }
         const bench::Spread block = bench::SpreadOf(longest);
         const bench::Spread ep = bench::SpreadOf(epilogue);

@@ -30,7 +30,15 @@ void AppendUtf8(std::string& text, const wxString& path)
     const wchar_t* at = path.wx_str();
     const size_t length = path.length();
     const size_t start = text.size();
-    for (size_t k = 0; k < length; ++k) {
+    // The ASCII characters at the front (mostly the whole path) a byte each,
+    // in one go; from the first other character on, one at a time.
+    text.resize(start + length);
+    char* out = &text[start];
+    size_t k = 0;
+    for (; k < length && static_cast<uint32_t>(at[k]) < 0x80; ++k)
+        out[k] = static_cast<char>(at[k]);
+    text.resize(start + k);
+    for (; k < length; ++k) {
         const uint32_t c = static_cast<uint32_t>(at[k]);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             text.resize(start);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -483,27 +484,49 @@ wxArrayString CPostProcess::PostProcess(CActiveFileList& files, bool runPrograms
     const wxArrayString incomplete = IncompleteCombinedFiles(files);
 
     // Sort (stable: files of one extension keep their order), in the order
-    // of SortAscendingExt, each file's extension found once; the entries are
-    // moved into their places, never copied.
+    // of SortAscendingExt: files without an extension first, then by
+    // extension. A transfer has few extensions among many files, so each
+    // file gets the place of its extension among the distinct ones and the
+    // files are counted into their places (no comparison of two files); the
+    // entries are moved into their places, never copied.
     const size_t count = files.GetCount();
-    std::vector<std::wstring_view> extensions(count);
-    std::vector<bool> hasExtension(count);
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<size_t> kind(count, kNone);           // index into `distinct`; kNone: no extension
+    std::vector<std::wstring_view> distinct;
+    std::unordered_map<std::wstring_view, size_t> kindOf;
     for (size_t i = 0; i < count; ++i) {
         const wxString& path = files.Item(i).LocalPath;
         static_assert(std::is_same<wxStringCharType, wchar_t>::value, "texts are read in place");
         const std::wstring_view text(path.wx_str(), path.length());
         const size_t dot = text.rfind(L'.');
-        hasExtension[i] = dot != std::wstring_view::npos;
-        if (hasExtension[i])
-            extensions[i] = text.substr(dot);
+        if (dot == std::wstring_view::npos)
+            continue;
+        const std::wstring_view extension = text.substr(dot);
+        // Files of one batch mostly share their extension.
+        if (i > 0 && kind[i - 1] != kNone && distinct[kind[i - 1]] == extension) {
+            kind[i] = kind[i - 1];
+            continue;
+        }
+        const auto known = kindOf.emplace(extension, distinct.size());
+        if (known.second)
+            distinct.push_back(extension);
+        kind[i] = known.first->second;
     }
+    // Key 0: no extension; 1 + the extension's rank in ascending order.
+    std::vector<size_t> byRank(distinct.size());
+    std::iota(byRank.begin(), byRank.end(), size_t(0));
+    std::sort(byRank.begin(), byRank.end(), [&](size_t a, size_t b) { return distinct[a] < distinct[b]; });
+    std::vector<size_t> keyOf(distinct.size());
+    for (size_t rank = 0; rank < byRank.size(); ++rank)
+        keyOf[byRank[rank]] = rank + 1;
+    std::vector<size_t> next(distinct.size() + 2, 0);   // first place of each key, once summed
+    for (size_t i = 0; i < count; ++i)
+        ++next[(kind[i] == kNone ? 0 : keyOf[kind[i]]) + 1];
+    for (size_t key = 1; key < next.size(); ++key)
+        next[key] += next[key - 1];
     std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (!hasExtension[a] || !hasExtension[b])
-            return !hasExtension[a] && hasExtension[b];
-        return extensions[a] < extensions[b];
-    });
+    for (size_t i = 0; i < count; ++i)
+        order[next[kind[i] == kNone ? 0 : keyOf[kind[i]]]++] = i;
     files.files.Permute(order);
 
     const wxString gribViewer = tw::GetIsobarionPath();
