@@ -93,7 +93,11 @@ public:
     // one is (it holds an older catalogue); without it, a new catalogue
     // refreshes an existing archive. True when at least one database was
     // replaced and no step failed.
-    static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open);
+    // tellAfterOpening: where the boxes that say an update stays pending go,
+    // for the caller to show once the databases opened (a start that cannot
+    // open one says that in its box instead); without it they show at once.
+    static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open,
+                                       std::vector<wxString>* tellAfterOpening = nullptr);
     static bool InstallDatabaseUpdates(bool restoreArchive) { return InstallDatabaseUpdates(restoreArchive, {}); }
     // An update is installed as a copy beside the installed file
     // (<installed>.part), which gets the user's selections, is written to
