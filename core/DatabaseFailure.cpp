@@ -80,7 +80,8 @@ wxString DatabaseFailureText(const wxSQLite3Exception& e, Database db)
             return sentence;
         return Named(db) + wxS(" failed, so this could not be done.");
     }
-    switch (PrimaryCode(e)) {
+    const int code = e.GetExtendedErrorCode() == kNotAsNeeded ? SQLITE_ERROR : PrimaryCode(e);
+    switch (code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return Named(db) + wxS(" is in use by another program, so this could not be done. Please try again in a "

@@ -23,7 +23,7 @@ namespace tw {
 
 DatabaseVerdict VerdictOf(const wxSQLite3Exception& e)
 {
-    if (dynamic_cast<const NotAsNeeded*>(&e))
+    if (e.GetExtendedErrorCode() == kNotAsNeeded)
         return DatabaseVerdict::Damaged;
     if (HeldElsewhere(e))
         return DatabaseVerdict::Held;
@@ -58,7 +58,7 @@ DatabaseVerdict VerdictOf(const wxSQLite3Exception& e)
 
 wxString UnusableReason(const wxSQLite3Exception& e)
 {
-    if (dynamic_cast<const NotAsNeeded*>(&e))
+    if (e.GetExtendedErrorCode() == kNotAsNeeded)
         return FailureReason(e);
     switch (e.GetErrorCode() & 0xff) {
     case SQLITE_NOTADB:

@@ -32,12 +32,16 @@ enum class DatabaseVerdict {
     Unsupported,
 };
 
+// The code of a refusal of the program's own check: kept by every copy of
+// the failure, as the wrapper's own type too.
+constexpr int kNotAsNeeded = WXSQLITE_ERROR + 1;
+
 // A refusal of the program's own check of a database: a table or a column
 // it needs is missing, or is not as it needs it. Proof of damage.
 class NotAsNeeded : public wxSQLite3Exception
 {
 public:
-    explicit NotAsNeeded(const wxString& why) : wxSQLite3Exception(WXSQLITE_ERROR, why) {}
+    explicit NotAsNeeded(const wxString& why) : wxSQLite3Exception(kNotAsNeeded, why) {}
 };
 
 // What a failure of a database says of its file.

@@ -414,3 +414,49 @@ TEST_F(DamageProofTest, ACheckPastItsTimeIsToldAsSuch)
     EXPECT_FALSE(boxes[0].Contains("permissions")) << boxes[0];
     EXPECT_TRUE(Files() == files) << "every file stays as it was";
 }
+
+// A zones update without the columns the zone and buoy choices live in is
+// damaged for the program: it is moved aside once, with one box; the next
+// start says nothing more, and the installed database keeps the choices.
+TEST_F(DamageProofTest, AZonesUpdateWithoutTheChoiceColumnsIsRefusedOnce)
+{
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* why;
+    } cases[] = {
+        {"Buoys without selected", "ALTER TABLE Buoys DROP COLUMN selected", "Buoys has no column selected"},
+        {"MZones without selected", "ALTER TABLE MZones DROP COLUMN selected", "MZones has no column selected"},
+        {"MZones without zcode", "DROP INDEX mzones_zcode; ALTER TABLE MZones DROP COLUMN zcode",
+         "MZones has no column zcode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        const wxString installed = db + "/MarineZones.db";
+        const std::vector<wxString> chosen = Chosen(installed);
+        const wxString pending = MakePending("MarineZones.db", 300);
+        Exec(pending, c.sql);
+        const std::string update = tw::test::ReadFile(pending);
+
+        tw::test::SeenBoxes seen;
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        EXPECT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_FALSE(tw::test::BoxShown("Failed to copy user values"));
+        EXPECT_TRUE(tw::test::LogContains(wxString("cannot be installed (") + c.why + ")")) << FailureLines();
+        EXPECT_EQ(app.marineZonesDbVersion, 200);
+        ResetApp();
+        EXPECT_FALSE(wxFileExists(pending));
+        EXPECT_TRUE(tw::test::ReadFile(pending + ".bad") == update);
+        EXPECT_EQ(Chosen(installed), chosen);
+
+        tw::test::ResetUi();
+        tw::test::SeenBoxes again;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
+    }
+}
