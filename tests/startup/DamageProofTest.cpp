@@ -92,7 +92,8 @@ protected:
     // No box shows the database's own words or codes.
     static void ExpectNoDatabaseText(const wxString& box)
     {
-        for (const char* text : {"collation", "unsupported file format", "]: ", "disk I/O", "malformed", "out of memory"})
+        for (const char* text :
+             {"collation", "unsupported file format", "]: ", "disk I/O", "malformed", "out of memory"})
             EXPECT_FALSE(box.Contains(text)) << box;
     }
 
