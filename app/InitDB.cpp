@@ -114,6 +114,9 @@ std::unique_ptr<wxSQLite3Database> OpenDatabase(const wxString& path, int* versi
         wxString why;
         if (!CInit::IsPlainTable(*db, wxS("Version"), &why))
             throw tw::NotAsNeeded(why);
+        if (db->ExecuteScalar("SELECT count(*) FROM pragma_table_info('Version') WHERE name = 'Version' COLLATE "
+                              "NOCASE") == 0)
+            throw tw::NotAsNeeded(wxS("Version has no column Version"));
         tw::QueryBudget budget(*db, CInit::kCheckSteps, CInit::kCheckMilliseconds);
         wxSQLite3ResultSet rs = db->ExecuteQuery("SELECT Version FROM Version");
         *version = rs.NextRow() ? rs.GetInt(0, 0) : 0;

@@ -461,3 +461,31 @@ TEST_F(DamageProofTest, AZonesUpdateWithoutTheChoiceColumnsIsRefusedOnce)
         EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
     }
 }
+
+// An installed database without a column the program reads is damaged for
+// the program, though the database itself refuses the statement only as an
+// error of its own: it gives way to its previous version, with one box.
+TEST_F(DamageProofTest, AnInstalledFileWithoutAColumnItNeedsGivesWayToItsPreviousVersion)
+{
+    for (const char* name : {"zir.db", "MarineZones.db"}) {
+        SCOPED_TRACE(name);
+        Restore();
+        const wxString installed = db + "/" + name;
+        ASSERT_TRUE(wxCopyFile(installed, installed + ".old", true));
+        Exec(installed, "ALTER TABLE Version RENAME COLUMN Version TO v");
+        const std::string refused = tw::test::ReadFile(installed);
+
+        tw::test::SeenBoxes seen;
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_TRUE(boxes[0].Contains("(" + installed + ") cannot be used: Version has no column Version. It was kept "
+                                      "as " + installed + ".bad"))
+            << boxes[0];
+        ResetApp();
+        EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == refused);
+        EXPECT_EQ(Version(installed), std::string(name) == "zir.db" ? 100 : 200);
+    }
+}
