@@ -101,7 +101,7 @@ wxString AdviceFor(DatabaseVerdict verdict, bool tooLong)
         return wxS("Please make sure the file can be read (the disk, its permissions), then start the program "
                    "again.");
     case DatabaseVerdict::Unsupported:
-        return wxS("It may have been written by a newer version of the program or of its database.");
+        return wxS("It may have been written by a newer version of the program.");
     case DatabaseVerdict::Usable:
     case DatabaseVerdict::Damaged:
         break;
