@@ -95,11 +95,13 @@ wxString PutBackButCannotOpen(const wxString& name, const wxString& path, const 
 // What the user is told when a damaged database (`what`, as a sentence
 // names it, at `path`) was kept aside for its previous version: why it
 // could not be used, where it went, and what is used now.
-wxString PutBackAtStart(const wxString& what, const wxString& path, const wxString& why)
+// `used`: the program goes on with that previous version (else the start
+// ends for another reason, and the next start uses it).
+wxString PutBackAtStart(const wxString& what, const wxString& path, const wxString& why, bool used = true)
 {
     return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + path +
-           ".bad, and its previous version, kept at its last update (" + path +
-           ".old), was put back and is used instead.";
+           ".bad, and its previous version, kept at its last update (" + path + ".old), was put back" +
+           (used ? " and is used instead." : " in its place.");
 }
 
 // Opens a database read-write (never creating it) and, when asked, reads its
@@ -256,9 +258,9 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     // databases other than `failed` before.
     auto end = [&](wxString text, tw::Database failed) {
         if (failed != tw::Database::MarineZones && !zonesRefused.empty())
-            text += " " + PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused);
+            text += " " + PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused, false);
         if (failed != tw::Database::Catalogue && !catalogueRefused.empty())
-            text += " " + PutBackAtStart(wxS("The product database"), catPath, catalogueRefused);
+            text += " " + PutBackAtStart(wxS("The product database"), catPath, catalogueRefused, false);
         Notice(text);
         CloseDatabases();
         return false;

@@ -382,6 +382,7 @@ TEST_F(DamageProofTest, AFailingReopenAfterAPutBackSaysWhatWasMoved)
             EXPECT_TRUE(boxes[0].Contains("The marine-zones database (" + damaged + ") cannot be used: it is not a "
                                           "database file. It was kept as " + damaged + ".bad"))
                 << boxes[0];
+            EXPECT_TRUE(boxes[0].EndsWith("(" + damaged + ".old), was put back in its place.")) << boxes[0];
         }
         EXPECT_TRUE(tw::test::ReadFile(damaged + ".bad") == std::string(4096, 'q'));
         EXPECT_TRUE(tw::test::ReadFile(damaged) == previous);
