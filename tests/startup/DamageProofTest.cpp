@@ -4,6 +4,11 @@
 // beyond the first, a failing reopen after a put-back, a check past its time.
 // Each start says what happened in one box, with the database's own text in
 // the log only.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -489,4 +494,45 @@ TEST_F(DamageProofTest, AnInstalledFileWithoutAColumnItNeedsGivesWayToItsPreviou
         EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == refused);
         EXPECT_EQ(Version(installed), std::string(name) == "zir.db" ? 100 : 200);
     }
+}
+
+// The database folder on a disk mounted read-only, with an update waiting:
+// the installed file can be read, so the installation is tried; the disk
+// refuses the copy, and one box says so, in words. Nothing on the disk
+// changes, and the program starts on the installed database.
+TEST_F(DamageProofTest, AnUpdateOnAReadOnlyDiskIsToldInOneBox)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a read-only file system needs root";
+    const wxString pending = MakePending("zir.db", 300);
+    // Every batch has its folder, so a start writes nothing to the batch store.
+    Exec(db + "/zir_user.db", "UPDATE batches SET Folder = '" + home.Path() + "' WHERE Folder = '' OR Folder IS NULL");
+    const wxString staged = home.Path() + "/staged";
+    Copy(db, staged);
+    const std::string folder(db.fn_str());
+    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0755"), 0)
+        << std::strerror(errno);
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(staged.fn_str())))
+        std::filesystem::copy(entry.path(), folder / entry.path().filename(), std::filesystem::copy_options::recursive);
+    ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr), 0)
+        << std::strerror(errno);
+    const std::map<wxString, std::string> files = Files();
+
+    tw::test::SeenBoxes seen;
+    CRegistry settings;
+    EXPECT_TRUE(app.InitDB(settings));
+    EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+    const std::vector<wxString> boxes = seen.All();
+    ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+    EXPECT_EQ(boxes[0], "Notice: The update of the product database (zir.db) could not be installed: the disk is "
+                        "read-only. The installed database is unchanged and stays in use; the update is kept and will "
+                        "be installed at the next start.");
+    EXPECT_EQ(app.productDbVersion, 100);
+    ResetApp();
+    EXPECT_TRUE(Files() == files) << "every file stays as it was";
+    EXPECT_TRUE(wxFileExists(pending));
 }
