@@ -122,10 +122,12 @@ public:
     // ride out a short write, short enough that the start does not seem to
     // hang before it says so.
     static constexpr int kBusyTimeoutMs = 2000;
+    // --- the checks of a database file (DatabaseVerdict.cpp, with the one
+    // verdict they give: core/DatabaseVerdict.h)
     // Why a database the program could not read is not usable, in words for
     // the user ("it is not a database file", "the database is damaged",
     // "another program holds it locked"); the database's own message is for
-    // the log.
+    // the log (tw::UnusableReason).
     static wxString UnusableReason(const wxSQLite3Exception& e);
     // True when `path` opens read-only as a sound marine-zones database
     // whose Version is a table with a row (IsReadableMarineZones). The check
