@@ -10,7 +10,11 @@
 #include <wx/log.h>
 #include <wx/wxsqlite3.h>
 
+// After the wrapper, whose names some of SQLite's macros would replace.
+#include <sqlite3.h>
+
 #include "core/DatabaseFailure.h"
+#include "core/DatabaseVerdict.h"
 #include "core/Init.h"
 #include "core/QueryBudget.h"
 #include "core/Registry.h"
@@ -52,34 +56,52 @@ wxString HeldAtStart(tw::Database db, const wxString& path)
 
 // What the user is told when database `name` (its file at `path`) cannot
 // be opened at the start: the program cannot run without it and ends. A
-// failure that does not prove the file damaged (`notDamaged`, its reason in
-// words: a disk error, a refused open) moved nothing, and the box says what
-// the user can do.
-wxString CannotOpenAtStart(const wxString& name, const wxString& path, const wxString& notDamaged)
+// failure that does not prove the file damaged (`verdict`, the reason in
+// words `why`; `tooLong`: stopped at its bounds) moved nothing, and the box
+// says what the user can do.
+wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::DatabaseVerdict verdict,
+                           const wxString& why, bool tooLong)
 {
     const wxString ends = "Cannot open " + name + " (" + path + "), program will terminate.";
-    if (notDamaged.empty())
+    switch (verdict) {
+    case tw::DatabaseVerdict::Unreadable:
+        return ends + " It could not be read now (" + why + "); nothing was moved or changed. " +
+               tw::AdviceFor(verdict, tooLong);
+    case tw::DatabaseVerdict::Unsupported:
+        return ends + " This version of the program cannot use it; nothing was moved or changed. " +
+               tw::AdviceFor(verdict, tooLong);
+    default:
         return ends;
-    return ends + " It could not be read now (" + notDamaged +
-           "); nothing was moved or changed. Please make sure the file can be read (the disk, its permissions), "
-           "then start the program again.";
+    }
 }
 
-// The reason in words of a failure that does not prove the file damaged;
-// empty for one that does.
-wxString NotDamagedReason(const wxSQLite3Exception& e)
+// What the user is told when a damaged database (`what`, as a sentence
+// names it, at `path`; why it could not be used: `refused`) was kept aside
+// for its previous version, and that one could not be opened either
+// (`verdict`, its reason in words `why`): the program ends.
+wxString PutBackButCannotOpen(const wxString& name, const wxString& path, const wxString& refused,
+                              tw::DatabaseVerdict verdict, const wxString& why, bool tooLong)
 {
-    return tw::ProvesDamage(e) ? wxString() : CInit::UnusableReason(e);
+    wxString told = "Cannot open " + name + " (" + path + "), program will terminate. It could not be used (" +
+                    refused + "), so it was kept as " + path + ".bad and its previous version, kept at its last "
+                    "update (" + path + ".old), was put back in its place; that could not be opened either (" +
+                    why + ").";
+    const wxString advice = tw::AdviceFor(verdict, tooLong);
+    if (!advice.empty())
+        told += " " + advice;
+    return told;
 }
 
 // What the user is told when a damaged database (`what`, as a sentence
 // names it, at `path`) was kept aside for its previous version: why it
 // could not be used, where it went, and what is used now.
-wxString PutBackAtStart(const wxString& what, const wxString& path, const wxString& why)
+// `used`: the program goes on with that previous version (else the start
+// ends for another reason, and the next start uses it).
+wxString PutBackAtStart(const wxString& what, const wxString& path, const wxString& why, bool used = true)
 {
     return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + path +
-           ".bad, and its previous version, kept at its last update (" + path +
-           ".old), was put back and is used instead.";
+           ".bad, and its previous version, kept at its last update (" + path + ".old), was put back" +
+           (used ? " and is used instead." : " in its place.");
 }
 
 // Opens a database read-write (never creating it) and, when asked, reads its
@@ -93,7 +115,10 @@ std::unique_ptr<wxSQLite3Database> OpenDatabase(const wxString& path, int* versi
     if (version) {
         wxString why;
         if (!CInit::IsPlainTable(*db, wxS("Version"), &why))
-            throw wxSQLite3Exception(WXSQLITE_ERROR, why);
+            throw tw::NotAsNeeded(why);
+        if (db->ExecuteScalar("SELECT count(*) FROM pragma_table_info('Version') WHERE name = 'Version' COLLATE "
+                              "NOCASE") == 0)
+            throw tw::NotAsNeeded(wxS("Version has no column Version"));
         tw::QueryBudget budget(*db, CInit::kCheckSteps, CInit::kCheckMilliseconds);
         wxSQLite3ResultSet rs = db->ExecuteQuery("SELECT Version FROM Version");
         *version = rs.NextRow() ? rs.GetInt(0, 0) : 0;
@@ -108,7 +133,7 @@ std::unique_ptr<wxSQLite3Database> OpenDatabase(const wxString& path, int* versi
 void RequireReadable(wxSQLite3Database& db, bool catalogue, wxString& why)
 {
     if (!(catalogue ? CInit::IsReadableCatalogue(db, &why) : CInit::IsReadableMarineZones(db, &why)))
-        throw wxSQLite3Exception(WXSQLITE_ERROR, why);
+        throw tw::NotAsNeeded(why);
 }
 
 // As OpenDatabase, for a database the program can read safely (the
@@ -221,41 +246,65 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     // or after a start that could not put it back (a disk too full for the
     // copy), it replaces the catalogue with blanked file ids unless a new
     // catalogue arrives. It stays until it is put back.
+    // Boxes of updates that stay pending: shown once the databases opened;
+    // a start that cannot open one says that instead.
+    std::vector<wxString> pendingBoxes;
     CInit::InstallDatabaseUpdates(!IsRace(settings) && wxFileExists(CInit::GetProductDBArchivePath()),
-                                  {productDb != nullptr, marineZonesDb != nullptr});
+                                  {productDb != nullptr, marineZonesDb != nullptr}, &pendingBoxes);
 
+    const wxString mzPath = CInit::GetMarineZonesDBPath();
+    const wxString catPath = CInit::GetProductDBPath();
+    // What was wrong with a marine-zones database, or a catalogue, that was
+    // put aside for the previous one.
+    wxString zonesRefused;
+    wxString catalogueRefused;
+
+    // Ends the start with one box: `text`, and what was put back of the
+    // databases other than `failed` before.
+    auto end = [&](wxString text, tw::Database failed) {
+        if (failed != tw::Database::MarineZones && !zonesRefused.empty())
+            text += " " + PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused, false);
+        if (failed != tw::Database::Catalogue && !catalogueRefused.empty())
+            text += " " + PutBackAtStart(wxS("The product database"), catPath, catalogueRefused, false);
+        Notice(text);
+        // The put-backs are told in this box: their records go, so that the
+        // next start does not tell them again.
+        if (!zonesRefused.empty())
+            CInit::DropRestoredNotice(mzPath);
+        if (!catalogueRefused.empty())
+            CInit::DropRestoredNotice(catPath);
+        CloseDatabases();
+        return false;
+    };
     // Ends the start with one box: that another program holds database
     // `db` when it does, else `cannot`.
     auto fail = [&](const wxSQLite3Exception& e, tw::Database db, const wxString& path, const wxString& cannot) {
-        Notice(tw::HeldElsewhere(e) ? HeldAtStart(db, path) : cannot);
-        CloseDatabases();
-        return false;
+        return end(tw::HeldElsewhere(e) ? HeldAtStart(db, path) : cannot, db);
     };
     // The same for a database that could not be opened: `name` (its file at
-    // `path`) and the reason in words when it is not damaged.
+    // `path`, shown as `shown`); `refused` says why the database had been put
+    // aside for its previous version, when it had.
     auto failToOpen = [&](const wxSQLite3Exception& e, tw::Database db, const wxString& name, const wxString& path,
-                          const wxString& shown) {
-        Notice(tw::HeldElsewhere(e) ? HeldAtStart(db, path) : CannotOpenAtStart(name, shown, NotDamagedReason(e)));
-        CloseDatabases();
-        return false;
+                          const wxString& shown, const wxString& refused = wxString()) {
+        const tw::DatabaseVerdict verdict = tw::VerdictOf(e);
+        const bool tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
+        if (!refused.empty())
+            return end(PutBackButCannotOpen(name, path, refused, verdict, tw::UnusableReason(e), tooLong), db);
+        if (verdict == tw::DatabaseVerdict::Held)
+            return end(HeldAtStart(db, path), db);
+        return end(CannotOpenAtStart(name, shown, verdict, tw::UnusableReason(e), tooLong), db);
     };
 
-    const wxString mzPath = CInit::GetMarineZonesDBPath();
-    // What was wrong with a marine-zones database that was put aside for the previous one.
-    wxString zonesRefused;
     try {
         marineZonesDb = OpenReplaceableDatabase(mzPath, &marineZonesDbVersion, false, zonesRefused);
     } catch (const wxSQLite3Exception& e) {
-        return failToOpen(e, tw::Database::MarineZones, wxS("MarineZones.db"), mzPath, mzPath);
+        return failToOpen(e, tw::Database::MarineZones, wxS("MarineZones.db"), mzPath, mzPath, zonesRefused);
     }
 
-    const wxString catPath = CInit::GetProductDBPath();
-    // What was wrong with a catalogue that was put aside for the previous one.
-    wxString catalogueRefused;
     try {
         productDb = OpenReplaceableDatabase(catPath, &productDbVersion, true, catalogueRefused);
     } catch (const wxSQLite3Exception& e) {
-        return failToOpen(e, tw::Database::Catalogue, wxS("zir.db"), catPath, catPath);
+        return failToOpen(e, tw::Database::Catalogue, wxS("zir.db"), catPath, catPath, catalogueRefused);
     }
 
     const wxString dbDir = CInit::GetUserDBDir();
@@ -337,17 +386,16 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     }
 
     // The load within its bound; false, with the reason in words, when it
-    // fails. `held`: another program holds the catalogue; `damaged`: the
-    // failure proves it damaged.
-    auto load = [&](bool raceBlank, wxString& why, bool& held, bool& damaged) {
+    // fails, and what the failure says of the catalogue (tw::VerdictOf).
+    auto load = [&](bool raceBlank, wxString& why, tw::DatabaseVerdict& verdict, bool& tooLong) {
         tw::QueryBudget budget(*productDb, kLoadSteps, kLoadMilliseconds);
         try {
             LoadCatalogue(*productDb, raceBlank);
             return true;
         } catch (const wxSQLite3Exception& e) {
-            held = !budget.Exceeded() && tw::HeldElsewhere(e);
-            damaged = !budget.Exceeded() && tw::ProvesDamage(e);
-            why = budget.Exceeded() ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
+            tooLong = budget.Exceeded();
+            verdict = tooLong ? tw::DatabaseVerdict::Unreadable : tw::VerdictOf(e);
+            why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
             LogForBox("Reading the catalogue failed: " + e.GetMessage());
         }
         catalogue.Empty();
@@ -355,13 +403,14 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         return false;
     };
     wxString why;
-    bool held = false;
-    bool damaged = false;
-    if (!load(blankInMemory, why, held, damaged)) {
+    tw::DatabaseVerdict verdict = tw::DatabaseVerdict::Usable;
+    bool tooLong = false;
+    if (!load(blankInMemory, why, verdict, tooLong)) {
         // A damaged catalogue (an update, most likely) gives way to the
         // previous one when that was kept and is usable; one that could not
         // be read for another reason (another program holds it, a disk
-        // error, the load took too long) stays as it is.
+        // error, the load took too long, this version cannot use it) stays
+        // as it is.
         bool loaded = false;
         try {
             productDb->Close();
@@ -369,8 +418,8 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             LogForBox(e.GetMessage());
         }
         productDb.reset();
-        if (damaged && CInit::RestorePreviousDatabase(catPath, true,
-                                                      PutBackAtStart(wxS("The product database"), catPath, why))) {
+        if (verdict == tw::DatabaseVerdict::Damaged &&
+            CInit::RestorePreviousDatabase(catPath, true, PutBackAtStart(wxS("The product database"), catPath, why))) {
             catalogueRefused = why;
             try {
                 wxString unreadable;
@@ -378,25 +427,29 @@ bool TidewrightApp::InitDB(CRegistry& settings)
                 RequireReadable(*productDb, true, unreadable);
                 // The race edition's barred items are withheld in memory:
                 // this catalogue was not prepared for it.
-                loaded = load(IsRace(settings), why, held, damaged);
+                loaded = load(IsRace(settings), why, verdict, tooLong);
             } catch (const wxSQLite3Exception& e) {
-                held = tw::HeldElsewhere(e);
-                damaged = tw::ProvesDamage(e);
+                verdict = tw::VerdictOf(e);
+                tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
                 why = CInit::UnusableReason(e);
                 LogForBox(catPath + wxS(": ") + e.GetMessage());
             }
         }
         if (!loaded) {
-            Notice(held ? HeldAtStart(tw::Database::Catalogue, catPath)
-                        : CannotOpenAtStart(wxS("zir.db"), catPath, damaged ? wxString() : why));
-            CloseDatabases();
-            return false;
+            if (!catalogueRefused.empty())
+                return end(PutBackButCannotOpen(wxS("zir.db"), catPath, catalogueRefused, verdict, why, tooLong),
+                           tw::Database::Catalogue);
+            if (verdict == tw::DatabaseVerdict::Held)
+                return end(HeldAtStart(tw::Database::Catalogue, catPath), tw::Database::Catalogue);
+            return end(CannotOpenAtStart(wxS("zir.db"), catPath, verdict, why, tooLong), tw::Database::Catalogue);
         }
     }
     if (!zonesRefused.empty())
         CInit::TellRestoredNotice(mzPath, PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused));
     if (!catalogueRefused.empty())
         CInit::TellRestoredNotice(catPath, PutBackAtStart(wxS("The product database"), catPath, catalogueRefused));
+    for (const wxString& box : pendingBoxes)
+        tw::MessageBox(box, wxS("Notice"), wxOK | wxICON_WARNING);
 
     CInit::PerformEventModeSwitch(settings, static_cast<t_evtype>(settings.m_evPrevious),
                                   static_cast<t_evtype>(settings.m_evType));

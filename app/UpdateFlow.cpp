@@ -7,10 +7,12 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "core/DatabaseVerdict.h"
 #include "core/Init.h"
 #include "app/tidewrightapp.h"
 #include "model/FileList.h"
 #include "platform/UiHooks.h"
+#include "windows/common/ErrorGate.h"
 #include "windows/transfer/filexfer.h"
 #include "windows/transfer/updatestatus.h"
 
@@ -101,21 +103,32 @@ void TidewrightApp::OnUpdateDBDone(wxCommandEvent& event)
                 why = transferList.GetFileError(i);
         const bool exists = wxFileExists(path);
         const bool fresh = exists && wxFileName(path).GetModificationTime().GetTicks() >= updateStartedAt - 1;
-        // A file that could not be checked now (a disk error, a check that
-        // took too long) is not known to be damaged: it stays, and the next
-        // start checks it again.
+        // Only a file proven damaged is removed: one that could not be
+        // checked now (a disk error, a check that took too long) or that this
+        // version cannot use stays, and the next start checks it again.
         bool damaged = true;
         if (why.empty() && (!exists || !fresh)) {
             why = wxS("it did not arrive");
         } else if (why.empty() && wxFileName::GetSize(path) == 0) {
             why = wxS("it arrived empty");
-        } else if (why.empty() && !(name == CInit::GetProductDBFileName()
-                                        ? CInit::IsUsableCatalogue(path, &why, &detail, &damaged)
-                                        : CInit::IsUsableDatabase(path, &why, &detail, &damaged))) {
-            why = damaged ? wxS("it is not a usable database (") + why + wxS(")")
-                          : wxS("it could not be checked now (") + why +
-                                wxS("); it is kept and will be checked again at the next start");
-        } else if (!why.empty()) {
+        } else if (why.empty()) {
+            const tw::DatabaseCheck check = tw::CheckDatabaseFile(
+                path, name == CInit::GetProductDBFileName() ? tw::Database::Catalogue : tw::Database::MarineZones);
+            detail = check.detail;
+            damaged = check.verdict == tw::DatabaseVerdict::Damaged;
+            switch (check.verdict) {
+            case tw::DatabaseVerdict::Usable: break;
+            case tw::DatabaseVerdict::Damaged: why = wxS("it is not a usable database (") + check.why + wxS(")"); break;
+            case tw::DatabaseVerdict::Unsupported:
+                why = wxS("this version of the program cannot use it; it is kept in ") + folder;
+                break;
+            case tw::DatabaseVerdict::Held:
+            case tw::DatabaseVerdict::Unreadable:
+                why = wxS("it could not be checked now (") + check.why +
+                      wxS("); it is kept and will be checked again at the next start");
+                break;
+            }
+        } else {
             why.Trim();
         }
         if (why.empty()) {
@@ -132,7 +145,12 @@ void TidewrightApp::OnUpdateDBDone(wxCommandEvent& event)
             details << name << wxS(": ") << detail << wxS("\r\n");
     }
     if (!failures.empty()) {
-        wxLogError("Product Database update failed: %s%s", failures, details);
+        {
+            // The databases' own texts are for the log file; the box below
+            // says what happened.
+            const tw::LogWithoutBox boxFollows;
+            wxLogError("Product Database update failed: %s%s", failures, details);
+        }
         wxString text = "The Product Database update failed.\r\n\r\n" + failures +
                         "\r\nThe installed databases have not been changed.";
         if (!arrived.empty())

@@ -1,5 +1,7 @@
 #include "core/DatabaseFailure.h"
 
+#include "core/DatabaseVerdict.h"
+
 #include <sqlite3.h>
 
 namespace tw {
@@ -41,10 +43,7 @@ bool HeldElsewhere(const wxSQLite3Exception& e)
 
 bool ProvesDamage(const wxSQLite3Exception& e)
 {
-    if (e.GetExtendedErrorCode() == WXSQLITE_ERROR)
-        return true;
-    const int code = PrimaryCode(e);
-    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR;
+    return VerdictOf(e) == DatabaseVerdict::Damaged;
 }
 
 wxString FailureReason(const wxSQLite3Exception& e)
@@ -81,7 +80,8 @@ wxString DatabaseFailureText(const wxSQLite3Exception& e, Database db)
             return sentence;
         return Named(db) + wxS(" failed, so this could not be done.");
     }
-    switch (PrimaryCode(e)) {
+    const int code = e.GetExtendedErrorCode() == kNotAsNeeded ? SQLITE_ERROR : PrimaryCode(e);
+    switch (code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return Named(db) + wxS(" is in use by another program, so this could not be done. Please try again in a "

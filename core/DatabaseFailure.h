@@ -24,12 +24,13 @@ enum class Database {
 bool HeldElsewhere(const wxSQLite3Exception& e);
 
 // Whether a failure proves the file damaged, so that it may be moved aside
-// or replaced: it is not a database, it is damaged (whatever extended code
-// the database adds), or it is not as the program needs it (a table or
-// column the program reads is missing, or a check of the program's own
-// refused it). Anything else (a disk error, a refused open or permission,
-// no memory, a read-only file, a statement stopped for taking too long,
-// another program holding it) says nothing of the file: it stays as it is.
+// or replaced (tw::VerdictOf in core/DatabaseVerdict.h): it is not a
+// database, it is damaged (whatever extended code the database adds), or
+// the program's own check found a table or column it needs missing or not
+// as it needs it (tw::NotAsNeeded). Anything else (a disk error, a refused
+// open or permission, no memory, a read-only file, a statement stopped for
+// taking too long, another program holding it, a file this version cannot
+// use) says nothing of the file: it stays as it is.
 bool ProvesDamage(const wxSQLite3Exception& e);
 
 // The message of a failure without the code the wrapper puts before it:

@@ -28,6 +28,7 @@
 
 #include "core/ChoicesNoLongerOffered.h"
 #include "core/DatabaseFailure.h"
+#include "core/DatabaseVerdict.h"
 #include "core/InitFiles.h"
 #include "core/NoticeRecord.h"
 #include "core/QueryBudget.h"
@@ -226,7 +227,7 @@ void CloseQuietly(wxSQLite3Database& db)
 
 // Which of the program's databases a file is, for the checks of a file
 // from outside.
-enum class Kind { BatchStore, Catalogue, MarineZones };
+using Kind = tw::Database;
 
 // What a box calls a database.
 wxString DatabaseName(Kind kind)
@@ -234,29 +235,36 @@ wxString DatabaseName(Kind kind)
     switch (kind) {
     case Kind::BatchStore: return wxS("batch store (zir_user.db)");
     case Kind::Catalogue: return wxS("product database (zir.db)");
-    case Kind::MarineZones: break;
+    default: break;
     }
     return wxS("marine-zones database (MarineZones.db)");
 }
 
-// What a check of a file from outside found: only Damaged is proof that
-// the file may be moved aside or replaced; a file that could not be read
-// now (Held: another program holds it locked; Unreadable: a disk error, a
-// refused open, no memory, a read-only state, a check that took too long)
-// stays where it is.
-enum class Found { Usable, Damaged, Held, Unreadable };
+// What a check of a file from outside found (tw::DatabaseVerdict): only
+// Damaged is proof that the file may be moved aside or replaced; a file
+// that another program holds, that cannot be read now or that this version
+// cannot use stays where it is.
+using Found = tw::DatabaseVerdict;
 
 // What a failure of reading a file says of it.
 Found FoundOf(const wxSQLite3Exception& e)
 {
-    if (tw::HeldElsewhere(e))
-        return Found::Held;
-    return tw::ProvesDamage(e) ? Found::Damaged : Found::Unreadable;
+    return tw::VerdictOf(e);
 }
 
-// Whether the file opens read-only as a usable database of its kind; see
-// CInit::IsUsableDatabase. Defined with the checks below.
-Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail);
+// Whether the file opens read-only as a usable database of its kind
+// (tw::CheckDatabaseFile).
+Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail, bool* tooLong = nullptr)
+{
+    const tw::DatabaseCheck check = tw::CheckDatabaseFile(path, kind);
+    if (why)
+        *why = check.why;
+    if (detail)
+        *detail = check.detail;
+    if (tooLong)
+        *tooLong = check.tooLong;
+    return check.verdict;
+}
 
 // Puts <installed>.old back when a start finds the installed database
 // missing beside it (an installation that was cut short by an older version
@@ -303,6 +311,23 @@ void Tell(const wxString& message)
     tw::MessageBox(message, wxS("Notice"), wxOK | wxICON_WARNING);
 }
 
+// Where the installation of updates leaves the boxes that say an update
+// stays pending, for its caller to show once the databases opened (a start
+// that cannot open one says that instead); null: shown at once.
+std::vector<wxString>*& PendingBoxes()
+{
+    static std::vector<wxString>* boxes = nullptr;
+    return boxes;
+}
+
+void TellAfterOpening(const wxString& message)
+{
+    if (PendingBoxes())
+        PendingBoxes()->push_back(message);
+    else
+        Tell(message);
+}
+
 // A pending update that cannot be installed is renamed aside so that it is
 // not tried again at every start.
 void MoveAsideBadUpdate(const wxString& pending, const wxString& why)
@@ -328,7 +353,21 @@ void TellNotInstalledNow(const wxString& name, const wxString& why, const wxStri
                           wxS(". The installed database is unchanged and stays in use; the update is kept and will be "
                               "tried again at the next start.");
     LogDetail(told + wxS(" (") + detail + wxS(")"));
-    Tell(told);
+    TellAfterOpening(told);
+}
+
+// Tells in one box that the update of `name` at `pending` cannot be used by
+// this version of the program (the database's own text, `detail`, goes to
+// the log): nothing was moved, and the update stays where it is.
+void TellCannotUseUpdate(const wxString& name, const wxString& pending, const wxString& detail)
+{
+    const wxString told = wxS("The update of the ") + name + wxS(" cannot be used by this version of the program, "
+                                                              "so it was not installed. The installed database is "
+                                                              "unchanged and stays in use; the update was left as "
+                                                              "it is in ") +
+                          pending + wxS(".");
+    LogDetail(told + wxS(" (") + detail + wxS(")"));
+    TellAfterOpening(told);
 }
 
 // The user's selections in a marine-zones database: the StationID of every
@@ -340,9 +379,10 @@ struct Selections {
 
 // Reads the selections of the installed marine-zones database, within the
 // bounds of a store of selections. Usable when it could; else what the
-// failure says of the file (Held: another program holds it, waited for
-// kBusyTimeoutMs), `why` says why in words and `detail` gets the database's
-// own message.
+// failure says of the file (tw::VerdictOf; Held: another program holds it,
+// waited for kBusyTimeoutMs; Damaged also when the tables the selections
+// live in are not there as the program keeps them), `why` says why in words
+// and `detail` gets the database's own message.
 Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail)
 {
     wxSQLite3Database db;
@@ -353,6 +393,9 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
         tw::QueryBudget budget(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
         try {
             db.Begin();
+            wxString missing;
+            if (!tw::HoldsSelections(db, &missing))
+                throw tw::NotAsNeeded(missing);
             for (auto [list, sql] : {std::pair(&kept.buoys, "SELECT StationID FROM Buoys WHERE selected=1"),
                                      std::pair(&kept.zones, "SELECT zcode FROM MZones WHERE selected=1")}) {
                 wxSQLite3ResultSet rows = db.ExecuteQuery(sql);
@@ -655,355 +698,6 @@ bool CInit::InitializeAppFolders()
 
 namespace {
 
-// Whether the CREATE TABLE text holds the keyword CHECK: its words are read
-// as SQLite reads them, past string literals, quoted names and comments (a
-// column may be named "check" in quotes); an unclosed quote or comment runs
-// to the end of the text.
-bool HasCheckConstraint(const wxString& createTable)
-{
-    const std::string sql(createTable.utf8_str());
-    const size_t n = sql.size();
-    auto isWordChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; };
-    size_t i = 0;
-    while (i < n) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            const char close = c == '[' ? ']' : c;
-            size_t j = i + 1;
-            // A doubled quote stands for itself (not so for brackets).
-            while (j < n && !(sql[j] == close && !(close != ']' && j + 1 < n && sql[j + 1] == close)))
-                j += sql[j] == close ? 2 : 1;
-            i = j + 1;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            const size_t end = sql.find('\n', i);
-            i = end == std::string::npos ? n : end + 1;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const size_t end = sql.find("*/", i + 2);
-            i = end == std::string::npos ? n : end + 2;
-        } else if (isWordChar(static_cast<unsigned char>(c))) {
-            size_t j = i;
-            while (j < n && isWordChar(static_cast<unsigned char>(sql[j])))
-                ++j;
-            if (j - i == 5 && strncasecmp(sql.c_str() + i, "CHECK", 5) == 0)
-                return true;
-            i = j;
-        } else {
-            ++i;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-bool CInit::IsPlainTable(wxSQLite3Database& db, const wxString& table, wxString* why)
-{
-    auto refuse = [&](const wxString& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
-    wxSQLite3Statement find = db.PrepareStatement(
-        "SELECT type, sql FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type IN ('table', 'view')");
-    find.Bind(1, table);
-    wxSQLite3ResultSet found = find.ExecuteQuery();
-    if (found.Eof())
-        return refuse(table + wxS(" is missing"));
-    const wxString type = found.GetAsString(0);
-    const wxString sql = found.GetAsString(1);
-    found.Finalize();
-    if (type != wxS("table"))
-        return refuse(table + wxS(" is a ") + type + wxS(", not a table"));
-    if (sql.Upper().Trim(false).StartsWith(wxS("CREATE VIRTUAL")))
-        return refuse(table + wxS(" is a virtual table"));
-    // hidden: 2 for a column computed whenever it is read, 3 for one
-    // computed whenever its row is written.
-    {
-        wxSQLite3Statement info = db.PrepareStatement("SELECT name, hidden FROM pragma_table_xinfo(?)");
-        info.Bind(1, table);
-        wxSQLite3ResultSet columns = info.ExecuteQuery();
-        while (columns.NextRow()) {
-            const int hidden = columns.GetInt(1);
-            if (hidden == 2 || hidden == 3)
-                return refuse(table + wxS(" has the column ") + columns.GetAsString(0) +
-                              (hidden == 2 ? wxS(", computed as it is read") : wxS(", computed as it is written")));
-        }
-    }
-    if (HasCheckConstraint(sql))
-        return refuse(table + wxS(" has a CHECK constraint"));
-    // An index on an expression, or one that holds only the rows of a
-    // condition, computes what the file says whenever a row is written.
-    wxSQLite3Statement list = db.PrepareStatement("SELECT name, partial FROM pragma_index_list(?)");
-    list.Bind(1, table);
-    wxSQLite3Statement expressions =
-        db.PrepareStatement("SELECT count(*) FROM pragma_index_xinfo(?) WHERE cid = -2");
-    wxSQLite3ResultSet indexes = list.ExecuteQuery();
-    while (indexes.NextRow()) {
-        const wxString index = indexes.GetAsString(0);
-        if (indexes.GetInt(1) != 0)
-            return refuse(table + wxS(" has the partial index ") + index);
-        expressions.Bind(1, index);
-        bool onExpression = false;
-        {
-            wxSQLite3ResultSet count = expressions.ExecuteQuery();
-            onExpression = count.NextRow() && count.GetInt(0) > 0;
-        }
-        expressions.Reset();
-        if (onExpression)
-            return refuse(table + wxS(" has the index ") + index + wxS(" on an expression"));
-    }
-    return true;
-}
-
-const std::vector<wxString>& CInit::CatalogueColumns()
-{
-    static const std::vector<wxString> columns = {
-        wxS("CategoryIdx"), wxS("RegionIdx"),   wxS("ChartTypeIdx"), wxS("Category"),    wxS("Region"),
-        wxS("ChartType"),   wxS("FileID"),      wxS("Title"),        wxS("Path"),        wxS("File"),
-        wxS("Description"), wxS("Price"),       wxS("Compression"),  wxS("RawSize"),     wxS("CompressedSize"),
-        wxS("Source"),      wxS("RaceDisable"),
-    };
-    return columns;
-}
-
-const std::vector<wxString>& CInit::CatalogueTables()
-{
-    static const std::vector<wxString> tables = {
-        wxS("Version"), wxS("products"), wxS("buttons"), wxS("hosts"), wxS("ports"), wxS("MetHighSeasZones"),
-    };
-    return tables;
-}
-
-const std::vector<wxString>& CInit::MarineZonesTables()
-{
-    static const std::vector<wxString> tables = {
-        wxS("Version"), wxS("Buoys"), wxS("MZones"), wxS("MZonesPos"), wxS("RadarCities"),
-    };
-    return tables;
-}
-
-bool CInit::RunsNoWorkOfItsOwn(wxSQLite3Database& db, const std::vector<wxString>& tables, wxString* why)
-{
-    auto refuse = [&](const wxString& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
-    {
-        wxSQLite3ResultSet triggers =
-            db.ExecuteQuery("SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' LIMIT 1");
-        if (triggers.NextRow())
-            return refuse(wxS("it holds the trigger ") + triggers.GetAsString(0) + wxS(" on ") +
-                          triggers.GetAsString(1));
-    }
-    wxSQLite3Statement find = db.PrepareStatement(
-        "SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type IN ('table', 'view')");
-    for (const wxString& table : tables) {
-        find.Bind(1, table);
-        bool held = false;
-        {
-            wxSQLite3ResultSet found = find.ExecuteQuery();
-            held = !found.Eof();
-        }
-        find.Reset();
-        wxString reason;
-        if (held && !IsPlainTable(db, table, &reason))
-            return refuse(reason);
-    }
-    return true;
-}
-
-bool CInit::IsReadableMarineZones(wxSQLite3Database& db, wxString* why)
-{
-    return RunsNoWorkOfItsOwn(db, MarineZonesTables(), why);
-}
-
-namespace {
-
-// True when a column of this declared type stores numbers as text (SQLite's
-// affinity rules: "INT" first, then "CHAR", "CLOB" or "TEXT").
-bool IsTextAffinity(const wxString& declared)
-{
-    const wxString type = declared.Upper();
-    return !type.Contains(wxS("INT")) &&
-           (type.Contains(wxS("CHAR")) || type.Contains(wxS("CLOB")) || type.Contains(wxS("TEXT")));
-}
-
-} // namespace
-
-bool CInit::IsReadableCatalogue(wxSQLite3Database& db, wxString* why)
-{
-    wxString reason;
-    for (const wxString& table : {wxString(wxS("Version")), wxString(wxS("products"))}) {
-        if (!IsPlainTable(db, table, &reason)) {
-            if (why)
-                *why = reason;
-            return false;
-        }
-    }
-    if (!RunsNoWorkOfItsOwn(db, CatalogueTables(), why))
-        return false;
-    // The columns as the load finds them, in a statement that reads no row.
-    wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT * FROM products LIMIT 0");
-    for (const wxString& column : CatalogueColumns()) {
-        try {
-            rs.FindColumnIndex(column);
-        } catch (const wxSQLite3Exception&) {
-            if (why)
-                *why = wxS("products has no column ") + column;
-            return false;
-        }
-    }
-    // The suggestion engine's one pass keeps, of ids the column counts as
-    // equal, another one than the sub-queries joined with UNION would: ids
-    // must be equal only when they are the same text.
-    const char* type = nullptr;
-    const char* collation = nullptr;
-    const int rc = sqlite3_table_column_metadata(tw::SqliteHandle(db), "main", "products", "FileID", &type,
-                                                 &collation, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw wxSQLite3Exception(rc, wxString::FromUTF8(sqlite3_errstr(rc)));
-    const wxString declared = wxString::FromUTF8(type ? type : "");
-    if (!IsTextAffinity(declared) || wxString::FromUTF8(collation ? collation : "").Upper() != wxS("BINARY")) {
-        if (why)
-            *why = wxS("products.FileID is declared \"") + declared +
-                   (collation ? wxS("\" COLLATE ") + wxString::FromUTF8(collation) : wxString(wxS("\""))) +
-                   wxS(", not as text compared by its bytes");
-        return false;
-    }
-    return true;
-}
-
-bool CInit::IsUsableDatabase(const wxString& path, wxString* why, wxString* detail, bool* damaged)
-{
-    const Found found = CheckFile(path, Kind::MarineZones, why, detail);
-    if (damaged)
-        *damaged = found == Found::Damaged;
-    return found == Found::Usable;
-}
-
-bool CInit::IsUsableCatalogue(const wxString& path, wxString* why, wxString* detail, bool* damaged)
-{
-    const Found found = CheckFile(path, Kind::Catalogue, why, detail);
-    if (damaged)
-        *damaged = found == Found::Damaged;
-    return found == Found::Usable;
-}
-
-wxString CInit::UnusableReason(const wxSQLite3Exception& e)
-{
-    switch (e.GetErrorCode() & 0xff) {
-    case SQLITE_NOTADB:
-        return wxS("it is not a database file");
-    case SQLITE_CORRUPT:
-        return wxS("the database is damaged");
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return wxS("the file cannot be opened");
-    case SQLITE_IOERR:
-        return wxS("the file cannot be read");
-    case SQLITE_NOMEM:
-        return wxS("there was not enough memory to read it");
-    case SQLITE_READONLY:
-        return wxS("the file or its folder is read-only");
-    case SQLITE_FULL:
-        return wxS("the disk is full");
-    case SQLITE_INTERRUPT:
-        return wxS("reading it took too long");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return wxS("another program holds it locked");
-    default:
-        return wxS("it cannot be read as a database");
-    }
-}
-
-namespace {
-
-// The checks of CheckFile on the open database: a marine-zones database or
-// a catalogue as IsUsableDatabase and IsUsableCatalogue tell; a batch store
-// sound and holding the table of batches. Throws wxSQLite3Exception.
-bool PassesChecks(wxSQLite3Database& db, Kind kind, wxString* why)
-{
-    auto refuse = [&](const wxString& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
-    wxString reason;
-    if (kind != Kind::BatchStore && !CInit::IsPlainTable(db, wxS("Version"), &reason))
-        return refuse(reason);
-    wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA quick_check");
-    if (!check.NextRow())
-        return refuse(wxS("the database is damaged (its integrity check failed)"));
-    if (check.GetAsString(0) != wxS("ok")) {
-        // A page the check could not read for another reason than damage
-        // (a disk error, no memory) is reported as a row: that failure
-        // says nothing of the file.
-        do {
-            const wxString row = check.GetAsString(0);
-            const wxString marker = wxS("unable to get the page. error code=");
-            const int at = row.Find(marker);
-            if (at == wxNOT_FOUND)
-                continue;
-            wxString digits;
-            for (wxUniChar c : row.Mid(static_cast<size_t>(at) + marker.length())) {
-                if (c < '0' || c > '9')
-                    break;
-                digits += c;
-            }
-            long code = 0;
-            if (digits.ToLong(&code) && (code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB)
-                throw wxSQLite3Exception(static_cast<int>(code), row);
-        } while (check.NextRow());
-        return refuse(wxS("the database is damaged (its integrity check failed)"));
-    }
-    check.Finalize();
-    if (kind == Kind::BatchStore) {
-        wxSQLite3ResultSet batches =
-            db.ExecuteQuery("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'batches' COLLATE NOCASE");
-        return !batches.Eof() || refuse(wxS("batches is missing"));
-    }
-    wxSQLite3ResultSet version = db.ExecuteQuery("SELECT Version FROM Version");
-    if (!version.NextRow())
-        return refuse(wxS("it has no version"));
-    version.Finalize();
-    return kind == Kind::Catalogue ? CInit::IsReadableCatalogue(db, why) : CInit::IsReadableMarineZones(db, why);
-}
-
-Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail)
-{
-    wxSQLite3Database db;
-    Found found = Found::Damaged;
-    try {
-        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
-        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
-        // The budget ends before the database is closed.
-        tw::QueryBudget budget(db, CInit::kCheckSteps, CInit::kCheckMilliseconds);
-        try {
-            found = PassesChecks(db, kind, why) ? Found::Usable : Found::Damaged;
-        } catch (const wxSQLite3Exception& e) {
-            if (!budget.Exceeded())
-                throw;
-            // Taking too long says nothing of the file.
-            if (why)
-                *why = wxS("checking it took too long");
-            if (detail)
-                *detail = e.GetMessage();
-            found = Found::Unreadable;
-        }
-    } catch (const wxSQLite3Exception& e) {
-        if (why)
-            *why = CInit::UnusableReason(e);
-        if (detail)
-            *detail = e.GetMessage();
-        found = FoundOf(e);
-    }
-    CloseQuietly(db);
-    return found;
-}
-
 bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* movedAside)
 {
     const wxString old = installed + wxS(".old");
@@ -1011,7 +705,8 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
         return true;
     wxString why;
     wxString detail;
-    const Found found = CheckFile(old, kind, &why, &detail);
+    bool tooLong = false;
+    const Found found = CheckFile(old, kind, &why, &detail, &tooLong);
     if (found == Found::Usable) {
         tw::init_files::NoticeRecord record;
         if (!RenameInOneStep(old, installed))
@@ -1029,11 +724,11 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
         told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") + old +
                wxS(" is in use by another program, so the program cannot start. Please close the other program, "
                    "or wait until it is done, and start again.");
-    } else if (found == Found::Unreadable) {
+    } else if (found != Found::Damaged) {
         told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") + old +
-               wxS(" could not be read (") + why +
-               wxS("), so the program cannot start. Nothing was moved or changed. Please make sure that file can be "
-                   "read (the disk, its permissions), and start again.");
+               (found == Found::Unsupported ? wxS(" cannot be used by this version of the program")
+                                            : wxS(" could not be read (") + why + wxS(")")) +
+               wxS(", so the program cannot start. Nothing was moved or changed. ") + tw::AdviceFor(found, tooLong);
     } else {
         const wxString bad = old + wxS(".bad");
         told = wxS("The ") + DatabaseName(kind) + wxS(" was missing, and its previous version ") + old +
@@ -1097,6 +792,11 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
 void CInit::TellRestoredNotice(const wxString& installedPath, const wxString& notice)
 {
     Tell(notice);
+    RemoveNoticeRecord(installedPath);
+}
+
+void CInit::DropRestoredNotice(const wxString& installedPath)
+{
     RemoveNoticeRecord(installedPath);
 }
 
@@ -1243,12 +943,13 @@ void SettleJournal(const wxString& installed)
     }
 }
 
-// Whether the right to write `path` can be taken: Held when another
-// program holds it (it is writing to it, or about to; taking that right
-// waits kBusyTimeoutMs for it), Unreadable when the file cannot be opened
-// or read now, Damaged when it is not a sound database. A program that only
-// reads the file does not stand in the way. `detail` gets the database's
-// message.
+// Whether another program holds the right to write `path` (it is writing
+// to it, or about to; taking that right waits kBusyTimeoutMs for it): Held
+// then, else Usable. Nothing else counts here: replacing the file needs
+// only its folder, and a file that opens only read-only, or that this
+// check cannot open, is judged by the check of the file itself
+// (CheckFile). A program that only reads the file does not stand in the
+// way. `detail` gets the database's message.
 Found WriteAccess(const wxString& path, wxString& detail)
 {
     wxSQLite3Database db;
@@ -1259,7 +960,8 @@ Found WriteAccess(const wxString& path, wxString& detail)
         db.ExecuteUpdate("BEGIN IMMEDIATE");
         db.ExecuteUpdate("ROLLBACK");
     } catch (const wxSQLite3Exception& e) {
-        found = FoundOf(e);
+        if (tw::HeldElsewhere(e))
+            found = Found::Held;
         detail = e.GetMessage();
     }
     CloseQuietly(db);
@@ -1378,8 +1080,12 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
 
 } // namespace
 
-bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
+bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std::vector<wxString>* tellAfterOpening)
 {
+    PendingBoxes() = tellAfterOpening;
+    struct Unset {
+        ~Unset() { PendingBoxes() = nullptr; }
+    } unset;
     const wxString catPending = GetProductDBUpdatesPath();
     const wxString catInstalled = GetProductDBPath();
     const wxString mzPending = GetMarineZonesDBUpdatesPath();
@@ -1414,11 +1120,13 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
     // database that no other program holds: a download another program
     // holds, or an installed database, stays as it is for a later start.
     // Only a damaged download is moved aside; one that cannot be checked
-    // now stays for the next start, and a box says so. An installed
-    // database that cannot be opened now is told of by its opening; a
-    // damaged one is replaced (`installedDamaged`, when given, says so; the
-    // marine-zones database tells it by the reading of its selections).
-    auto ready = [](const wxString& pending, const wxString& installed, Kind kind, bool* installedDamaged) {
+    // now, or that this version cannot use, stays and a box says so. The
+    // installed database is judged by the same check: a damaged one is
+    // replaced (`installedDamaged` says so), one that can be read is kept as
+    // the previous version, and one that cannot be read now or that this
+    // version cannot use keeps its update pending, told once: by its
+    // opening when that fails too, else in a box after it.
+    auto ready = [](const wxString& pending, const wxString& installed, Kind kind, bool& installedDamaged) {
         wxString why;
         wxString detail;
         switch (CheckFile(pending, kind, &why, &detail)) {
@@ -1432,30 +1140,51 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
             TellNotInstalledNow(DatabaseName(kind), wxS("it could not be checked (") + why + wxS(")"),
                                 pending + wxS(": ") + detail);
             return false;
+        case Found::Unsupported:
+            TellCannotUseUpdate(DatabaseName(kind), pending, detail);
+            return false;
         }
-        switch (WriteAccess(installed, detail)) {
-        case Found::Usable: return true;
+        // A journal the installed file was left with is its own: played
+        // back first, so that the check reads the file as it stands.
+        try {
+            SettleJournal(installed);
+        } catch (const wxSQLite3Exception& e) {
+            LogDetail(installed + wxS(": ") + e.GetMessage());
+        }
+        bool tooLong = false;
+        switch (CheckFile(installed, kind, &why, &detail, &tooLong)) {
+        case Found::Usable: break;
         case Found::Damaged:
-            if (installedDamaged)
-                *installedDamaged = true;
-            LogDetail("The database " + installed + " is damaged; its update replaces it (" + detail + ").");
-            return true;
+            installedDamaged = true;
+            LogDetail("The database " + installed + " is damaged (" + why + "); its update replaces it (" + detail +
+                      ").");
+            break;
         case Found::Held:
             LogDetail("The database " + installed + " is in use by another program; its update stays for the "
                       "next start (" + detail + ").");
             return false;
         case Found::Unreadable:
-            LogDetail("The database " + installed + " could not be opened or read; its update stays for the "
+            TellNotInstalledNow(DatabaseName(kind), wxS("the installed file could not be read (") + why + wxS(")"),
+                                installed + wxS(": ") + detail);
+            return false;
+        case Found::Unsupported:
+            TellNotInstalledNow(DatabaseName(kind), wxS("this version of the program cannot use the installed file"),
+                                installed + wxS(": ") + detail);
+            return false;
+        }
+        if (WriteAccess(installed, detail) == Found::Held) {
+            LogDetail("The database " + installed + " is in use by another program; its update stays for the "
                       "next start (" + detail + ").");
             return false;
         }
-        return false;
+        return true;
     };
     bool catDamaged = false;
     const bool catDue =
-        catIsPending && wxFileExists(catInstalled) && ready(catPending, catInstalled, Kind::Catalogue, &catDamaged);
+        catIsPending && wxFileExists(catInstalled) && ready(catPending, catInstalled, Kind::Catalogue, catDamaged);
+    bool mzDamaged = false;
     const bool mzDue =
-        mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones, nullptr);
+        mzIsPending && wxFileExists(mzInstalled) && ready(mzPending, mzInstalled, Kind::MarineZones, mzDamaged);
 
     bool replaced = catFinished || mzFinished;
     if (catDue) {
@@ -1485,7 +1214,7 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
             return replaced;
         }
         // Only a damaged file gives way without its selections.
-        if (selections == Found::Unreadable) {
+        if (selections == Found::Unreadable || selections == Found::Unsupported) {
             TellNotInstalledNow(DatabaseName(Kind::MarineZones),
                                 wxS("the zones and buoys chosen in the installed file could not be read (") +
                                     unreadable + wxS(")"),
@@ -1517,15 +1246,23 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
                     return false;
             } catch (const wxSQLite3Exception& e) {
                 CloseQuietly(fresh);
-                const int code = e.GetErrorCode() & 0xff;
-                if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
-                    damage = e.GetMessage();
-                    return false;
+                // The copy is judged as any file: only proof of damage
+                // refuses the update; anything else keeps it pending.
+                switch (FoundOf(e)) {
+                case Found::Damaged: damage = e.GetMessage(); break;
+                case Found::Held:
+                    LogDetail("The copy " + part + " of the update is in use by another program; the update stays "
+                              "for the next start (" + e.GetMessage() + ").");
+                    break;
+                default:
+                    TellNotInstalledNow(DatabaseName(Kind::MarineZones),
+                                        wxS("the zones and buoys you chose could not be put into it (") +
+                                            (e.GetExtendedErrorCode() == WXSQLITE_ERROR ? tw::FailureReason(e)
+                                                                                        : tw::UnusableReason(e)) +
+                                            wxS(")"),
+                                        part + wxS(": ") + e.GetMessage());
+                    break;
                 }
-                LogDetail(e.GetMessage());
-                tw::MessageBox("Failed to copy user values for MarineZones database (" + mzPending +
-                                   ") - previous database will be used.",
-                               "Notice", wxOK | wxICON_ERROR);
                 return false;
             }
             Step(mzInstalled, "carried");
@@ -1535,8 +1272,10 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open)
             notice = ChoicesNoLongerOfferedNotice(DatabaseName(Kind::MarineZones), named.buoys, named.zones);
             return true;
         };
+        // A damaged installed file is kept as <installed>.bad also when its
+        // selections could be read: the previous version stays as it was.
         if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOver, {},
-                           carry ? wxS(".old") : wxS(".bad"), &notice)) {
+                           carry && !mzDamaged ? wxS(".old") : wxS(".bad"), &notice)) {
             if (!damage.empty())
                 RefuseDamagedZonesUpdate(mzPending, damage);
             return false;

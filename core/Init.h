@@ -62,17 +62,19 @@ public:
     };
     // Installs pending database updates (before any database is open: a
     // pending update of a database that is open installs nothing). A
-    // non-empty pending file is checked to be a database with a Version row
-    // first; a damaged one (tw::ProvesDamage, or the checks refuse it) is
-    // moved aside to <pending>.bad. One that cannot be checked now (a disk
-    // error, a refused open, no memory, a check that took too long) stays
-    // pending, nothing is moved, and a box says so. An update whose
-    // download or installed database another program holds (the installed
-    // one: holds the right to write it, kBusyTimeoutMs long), or whose
-    // installed database cannot be opened or read now, stays pending and
-    // nothing is moved (the opening of that database tells it). An installed
-    // catalogue that is damaged is kept as <installed>.bad, not as the
-    // previous version. What an installation that was cut short left (a
+    // non-empty pending file and the installed file are checked first, each
+    // by the one answer (tw::CheckDatabaseFile): a damaged update is moved
+    // aside to <pending>.bad. One that cannot be checked now (a disk error,
+    // a refused open, no memory, a check that took too long), or that this
+    // version cannot use, stays pending, nothing is moved, and a box says
+    // so. An update whose download or installed database another program
+    // holds (the installed one: holds the right to write it, kBusyTimeoutMs
+    // long) stays pending and nothing is moved. An installed file that can
+    // be read takes its update even when it opens only read-only (replacing
+    // it needs only its folder); one that cannot be read now, or that this
+    // version cannot use, keeps its update pending with one box (through
+    // tellAfterOpening). An installed database that is damaged is kept as
+    // <installed>.bad, not as the previous version. What an installation that was cut short left (a
     // missing installed file beside its .old, a .part copy, journals) is
     // cleared first. The user's marine-zones selections go into the new
     // file; when the installed file is damaged (not a database, damaged,
@@ -98,7 +100,11 @@ public:
     // one is (it holds an older catalogue); without it, a new catalogue
     // refreshes an existing archive. True when at least one database was
     // replaced and no step failed.
-    static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open);
+    // tellAfterOpening: where the boxes that say an update stays pending go,
+    // for the caller to show once the databases opened (a start that cannot
+    // open one says that in its box instead); without it they show at once.
+    static bool InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open,
+                                       std::vector<wxString>* tellAfterOpening = nullptr);
     static bool InstallDatabaseUpdates(bool restoreArchive) { return InstallDatabaseUpdates(restoreArchive, {}); }
     // An update is installed as a copy beside the installed file
     // (<installed>.part), which gets the user's selections, is written to
@@ -134,10 +140,12 @@ public:
     // ride out a short write, short enough that the start does not seem to
     // hang before it says so.
     static constexpr int kBusyTimeoutMs = 2000;
+    // --- the checks of a database file (DatabaseVerdict.cpp, with the one
+    // verdict they give: core/DatabaseVerdict.h)
     // Why a database the program could not read is not usable, in words for
     // the user ("it is not a database file", "the database is damaged",
     // "another program holds it locked"); the database's own message is for
-    // the log.
+    // the log (tw::UnusableReason).
     static wxString UnusableReason(const wxSQLite3Exception& e);
     // True when `path` opens read-only as a sound marine-zones database
     // whose Version is a table with a row (IsReadableMarineZones). The check
@@ -147,8 +155,8 @@ public:
     // usable, `why` says why in words for the user ("it is not a database
     // file"), `detail` gets the database's own message when there is one
     // (for the log) and `damaged` tells whether that proves the file
-    // damaged (tw::ProvesDamage, or the checks refused it): only then may
-    // it be moved aside or removed.
+    // damaged (tw::DatabaseVerdict::Damaged): only then may it be moved
+    // aside or removed. tw::CheckDatabaseFile tells all of it.
     static bool IsUsableDatabase(const wxString& path, wxString* why = nullptr, wxString* detail = nullptr,
                                  bool* damaged = nullptr);
     // As IsUsableDatabase, for a catalogue the load can read (IsReadableCatalogue).
@@ -199,7 +207,7 @@ public:
     // catalogue, else IsUsableDatabase); the installed file is kept as
     // <installed>.bad. False, with nothing moved, otherwise. The caller
     // calls it only for an installed database proven damaged
-    // (tw::ProvesDamage, or its checks refused it). `notice`, the box that
+    // (tw::ProvesDamage: tw::DatabaseVerdict::Damaged). `notice`, the box that
     // tells the put-back, is recorded beside the database before anything
     // moves (<installed>.notice): the caller shows it with
     // TellRestoredNotice, and a start stopped before that leaves it for the
@@ -209,6 +217,8 @@ public:
     // Shows `notice`, the box of a put-back by RestorePreviousDatabase, and
     // removes its record.
     static void TellRestoredNotice(const wxString& installedPath, const wxString& notice);
+    // Removes the record of a put-back that the caller told in a box of its own.
+    static void DropRestoredNotice(const wxString& installedPath);
 
     // The race archive (catalogue path + ".ar").
     static wxString GetProductDBArchivePath();

@@ -1009,9 +1009,9 @@ TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
          "), program will terminate. It could not be read now (the file cannot be read); nothing was moved or "
          "changed."},
         {"MarineZones.db", "Buoys", true,
-         "The update of the marine-zones database (MarineZones.db) could not be installed now: the zones and buoys "
-         "chosen in the installed file could not be read (the file cannot be read). The installed database is "
-         "unchanged and stays in use; the update is kept and will be tried again at the next start."},
+         "The update of the marine-zones database (MarineZones.db) could not be installed now: the installed file "
+         "could not be read (the file cannot be read). The installed database is unchanged and stays in use; the "
+         "update is kept and will be tried again at the next start."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1674,19 +1674,21 @@ TEST_F(DatabaseInstallTest, MarineZonesUpdateCarriesTheUserSelectionsOver)
     EXPECT_EQ(QueryInt(installed, "SELECT count(*) FROM Buoys"), 3);
 }
 
-TEST_F(DatabaseInstallTest, FailedCarryOverKeepsTheOldMarineZonesAndShowsItsNotice)
+// A marine-zones update without the tables the selections live in is
+// damaged for the program: it is moved aside once, the catalogue update
+// beside it is installed, and the installed marine-zones database stays.
+TEST_F(DatabaseInstallTest, AZonesUpdateWithoutItsSelectionTablesIsMovedAsideOnce)
 {
-    // The pending file is a database with a version but without the tables
-    // the selections live in.
     MakePending("zir.db", 101);
     const wxString pending = updates + "/MarineZones.db";
     Exec(pending, "CREATE TABLE Version (Version INTEGER); INSERT INTO Version VALUES (201)");
-    EXPECT_FALSE(CInit::InstallDatabaseUpdates(false));
-    EXPECT_TRUE(tw::test::BoxShown("Failed to copy user values for MarineZones database (" + pending +
-                                   ") - previous database will be used."));
-    EXPECT_EQ(Version(db + "/zir.db"), 101) << "the catalogue stays replaced";
+    EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
+    EXPECT_FALSE(tw::test::BoxShown("Failed to copy user values"));
+    EXPECT_TRUE(tw::test::LogContains("cannot be installed (Buoys is missing)"));
+    EXPECT_EQ(Version(db + "/zir.db"), 101) << "the catalogue is replaced";
     EXPECT_EQ(Version(db + "/MarineZones.db"), 200);
-    EXPECT_TRUE(wxFileExists(pending));
+    EXPECT_FALSE(wxFileExists(pending));
+    EXPECT_EQ(Version(pending + ".bad"), 201);
 }
 
 // An installed database that does not open gets its previous version back

@@ -1,0 +1,90 @@
+// Whether a database file of the program may be used, and what may be done
+// with it when it may not: the one answer that every step asks before it
+// moves a database file aside, replaces it or deletes it. Only proof of
+// damage lets a file go; a file that cannot be read now, or that this
+// version of the program cannot use, stays exactly where it is.
+#pragma once
+
+#include <wx/string.h>
+#include <wx/wxsqlite3.h>
+
+#include "core/DatabaseFailure.h"
+
+namespace tw {
+
+enum class DatabaseVerdict {
+    // Sound, and holding what the program reads from it as it needs it.
+    Usable,
+    // Proven damaged: it is not a database (SQLITE_NOTADB), it is damaged
+    // (SQLITE_CORRUPT), or the program's own check found a table or a
+    // column it needs missing, or not as it needs it (NotAsNeeded). The only
+    // verdict under which the file may be moved aside, replaced or deleted.
+    Damaged,
+    // Another program holds it locked: it stays; a later try may do.
+    Held,
+    // It cannot be read now: a disk error, a refused open or permission, no
+    // memory, a read-only state, a check stopped for taking too long. It
+    // stays as it is.
+    Unreadable,
+    // This version of the program cannot use it: the database refused it
+    // with an error of its own (a newer file format, a collation or
+    // function the program does not define). It stays as it is.
+    Unsupported,
+};
+
+// The code of a refusal of the program's own check: kept by every copy of
+// the failure, as the wrapper's own type too.
+constexpr int kNotAsNeeded = WXSQLITE_ERROR + 1;
+
+// A refusal of the program's own check of a database: a table or a column
+// it needs is missing, or is not as it needs it. Proof of damage.
+class NotAsNeeded : public wxSQLite3Exception
+{
+public:
+    explicit NotAsNeeded(const wxString& why) : wxSQLite3Exception(kNotAsNeeded, why) {}
+};
+
+// What a failure of a database says of its file.
+DatabaseVerdict VerdictOf(const wxSQLite3Exception& e);
+
+// Why a database the program could not read is not usable, in words for the
+// user ("it is not a database file", "the database is damaged", "another
+// program holds it locked", "this version of the program cannot use it");
+// the database's own message is for the log.
+wxString UnusableReason(const wxSQLite3Exception& e);
+
+// What a user can do about a file with this verdict, as a sentence to end a
+// box with ("Please make sure the file can be read (the disk, its
+// permissions), ..."); empty for a usable or damaged file. `tooLong`: the
+// file could not be read within the time it was given.
+wxString AdviceFor(DatabaseVerdict verdict, bool tooLong);
+
+// What a check of a database file from outside found.
+struct DatabaseCheck {
+    DatabaseVerdict verdict = DatabaseVerdict::Usable;
+    wxString why;          // why it is not usable, in words for the user
+    wxString detail;       // the database's own message, for the log only
+    bool tooLong = false;  // stopped at its bounds in steps or time
+    bool Usable() const { return verdict == DatabaseVerdict::Usable; }
+};
+
+// Opens `path` read-only and checks it as database `kind` (the batch store:
+// sound, holding the batches; the catalogue: the load can read it; the
+// marine-zones database: its tables safe to read and write, the zone and
+// buoy choices where the program keeps them), within the bounds of a check
+// (CInit::kCheckSteps, CInit::kCheckMilliseconds) and waiting
+// CInit::kBusyTimeoutMs for a file another program holds.
+DatabaseCheck CheckDatabaseFile(const wxString& path, Database kind);
+
+// The same check of a database the caller has open (read-only or not);
+// the caller bounds it. A refusal of the program's own check is thrown as
+// NotAsNeeded, any other failure as the database's wxSQLite3Exception.
+void RequireAsNeeded(wxSQLite3Database& db, Database kind);
+
+// Whether the open marine-zones database keeps the zone and buoy choices
+// where the program keeps them (Buoys with StationID and selected, MZones
+// with zcode and selected). `why` gets what is missing. Throws
+// wxSQLite3Exception.
+bool HoldsSelections(wxSQLite3Database& db, wxString* why = nullptr);
+
+} // namespace tw
