@@ -83,9 +83,10 @@ TEST_F(BasicTest, WindowShowsEverythingWholeAndTheLabelInItsField)
             wxWindow* b = controls[j].first;
             const bool labelPair = (a == w->m_pointerLabel && b == w->m_pointerPicture) ||
                                    (b == w->m_pointerLabel && a == w->m_pointerPicture);
-            if (!labelPair)
+            if (!labelPair) {
                 EXPECT_FALSE(controls[i].second.Intersects(controls[j].second))
                     << Describe(a).utf8_string() << " / " << Describe(b).utf8_string();
+            }
         }
     const wxRect picture = w->m_pointerPicture->GetRect();
     const wxRect field(picture.x + 180, picture.y + 4, 123, 23);

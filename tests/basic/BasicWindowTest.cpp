@@ -497,8 +497,9 @@ TEST_F(BasicWindowLocaleTest, BoxDrawnOnTheMapIsStoredWithinTheWidthRange)
         map->m_scrollY = 500;
         map_test::LeftDrag(map, c.from, c.to);
         const double width = c.width < 0 ? map->m_boxSizeDeg : c.width;
-        if (c.width < 0)
+        if (c.width < 0) {
             EXPECT_GT(width, 8.0);
+        }
         EXPECT_NEAR(w->m_width, width, 1e-4);
         EXPECT_NEAR(Real(User(), "SELECT width FROM batches WHERE ID=1"), width, 1e-4);
         EXPECT_DOUBLE_EQ(Real(User(), "SELECT lat FROM batches WHERE ID=1"), w->m_lat);

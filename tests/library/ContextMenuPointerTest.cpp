@@ -91,8 +91,9 @@ TEST_F(ContextMenuPointerTest, ARightClickOnAnItemOpensTheMenuOnce)
             ASSERT_EQ(window->m_itemClipboard.GetCount(), 1u);
             EXPECT_EQ(window->m_itemClipboard.Item(0).info.FileID, "G1");
         }
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(Ui().boxes.size(), 1u) << "asked once";
+        }
         Close();
     }
 }

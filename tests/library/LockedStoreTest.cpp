@@ -245,8 +245,9 @@ TEST_F(LockedStoreTest, EveryCommandOnALockedStoreKeepsTheProgramTheStoreAndTheL
         EXPECT_EQ(ErrorBoxes(), 1);
         EXPECT_EQ(StoredState(), stored);
         EXPECT_EQ(ListedState(!c.itemsEmptied), listed);
-        if (c.itemsEmptied)
+        if (c.itemsEmptied) {
             EXPECT_EQ(window->m_itemsList->GetItemCount(), 0) << "nothing listed that the store did not give";
+        }
         // No transfer window was opened.
         for (wxWindow* w : wxTopLevelWindows)
             EXPECT_TRUE(w == window || !w->IsShown()) << w->GetLabel();
@@ -773,8 +774,9 @@ TEST_F(LockedStoreTest, TheBatchDialogKeepsItsEntriesWhenTheStoreFails)
             EXPECT_TRUE(stayed) << "the dialog closed and what was typed is lost";
             EXPECT_EQ(failures, 1u) << SeenBoxes::Listed(seen.All());
             EXPECT_EQ(seen.Failures().size(), 1u) << SeenBoxes::Listed(seen.All());
-            if (!Ui().boxes.empty())
+            if (!Ui().boxes.empty()) {
                 EXPECT_TRUE(Ui().boxes[0].message.Contains(r.told)) << Ui().boxes[0].message;
+            }
             EXPECT_EQ(nameShown, isNew ? "Fresh" : "Alpha");
             EXPECT_EQ(descriptionShown, "Typed description");
             EXPECT_TRUE(app.userDb->GetAutoCommit());

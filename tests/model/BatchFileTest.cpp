@@ -887,8 +887,9 @@ TEST_F(BatchFileTest, TheNextWriteRemovesOnlyWhatAKilledWriteOfTheProgramLeft)
             kept.push_back(another);
         }
         for (const std::string& file : gone)
-            if (file != killed[0])
+            if (file != killed[0]) {
                 ASSERT_TRUE(WriteFile(folder / wxString::FromUTF8(file), "[global]\n[batch]\nhalf"));
+            }
 
         wxString failure;
         ASSERT_TRUE(CBatchFile::BackupBatches(path, &failure)) << failure;

@@ -308,8 +308,9 @@ TEST_F(HomePageTest, IconAndGpsLabelFromTheStoredValues)
         app.dlPrefs.HomeLocation_GPSLon = c.gpsLon;
         OnPage([&](ContentWizard& w, WizardPage8& page) {
             EXPECT_EQ(page.GetGpsLabel()->GetLabel(), c.label);
-            if (c.icon >= 0 && c.icon < 5)
+            if (c.icon >= 0 && c.icon < 5) {
                 EXPECT_TRUE(page.GetRadio(WizardPage8::ID_ICON_0 + c.icon)->GetValue());
+            }
             Next(w);
             EXPECT_EQ(app.dlPrefs.HomeLocation_IconIdx, c.stored);
         });

@@ -591,8 +591,9 @@ TEST_F(WizardFrameTest, FinishOnAHeldMarineZonesDatabaseKeepsTheWizardOpenAndSav
         EXPECT_EQ(SelectedBuoy(Zones(), station), 1 - before) << "stored at the second Finish";
         EXPECT_EQ(SettingText("GRIB/Swell"), "1");
         EXPECT_DOUBLE_EQ(app.homePosition.lat, -33.5);
-        if (c.page == 11)
+        if (c.page == 11) {
             EXPECT_EQ(SettingText("Gateway/username"), "skipper");
+        }
     }
 }
 

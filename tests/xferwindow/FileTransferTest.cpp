@@ -540,8 +540,9 @@ TEST_F(Scheduling, EachCopyOfAnItemGetsItsOwnPathOrNone)
         }
         CFileList& list = app.transferList;
         list.Clear();
-        if (c.scheduledA)
+        if (c.scheduledA) {
             ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, "/gfs/wind.grb", a + "/", "", "1", false, 0, 0, 0));
+        }
         ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, "/gfs/wind.grb", b, "", "1", false, 0, 0, 0));
         const size_t entryB = c.scheduledA ? 1 : 0;
         if (c.scheduledA) {
@@ -695,8 +696,9 @@ TEST_F(Scheduling, AreaWidthsOutsideTheRangeAreNeverSent)
     for (size_t n = 0; n < std::size(rows); ++n) {
         const wxString folder = dir / wxString::Format("r%zu", n);
         // A refused area's folder is missing: nobody is asked to make it.
-        if (rows[n].sent)
+        if (rows[n].sent) {
             ASSERT_TRUE(wxMkdir(folder));
+        }
         const wxString path = wxString::Format("/f%zu.grb", n);
         files.Add(path, path, "bz2", "100", "200", "1.00", "", folder, 0, 0, 0, "", rows[n].interactive ? 1 : 0,
                   rows[n].width, 10.0f, 20.0f, 0);
@@ -715,8 +717,9 @@ TEST_F(Scheduling, AreaWidthsOutsideTheRangeAreNeverSent)
     std::vector<wxString> scheduled;
     for (size_t i = 0; i < list.GetCount(); ++i) {
         scheduled.push_back(list.Item(i).serverPath);
-        if (list.Item(i).interactive)
+        if (list.Item(i).interactive) {
             EXPECT_TRUE(list.Item(i).width >= 1.0f && list.Item(i).width <= 360.0f) << list.Item(i).width;
+        }
     }
     EXPECT_EQ(scheduled, expected);
     EXPECT_DOUBLE_EQ(list.price, static_cast<double>(expected.size()));

@@ -682,11 +682,12 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
             EXPECT_FALSE(shown.Contains("Read-only file system") || shown.Contains("not permitted")
                          || shown.Contains("No space left"))
                 << shown;
-        if (c.bad != Bad::MissingOnReadOnlyDisk)
+        if (c.bad != Bad::MissingOnReadOnlyDisk) {
             EXPECT_TRUE(log.Contains(c.bad == Bad::Immutable    ? "Operation not permitted"
                                      : c.bad == Bad::OnFullDisk ? "No space left on device"
                                                                 : "Read-only file system"))
                 << log;
+        }
     }
 }
 
