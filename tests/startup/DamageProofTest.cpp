@@ -392,6 +392,16 @@ TEST_F(DamageProofTest, AFailingReopenAfterAPutBackSaysWhatWasMoved)
         EXPECT_TRUE(tw::test::ReadFile(damaged + ".bad") == std::string(4096, 'q'));
         EXPECT_TRUE(tw::test::ReadFile(damaged) == previous);
         EXPECT_FALSE(wxFileExists(damaged + ".old"));
+
+        // The put-back was told in that box: the next start, on a disk that
+        // reads again, does not tell it a second time.
+        ResetApp();
+        tw::test::ResetUi();
+        tw::test::SeenBoxes again;
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(again.All()), "");
     }
 }
 
