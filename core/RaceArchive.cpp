@@ -11,6 +11,7 @@
 #include <wx/wxsqlite3.h>
 
 #include "core/DatabaseFailure.h"
+#include "core/DatabaseVerdict.h"
 #include "core/InitFiles.h"
 
 using namespace tw::init_files;
@@ -68,6 +69,32 @@ bool CInit::RestoreProductDB()
             return false;
         }
         return fail(wxString::Format(restoreFailed, CInit::UnusableReason(e)), e.GetMessage());
+    }
+    // The archive takes the catalogue's place only when it can be used: a
+    // damaged one is no catalogue to go back to, and is kept aside; one that
+    // cannot be read now stays for the next start. The catalogue in use
+    // stays in both cases.
+    const tw::DatabaseCheck check = tw::CheckDatabaseFile(archive, tw::Database::Catalogue);
+    if (!check.Usable()) {
+        LogDetail(archive + wxS(": ") + check.detail);
+        if (check.verdict != tw::DatabaseVerdict::Damaged) {
+            wxLogError("%s", wxString::Format(restoreFailed, check.why));
+            return false;
+        }
+        const wxString bad = archive + wxS(".bad");
+        if (!RenameInOneStep(archive, bad)) {
+            const int error = errno;
+            LogDetail(archive + wxS(" -> ") + bad + wxS(": ") + SystemText(error));
+            wxLogError("%s", wxString::Format(restoreFailed, check.why));
+            return false;
+        }
+        SyncToDisk(FolderOf(archive), true);
+        wxLogError("%s", wxString::Format(
+                             "The copy of the product database %s kept during the race could not be put back (%s); "
+                             "it was kept as %s. The product database in use stays as it is, so the items withheld "
+                             "during the race stay withheld until the next update of the product database.",
+                             CInit::GetProductDBFileName(), check.why, bad));
+        return false;
     }
     if (const int error = CopyAndSync(archive, part))
         return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));

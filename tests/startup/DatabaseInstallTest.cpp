@@ -2012,6 +2012,85 @@ TEST_F(RaceEditionTest, LeavingTheRaceEditionOnAFullDiskPutsTheArchiveBackLater)
     EXPECT_NE(app.FindFileInfo(out, "G2"), nullptr);
 }
 
+// Leaving the race edition with an archive that cannot be used: a damaged
+// one (not a database, or a page of its products zeroed) is no catalogue to
+// go back to: the catalogue in use stays, the archive is kept aside as
+// <archive>.bad, and one box says the items withheld for the race stay
+// withheld until the next catalogue update; one that cannot be read now
+// stays for the next start, told in one box. Neither replaces the
+// catalogue.
+TEST_F(RaceEditionTest, LeavingTheRaceEditionWithAnArchiveThatCannotBeUsedKeepsTheCatalogue)
+{
+    enum class Archive { NotADatabase, ZeroedPage, CannotBeReadNow };
+    const struct {
+        const char* name;
+        Archive archive;
+        const char* box;
+    } cases[] = {
+        {"not a database", Archive::NotADatabase, "could not be put back (it is not a database file)"},
+        {"a zeroed page", Archive::ZeroedPage, "could not be put back (the database is damaged)"},
+        {"cannot be read now", Archive::CannotBeReadNow, "Restore of product database zir.db failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetApp();
+        tw::test::TempHome caseHome;
+        ASSERT_NO_FATAL_FAILURE(RunInTheRaceEdition());
+        WriteSetting("Misc/evp", "2002");
+        const wxString archive = CInit::GetProductDBArchivePath();
+        ASSERT_TRUE(wxFileExists(archive));
+        if (c.archive == Archive::NotADatabase) {
+            tw::test::WriteFile(archive, std::string(8192, 'r'));
+        } else if (c.archive == Archive::ZeroedPage) {
+            const long page = LeafPageOf(archive, "products");
+            ASSERT_GT(page, 1);
+            const int size = QueryInt(archive, "PRAGMA page_size");
+            std::fstream f(archive.fn_str(), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp((page - 1) * size);
+            f.write(std::string(size, '\0').data(), size);
+        }
+        const std::string archived = tw::test::ReadFile(archive);
+        const std::string before = tw::test::ReadFile(catalogue);
+        FakeResources standard(1000);
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        bool started = false;
+        {
+            FailingFiles disk;
+            if (c.archive == Archive::CannotBeReadNow)
+                disk.Fail(archive, FailingFiles::Way::Open, SQLITE_CANTOPEN);
+            CRegistry settings;
+            started = app.InitDB(settings);
+        }
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        // One box, the log's, with the sentence logged for it.
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_TRUE(tw::test::LogContains(c.box));
+        EXPECT_EQ(QueryTexts(catalogue, "SELECT FileID FROM products ORDER BY FileID"),
+                  (std::vector<wxString>{"", "G1"}));
+        app.CloseDatabases();
+        EXPECT_TRUE(tw::test::ReadFile(catalogue) == before) << "the catalogue in use is not replaced";
+        if (c.archive == Archive::CannotBeReadNow) {
+            EXPECT_TRUE(tw::test::ReadFile(archive) == archived) << "the archive stays for the next start";
+        } else {
+            EXPECT_FALSE(wxFileExists(archive));
+            EXPECT_TRUE(tw::test::ReadFile(archive + ".bad") == archived) << "the damaged archive is kept aside";
+
+            // The next start has nothing more to say.
+            ResetApp();
+            tw::test::ResetUi();
+            tw::test::SeenBoxes again;
+            CRegistry settings;
+            EXPECT_TRUE(app.InitDB(settings));
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(again.All()), "");
+            app.CloseDatabases();
+        }
+    }
+}
+
 // Leaving the race edition stopped after any step of putting the archive
 // back, as by a kill, and the next start: the catalogue's name always holds
 // a whole catalogue, the previous version the last installation kept stays
