@@ -49,7 +49,7 @@ void PutSplashAway()
     if (!wxIsMainThread())
         return;
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* splash = wxDynamicCast(window, wxSplashScreen);
+        auto* splash = dynamic_cast<wxSplashScreen*>(window);
         if (splash && splash->IsShown())
             splash->Hide();
     }
