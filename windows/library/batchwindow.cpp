@@ -251,6 +251,7 @@ void BatchWindow::Init()
     m_openingSize = wxDefaultSize;
     m_resizeAskedAt = 0;
     m_resized = false;
+    m_shownAt = 0;
     m_sizeSaved = false;
     m_headingFontSet = false;
     m_sorting = false;
@@ -271,6 +272,9 @@ bool BatchWindow::Create(wxWindow* parent, wxWindowID id, const wxString& captio
     Centre();
     ApplyStoredSashes();
     Bind(wxEVT_IDLE, &BatchWindow::OnIdleUntilLaidOut, this);
+    // Each tick only wakes the loop, whose idle turn looks again.
+    m_layoutTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); }, m_layoutTimer.GetId());
     // Only a sash the user drags is stored: a splitter moves its sash itself
     // while it is smaller than its pane sizes allow.
     for (wxSplitterWindow* splitter : {m_outerSplitter, m_innerSplitter})
@@ -551,14 +555,22 @@ void BatchWindow::OnIdleUntilLaidOut(wxIdleEvent& event)
     event.Skip();
     if (m_sashesTracked || !IsShownOnScreen())
         return;
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (m_shownAt == 0) {
+        m_shownAt = now;
+        m_layoutTimer.Start(kLayoutLookMs);
+    }
+    const bool givenUp = now - m_shownAt >= kLayoutWaitMs;
     // The frame as the desktop shows it, once the window manager has told
     // its borders and the controls have the size the desktop gave it.
     wxRect frame;
-    if (!tw::FrameOnDesktop(this, frame) || !tw::LaidOutAtDesktopSize(this))
-        return;
+    const bool desktopTold = tw::FrameOnDesktop(this, frame) && tw::LaidOutAtDesktopSize(this);
     const wxSize client = GetClientSize();
-    if (client.x <= 0 || client.y <= 0 || m_outerSplitter->GetSize() != client)
+    const bool laidOut = client.x > 0 && client.y > 0 && m_outerSplitter->GetSize() == client;
+    if (!givenUp && (!desktopTold || !laidOut))
         return;
+    if (!desktopTold)
+        frame = GetRect();
     // The outer size it opened with. The toolkit sizes a new window by the
     // borders of the last frame it saw (the Portal's have no resize handle)
     // and learns this one's only some time after the manager framed it
@@ -569,8 +581,7 @@ void BatchWindow::OnIdleUntilLaidOut(wxIdleEvent& event)
     if (!m_openingSize.IsFullySpecified() || m_openingSize.x <= 0 || m_openingSize.y <= 0)
         m_openingSize = frame.GetSize();
     const bool bordersKnown = GetSize() == frame.GetSize();
-    if (!bordersKnown || frame.GetSize() != m_openingSize) {
-        const wxLongLong now = wxGetLocalTimeMillis();
+    if (!givenUp && (!bordersKnown || frame.GetSize() != m_openingSize)) {
         if (m_resizeAskedAt == 0)
             m_resizeAskedAt = now;
         const bool waited = now - m_resizeAskedAt >= kResizeWaitMs;
@@ -578,14 +589,12 @@ void BatchWindow::OnIdleUntilLaidOut(wxIdleEvent& event)
             m_resized = true;
             m_resizeAskedAt = now;
             SetClientSize(GetClientSize() + m_openingSize - frame.GetSize());
-            event.RequestMore();
             return;
         }
-        if (!waited) {
-            event.RequestMore();
+        if (!waited)
             return;
-        }
     }
+    m_layoutTimer.Stop();
     // Centred once, by the outer size, in the work area of its screen; a
     // frame larger than that keeps its title bar on the screen.
     const wxRect area = wxDisplay(static_cast<const wxWindow*>(this)).GetClientArea();

@@ -14,6 +14,7 @@
 
 #include <wx/dnd.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 #include <wx/longlong.h>
 #include <wx/treebase.h>
 
@@ -379,6 +380,15 @@ private:
     wxLongLong m_resizeAskedAt;
     bool m_resized;
     static constexpr int kResizeWaitMs = 1000;
+    // Since when the frame has been on the screen waiting for the desktop's
+    // word on it (0: not yet), and the timer that has it look again a few
+    // times a second meanwhile. Past kLayoutWaitMs it is laid out by what
+    // the toolkit knows: a manager that never tells its frame sizes must
+    // not leave the sashes untracked.
+    wxLongLong m_shownAt;
+    wxTimer m_layoutTimer;
+    static constexpr int kLayoutLookMs = 40;
+    static constexpr int kLayoutWaitMs = 3000;
     // The splitter whose sash the user is dragging.
     wxObject* m_sashDragged;
     void OnIdleUntilLaidOut(wxIdleEvent& event);
