@@ -209,8 +209,12 @@ void CFileList::SetFilePartKept(size_t index)
 void CFileList::SetFileNotAsked(size_t index, const wxString& why)
 {
     wxMutexLocker lock(m_lock);
-    if (index < files.GetCount())
+    if (index < files.GetCount()) {
         files.Item(index).notAsked = wxString(why.wc_str());
+        // Nothing of it comes: a size from an earlier transfer of the list
+        // must not count in this one's total.
+        files.Item(index).size = 0;
+    }
 }
 
 void CFileList::ClearPlaced()

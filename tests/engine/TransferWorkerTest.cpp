@@ -1658,6 +1658,10 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
         CFileList list;
         for (const char* name : {"b1.grb", "b2.grb"})
             list.Add(name, bad + "/tmp/" + name, bad + "/" + name, name, "", "1.00", false, 0, 0, 0);
+        // Sizes an earlier transfer of the list gave them: nothing of them
+        // comes now, and they count in no total.
+        list.SetFileSize(0, 40000);
+        list.SetFileSize(1, 40000);
         if (c.good)
             for (const char* name : {"g1.grb", "g2.grb"})
                 good.Add(list, name);
@@ -1672,6 +1676,7 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
             EXPECT_FALSE(list.GetFileError(i).empty()) << i;
             EXPECT_FALSE(list.IsFilePlaced(i)) << i;
             EXPECT_FALSE(list.Item(i).partKept || list.Item(i).kept || !list.Item(i).notKept.empty()) << i;
+            EXPECT_EQ(list.Item(i).size, 0u) << i;
         }
         EXPECT_FALSE(wxFileExists(bad + "/b1.grb"));
         EXPECT_FALSE(wxFileExists(bad + "/tmp/b1.grb"));
