@@ -208,9 +208,12 @@ wxString WriteFailureWords(int err)
 // Why `folder`, removed during the transfer, could not be made again: a
 // clause for the user, naming what stands in the way; `system` gets the
 // system's own text of the failure, for the log (empty when there is none).
-wxString FolderNotMadeAgain(const std::string& folder, wxString& system)
+wxString FolderNotMadeAgain(const std::string& folder, wxString& system, int& error)
 {
     system.clear();
+    // What the making met, when the making tells it; else the folder is
+    // taken as refusing new files.
+    error = EACCES;
     std::string missing = folder;
     std::string up = DirName(missing);
     while (up != missing && !Exists(up)) {
@@ -220,8 +223,10 @@ wxString FolderNotMadeAgain(const std::string& folder, wxString& system)
     wxString why;
     if (Exists(up) && !IsFolder(up)) {
         why = ShowPath(up) + " is a file, not a folder";
+        error = ENOTDIR;
     } else if (::mkdir(missing.c_str(), 0777) != 0) {
         const int err = errno;
+        error = err;
         why = WriteFailureWords(err);
         system = "making " + ShowPath(missing) + " failed: " + wxString::FromUTF8(std::strerror(err));
     }
@@ -1011,12 +1016,13 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
     MakeFolderAgain(DirName(tmpPath));
     if (!IsFolder(DirName(tmpPath))) {
         wxString system;
-        const wxString why = FolderNotMadeAgain(DirName(tmpPath), system);
+        int err = EACCES;
+        const wxString why = FolderNotMadeAgain(DirName(tmpPath), system, err);
         Status("Files for " + ShowPath(DirName(tmpPath)) + " cannot be kept: " + why + ".\n");
         if (!system.empty())
             Status(system + ".\n");
-        m_blockedFolders[DirName(tmpPath)] = Blocked {why, EACCES};
-        CutShort(client, phase, why, EACCES);
+        m_blockedFolders[DirName(tmpPath)] = Blocked {why, err};
+        CutShort(client, phase, why, err);
         return false;
     }
     client.InitRead(tmpPath, fileName, static_cast<int>(size));
@@ -1250,7 +1256,8 @@ void CXferSocketThread::KeepVanishedFiles()
                   + (words.empty() ? wxString() : " (" + words + ")");
             system = wxString::FromUTF8(reason.c_str());
         } else {
-            why = FolderNotMadeAgain(DirName(tmp), system);
+            int err = 0;
+            why = FolderNotMadeAgain(DirName(tmp), system, err);
         }
         const wxString text = "Could not keep received file " + ShowPath(tmp) + ": " + why;
         Status(text + (system.empty() ? wxString() : " (" + system + ")") + ".\n");
