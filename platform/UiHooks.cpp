@@ -77,6 +77,7 @@ int ShowClosable(wxDialog& dialog)
 {
     if (g_dismiss)
         return wxID_CANCEL;
+    PutSplashAway();
     g_open.push_back(&dialog);
     const int shown = dialog.ShowModal();
     g_open.erase(std::find(g_open.begin(), g_open.end(), &dialog));
