@@ -70,6 +70,8 @@ wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::Datab
     case tw::DatabaseVerdict::Unsupported:
         return ends + " This version of the program cannot use it; nothing was moved or changed. " +
                tw::AdviceFor(verdict, tooLong);
+    case tw::DatabaseVerdict::Damaged:
+        return ends + " It could not be used (" + why + "); nothing was moved.";
     default:
         return ends;
     }

@@ -1733,7 +1733,9 @@ TEST_F(DatabaseInstallTest, UnopenableInstalledDatabaseGetsItsPreviousVersionBac
         ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
         if (!c.usable) {
             EXPECT_FALSE(started);
-            EXPECT_EQ(boxes[0], "Notice: Cannot open " + wxString(c.name) + " (" + installed + "), program will terminate.");
+            EXPECT_EQ(boxes[0], "Notice: Cannot open " + wxString(c.name) + " (" + installed +
+                                    "), program will terminate. It could not be used (it is not a database file); "
+                                    "nothing was moved.");
             EXPECT_TRUE(tw::test::ReadFile(installed) == std::string(4096, 'q'));
             EXPECT_TRUE(tw::test::ReadFile(installed + ".old") == previous) << "a damaged file is not put back";
             EXPECT_FALSE(wxFileExists(installed + ".bad"));
