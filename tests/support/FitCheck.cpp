@@ -217,20 +217,31 @@ void ForEachShownField(wxWindow* parent, const Visit& visit)
 
 } // namespace
 
+namespace {
+
+// A line naming the text field `entry` (shown as `kind` `id` 'value') when
+// its text is wider than its text area; empty when the text fits.
+std::string WiderThanItsArea(GtkEntry* entry, const char* kind, int id, const wxString& value)
+{
+    GdkRectangle area{};
+    gtk_entry_get_text_area(entry, &area);
+    PangoRectangle logical{};
+    pango_layout_get_pixel_extents(gtk_entry_get_layout(entry), nullptr, &logical);
+    if (logical.width <= area.width)
+        return std::string();
+    std::ostringstream line;
+    line << "\n  " << kind << " " << id << " '" << value.utf8_string() << "': text " << logical.width
+         << " px wide in a text area of " << area.width << " px";
+    return line.str();
+}
+
+} // namespace
+
 std::string HiddenFieldText(wxWindow* root)
 {
     std::string text;
     ForEachShownField(root, [&](wxTextCtrl* field, GtkEntry* entry) {
-        GdkRectangle area{};
-        gtk_entry_get_text_area(entry, &area);
-        PangoRectangle logical{};
-        pango_layout_get_pixel_extents(gtk_entry_get_layout(entry), nullptr, &logical);
-        if (logical.width > area.width) {
-            std::ostringstream line;
-            line << "\n  text field " << field->GetId() << " '" << field->GetValue().utf8_string() << "': text "
-                 << logical.width << " px wide in a text area of " << area.width << " px";
-            text += line.str();
-        }
+        text += WiderThanItsArea(entry, "text field", field->GetId(), field->GetValue());
     });
     return text;
 }
@@ -261,16 +272,7 @@ std::string HiddenComboText(wxWindow* root)
 {
     std::string text;
     ForEachShownComboField(root, [&](wxComboBox* combo, GtkEntry* entry) {
-        GdkRectangle area{};
-        gtk_entry_get_text_area(entry, &area);
-        PangoRectangle logical{};
-        pango_layout_get_pixel_extents(gtk_entry_get_layout(entry), nullptr, &logical);
-        if (logical.width > area.width) {
-            std::ostringstream line;
-            line << "\n  drop-down box " << combo->GetId() << " '" << combo->GetValue().utf8_string() << "': text "
-                 << logical.width << " px wide in a text area of " << area.width << " px";
-            text += line.str();
-        }
+        text += WiderThanItsArea(entry, "drop-down box", combo->GetId(), combo->GetValue());
     });
     return text;
 }
