@@ -27,6 +27,7 @@
 #include "model/BatchDB.h"
 #include "platform/Launcher.h"
 #include "startup/StartupFixtures.h"
+#include "support/DesktopFrame.h"
 #include "support/FitCheck.h"
 #include "support/SeenBoxes.h"
 #include "windows/library/BatchDialog.h"
@@ -41,20 +42,6 @@ using tw::test::Pump;
 using tw::test::WaitFor;
 
 namespace {
-
-// Skips when no window manager runs the display; under CI, where one must,
-// fails instead.
-#define REQUIRE_WINDOW_MANAGER()                                                                          \
-    do {                                                                                                  \
-        if (!std::getenv("TIDEWRIGHT_WINDOW_MANAGER")) {                                                  \
-            const char* why = std::getenv("TIDEWRIGHT_NO_WINDOW_MANAGER");                                \
-            const std::string reason = why ? why : "the program does not run under run-with-window-manager"; \
-            const char* ci = std::getenv("CI");                                                           \
-            if (ci && std::string(ci) == "true")                                                          \
-                FAIL() << "no window manager under CI: " << reason;                                       \
-            GTEST_SKIP() << "no window manager: " << reason;                                              \
-        }                                                                                                 \
-    } while (0)
 
 wxString PictureDir()
 {

@@ -93,13 +93,7 @@ protected:
     {
         ResetApp();
         m_wizard = tw::SetContentWizardRunner([](wxWindow*, int) { return false; });
-        if (tw::test::WindowManagerName().empty()) {
-            const char* why = std::getenv("TIDEWRIGHT_NO_WINDOW_MANAGER");
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << "no window manager runs on the test display: " << (why ? why : "not started");
-            GTEST_SKIP() << "no window manager runs on the test display: " << (why ? why : "not started");
-        }
+        REQUIRE_WINDOW_MANAGER();
         if (!InOwnProgram()) {
             RunInOwnProgram();
             m_ranApart = true;

@@ -5,6 +5,7 @@
 
 #include "platform/Locations.h"
 #include "startup/StartupFixtures.h"
+#include "support/DesktopFrame.h"
 #include "support/SeenBoxes.h"
 
 using namespace startup_test;
@@ -24,11 +25,7 @@ bool SplashShown()
 
 TEST(SplashBoxTest, ABoxAtStartIsNotHiddenUnderTheSplash)
 {
-    if (!getenv("TIDEWRIGHT_WINDOW_MANAGER")) {
-        if (getenv("CI") && std::string(getenv("CI")) == "true")
-            FAIL() << "no window manager runs on the display";
-        GTEST_SKIP() << "no window manager runs on the display";
-    }
+    REQUIRE_WINDOW_MANAGER();
     TidewrightApp& app = wxGetApp();
     ResetApp();
     tw::test::TempHome home;

@@ -23,6 +23,7 @@
 #include "core/DownloadPreferences.h"
 #include "core/Registry.h"
 #include "platform/Launcher.h"
+#include "support/DesktopFrame.h"
 #include "support/SeenBoxes.h"
 #include "support/TestSupport.h"
 #include "windows/common/PictureButton.h"
@@ -95,15 +96,7 @@ class WizardCancelTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        if (!std::getenv("TIDEWRIGHT_WINDOW_MANAGER")) {
-            const char* why = std::getenv("TIDEWRIGHT_NO_WINDOW_MANAGER");
-            const std::string reason = std::string("not run under a window manager (run-with-window-manager)") +
-                                       (why ? std::string(": ") + why : std::string());
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
-                FAIL() << reason;
-            GTEST_SKIP() << reason;
-        }
+        REQUIRE_WINDOW_MANAGER();
         if (tw::FindExecutable("xdotool").empty())
             GTEST_SKIP() << "xdotool is not installed";
         wxSetAssertHandler(OnAssert);

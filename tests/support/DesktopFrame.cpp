@@ -108,6 +108,21 @@ std::string WindowManagerName()
     return name ? name : "";
 }
 
+std::string NoWindowManager()
+{
+    if (!WindowManagerName().empty())
+        return std::string();
+    const char* why = std::getenv("TIDEWRIGHT_NO_WINDOW_MANAGER");
+    return std::string("no window manager runs on the test display: ") +
+           (why ? why : "the program does not run under run-with-window-manager");
+}
+
+bool UnderCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
 DesktopFrame FrameOnDesktop(const wxWindow* window)
 {
     DesktopFrame frame;

@@ -31,6 +31,24 @@ struct DesktopFrame {
 // run-with-window-manager), empty without one.
 std::string WindowManagerName();
 
+// Why a test that needs the window manager cannot run: empty when one runs
+// on the display.
+std::string NoWindowManager();
+// Whether the tests run under CI, where a test that cannot run fails.
+bool UnderCi();
+
+// Ends a test that needs a window manager when none runs: skipped, or
+// failed under CI.
+#define REQUIRE_WINDOW_MANAGER()                                         \
+    do {                                                                 \
+        const std::string noManager_ = tw::test::NoWindowManager();      \
+        if (!noManager_.empty()) {                                       \
+            if (tw::test::UnderCi())                                     \
+                FAIL() << noManager_;                                    \
+            GTEST_SKIP() << noManager_;                                  \
+        }                                                                \
+    } while (0)
+
 // The shown top-level window `window` as the desktop has it now.
 DesktopFrame FrameOnDesktop(const wxWindow* window);
 
