@@ -144,6 +144,19 @@ void ShowError(const wxSQLite3Exception& e, wxWindow* near, const wxString& befo
     ShowError(e, Database::BatchStore, near, before, after);
 }
 
+void TellSettingsNotPutInPlace(const PairedStore& stored, const wxString& done, const wxString& waiting,
+                               const wxString& kept, wxWindow* near)
+{
+    const wxString path = CRegistry::UserFileName();
+    {
+        const LogWithoutBox boxFollows;
+        wxLogError("%s", SettingsWriteFailureLogLine({path, stored.error}));
+    }
+    MessageBox(done + wxS(" could not be saved to ") + path + wxS(": ") + SettingsWriteReason(stored.error) +
+                   (stored.completedLater ? waiting : kept),
+               wxS("Error"), wxOK | wxICON_ERROR, BoxParent(near));
+}
+
 void ShowErrorLater(const wxString& message)
 {
     Report({message, message}, nullptr, ErrorTiming::AfterEvent);

@@ -19,6 +19,7 @@
 #include <wx/string.h>
 
 #include "core/DatabaseFailure.h"
+#include "core/Registry.h"
 
 class wxLog;
 class wxWindow;
@@ -41,6 +42,15 @@ void ShowError(const wxSQLite3Exception& e, Database db, wxWindow* near, const w
 // The same for a failure of the batch store.
 void ShowError(const wxSQLite3Exception& e, wxWindow* near, const wxString& before = wxString(),
                const wxString& after = wxString());
+
+// Tells in one "Error" box a store of the settings with a database whose
+// database part was stored and whose settings could not take their place:
+// `done` says what was stored and names the settings ("..., but the
+// preferences"); `waiting` ends the sentence when the settings wait beside
+// the file to take their place later, `kept` when they keep what they had.
+// The system's text goes to the log.
+void TellSettingsNotPutInPlace(const PairedStore& stored, const wxString& done, const wxString& waiting,
+                               const wxString& kept, wxWindow* near);
 
 // The same once the current event is over: for failures met inside a
 // toolkit callback that must not open a modal box (a drop, a drag loop).

@@ -1047,23 +1047,14 @@ void BatchWindow::OnMenuSetDefaultsClick(wxCommandEvent&)
             // Told by the settings command: nothing was changed.
             break;
         case tw::PairedStore::NotPutInPlace: {
-            const wxString path = CRegistry::UserFileName();
-            {
-                const tw::LogWithoutBox boxFollows;
-                wxLogError("%s", tw::SettingsWriteFailureLogLine({path, stored.error}));
-            }
             // Still beside the file, the preferences take their place as
             // soon as it can be written: they are the ones in use already.
             if (stored.completedLater)
                 app.dlPrefs = defaults;
-            tw::MessageBox(wxS("Every zone and buoy selection was cleared, but the content wizard's preferences could "
-                               "not be saved to ") +
-                               path + wxS(": ") + tw::SettingsWriteReason(stored.error) +
-                               (stored.completedLater
-                                    ? wxS(". They are saved with their defaults as soon as that file can be written "
-                                          "again.")
-                                    : wxS(". They keep the values they had.")),
-                           wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
+            tw::TellSettingsNotPutInPlace(
+                stored, wxS("Every zone and buoy selection was cleared, but the content wizard's preferences"),
+                wxS(". They are saved with their defaults as soon as that file can be written again."),
+                wxS(". They keep the values they had."), this);
             break;
         }
         }

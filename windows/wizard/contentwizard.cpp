@@ -405,18 +405,10 @@ bool ContentWizard::StoreAnswers()
         return false;
     }
     if (stored.result == tw::PairedStore::NotPutInPlace) {
-        const wxString path = CRegistry::UserFileName();
-        {
-            const tw::LogWithoutBox boxFollows;
-            wxLogError("%s", tw::SettingsWriteFailureLogLine({path, stored.error}));
-        }
-        tw::MessageBox(wxS("The buoy selections were stored, but the other answers of the wizard could not be saved "
-                           "to ") +
-                           path + wxS(": ") + tw::SettingsWriteReason(stored.error) +
-                           (stored.completedLater
-                                ? wxS(". They are saved as soon as that file can be written again.")
-                                : wxS(". The settings keep the values they had.")),
-                       wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
+        tw::TellSettingsNotPutInPlace(stored,
+                                      wxS("The buoy selections were stored, but the other answers of the wizard"),
+                                      wxS(". They are saved as soon as that file can be written again."),
+                                      wxS(". The settings keep the values they had."), this);
         // Waiting beside the file, the answers are as good as stored: the
         // wizard is done. Else it stays open for another try.
         return stored.completedLater;
