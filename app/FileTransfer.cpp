@@ -545,6 +545,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     std::vector<bool> missingPartKept;  // per missing entry: its first bytes arrived and wait in the temporary folder
     std::vector<wxString> missingNotKept;   // per missing entry: why it arrived and could not be kept, or empty
     std::vector<wxString> missingNotAsked;  // per missing entry: why it was not requested at all, or empty
+    std::vector<int> missingNotAskedError;  // and the error number its folder met
     // The active files given a path now; looked up once for each active
     // file below, after the processing has put them in another order.
     ActiveFileSet placed(outcome.arrived.size());
@@ -576,6 +577,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             missingPartKept.push_back(entry.partKept);
             missingNotKept.push_back(entry.notKept);
             missingNotAsked.push_back(entry.notAsked);
+            missingNotAskedError.push_back(entry.notAskedError);
         }
         if (!entry.error.empty())
             outcome.ran = true;
@@ -670,19 +672,16 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                      << g.first << wxS(":\r\n");
                 names(g.second);
             }
-            if (!notAsked.empty()) {
-                // What the user can do: make room on a full disk, or make a
-                // folder writable.
-                bool full = false, unwritable = false;
-                for (const auto& g : notAsked)
-                    (g.first.Contains(wxS(" is full")) || g.first.Contains(wxS(" is used up")) ? full : unwritable) =
-                        true;
-                if (full)
-                    text << wxS("Make room on that disk, then start the transfer again.\r\n");
-                if (unwritable)
-                    text << wxS("Make the folder writable, or choose another download folder, then start the "
-                                "transfer again.\r\n");
+            // What the user can do, by what the folders met (make room on
+            // a full disk, make a folder writable), each said once.
+            std::vector<wxString> advice;
+            for (const auto& g : notAsked) {
+                const wxString says = CXferSocketThread::FolderAdvice(missingNotAskedError[g.second.front()]);
+                if (std::find(advice.begin(), advice.end(), says) == advice.end())
+                    advice.push_back(says);
             }
+            for (const wxString& says : advice)
+                text << says << wxS("\r\n");
             if (!lost.empty()) {
                 text << (lost.size() == 1 ? wxS("This file did not arrive:\r\n")
                                           : wxS("These files did not arrive:\r\n"));

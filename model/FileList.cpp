@@ -206,11 +206,12 @@ void CFileList::SetFilePartKept(size_t index)
         files.Item(index).partKept = true;
 }
 
-void CFileList::SetFileNotAsked(size_t index, const wxString& why)
+void CFileList::SetFileNotAsked(size_t index, const wxString& why, int error)
 {
     wxMutexLocker lock(m_lock);
     if (index < files.GetCount()) {
         files.Item(index).notAsked = wxString(why.wc_str());
+        files.Item(index).notAskedError = error;
         // Nothing of it comes: a size from an earlier transfer of the list
         // must not count in this one's total.
         files.Item(index).size = 0;
@@ -226,6 +227,7 @@ void CFileList::ClearPlaced()
         files.Item(i).partKept = false;
         files.Item(i).notKept.clear();
         files.Item(i).notAsked.clear();
+        files.Item(i).notAskedError = 0;
     }
     m_notRequested = NotRequested::None;
     m_cutShort.clear();

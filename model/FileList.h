@@ -27,6 +27,7 @@ struct FileInfo {
     wxString notKept;       // arrived whole and could be neither placed nor kept: why (a clause); empty otherwise
     bool partKept = false;  // arrived in part (whatever ended the transfer); the part waits in the temporary folder for the next transfer
     wxString notAsked;      // not requested of the gateway, nothing paid for it, because its folder could not be made or written: why (a clause); empty when it was requested
+    int notAskedError = 0;  // and the error number the folder met
     bool interactive = false;
     float width = 0.0f;     // side of the area in degrees
     float lat = 0.0f;       // centre latitude, north positive
@@ -108,7 +109,7 @@ public:
     // download folder (or the temporary folder in it) could not be made or
     // written; `why` is a clause that names the folder and says why ("the
     // download folder ... could not be made (its disk is read-only)").
-    void SetFileNotAsked(size_t index, const wxString& why);
+    void SetFileNotAsked(size_t index, const wxString& why, int error);
     // Forgets which entries were placed, kept, kept in part, not kept or not
     // asked for, why nothing was requested and why the transfer was cut
     // short (a new transfer of the list begins).

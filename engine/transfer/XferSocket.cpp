@@ -416,6 +416,11 @@ int CXferSocketThread::MakeFolderTree(const std::string& folder, std::string& fa
     return MakeTree(folder, failedAt);
 }
 
+wxString CXferSocketThread::FolderAdvice(int err)
+{
+    return WriteBlockedAdvice(err);
+}
+
 wxString CXferSocketThread::FolderFailureWords(int err, const std::string& failedAt)
 {
     return NotMadeWords(err, failedAt);
@@ -721,6 +726,7 @@ bool CXferSocketThread::LeaveOutUnwritableFolders()
     struct Verdict {
         wxString why;      // empty: its files can be kept
         wxString system;   // the system's own text, for the log
+        int err = 0;       // the error number met
     };
     std::map<std::pair<std::string, std::string>, Verdict> verdicts;
     bool anyAsked = false;
@@ -733,6 +739,7 @@ bool CXferSocketThread::LeaveOutUnwritableFolders()
         if (known == verdicts.end()) {
             Verdict v;
             auto system = [&](const wxString& what, int err) {
+                v.err = err;
                 v.system = what + ": " + wxString::FromUTF8(std::strerror(err));
             };
             std::string failedAt;
@@ -771,7 +778,7 @@ bool CXferSocketThread::LeaveOutUnwritableFolders()
             anyAsked = true;
             continue;
         }
-        m_list->SetFileNotAsked(i, known->second.why);
+        m_list->SetFileNotAsked(i, known->second.why, known->second.err);
         m_list->SetFileError(i, "Not requested: " + known->second.why);
     }
     return anyAsked;

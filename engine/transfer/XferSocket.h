@@ -161,6 +161,9 @@ public:
     // have no permission to write there", "... is a file, not a folder");
     // empty when the error number tells nothing more.
     static wxString FolderFailureWords(int err, const std::string& failedAt = std::string());
+    // What the user can do about a folder whose files could not be written
+    // for error number `err`, as a sentence.
+    static wxString FolderAdvice(int err);
 
     // Progress reports closer together than this are folded into the next
     // one (a report that ends a pass on a tick, each file's final report and
