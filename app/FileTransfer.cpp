@@ -48,13 +48,15 @@ constexpr size_t kNamesShown = 20;
 // main thread.
 constexpr size_t kFreeAside = 1000;
 
-// A file left out before the transfer, as the user knows it: its name,
-// without the part of an interactive request's name before "=>".
+// A file as the user knows it by its server-side name: the name, without
+// the part of an interactive request's name up to "=>" (which may hold "="
+// itself).
 wxString SkippedName(const wxString& serverPath)
 {
     wxString name = serverPath.AfterLast('/');
-    if (name.Contains(wxS("=>")))
-        name = name.AfterFirst('=').Mid(1);
+    const int arrow = name.Find(wxS("=>"));
+    if (arrow != wxNOT_FOUND)
+        name = name.Mid(static_cast<size_t>(arrow) + 2);
     return name.empty() ? serverPath : name;
 }
 
@@ -497,9 +499,7 @@ wxString NotRequestedSentence(NotRequested why)
 // after, or the file name alone when the catalogue has no such item.
 wxString ShownName(TidewrightApp& app, const wxString& fileId, const wxString& serverPath)
 {
-    wxString name = serverPath.AfterLast('/');
-    if (name.Contains(wxS("=>")))
-        name = name.AfterFirst('=').Mid(1);
+    wxString name = SkippedName(serverPath);
     CFileInfo item;
     if (!fileId.empty() && app.FindFileInfo(item, fileId)) {
         const wxString title = item.info.Title;
