@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include <wx/filename.h>
 #include <wx/wxsqlite3.h>
 
 #include "SettingsFixture.h"
@@ -262,36 +263,74 @@ TEST_F(PairedStoreTest, ARefusedDatabaseStoresNeither)
     EXPECT_EQ(tw::test::ReadFile(settings), before);
 }
 
+// Whether anything (a file, a pipe, a folder) is at `path`.
+bool Exists(const wxString& path)
+{
+    struct stat st {};
+    return ::lstat(path.fn_str(), &st) == 0;
+}
+
 // What a start does with a file beside the settings file, by what it holds
-// and what the database says.
+// and what the database says. Only a file read whole that names no change,
+// or a change the database proves was not stored, is dropped; what cannot
+// be read now waits for the next start, and what is not a plain file is
+// not this program's to remove.
 TEST_F(PairedStoreTest, WhatAStartDoesWithAFileBesideTheSettings)
 {
     const std::string changed = "[HomeLocation]\nContentBox=15\n[Gateway]\nusername=skipper\n";
+    enum Make { Text, Pipe, Folder, Oversized };
+    enum Database { Present, Missing, Unreachable };   // Unreachable: its folder a loop of links
     const struct {
         const char* name;
         std::string beside;
-        int version;        // the database's user_version; -1: no database file
+        int version;        // the database's user_version
         bool holdDatabase;  // another program holds it
         bool putInPlace;
         bool kept;          // left for the next start
+        Make make = Text;
+        Database database = Present;
     } cases[] = {
         {"a plain write cut short", changed, 7, false, false, false},
         {"a change's line cut short", changed + "#tidewright-change 7", 7, false, false, false},
         {"a change the database does not hold", changed + "#tidewright-change 7\n", 5, false, false, false},
-        {"a change without its database", changed + "#tidewright-change 7\n", -1, false, false, false},
+        {"a change without its database", changed + "#tidewright-change 7\n", 7, false, false, false, Text, Missing},
         {"a change the database holds", changed + "#tidewright-change 7\n", 7, false, true, false},
         {"a change whose database is held", changed + "#tidewright-change 7\n", 7, true, false, true},
+        {"a change whose database cannot be looked up", changed + "#tidewright-change 7\n", 7, false, false, true,
+         Text, Unreachable},
+        {"a file too large to read", changed + "#tidewright-change 7\n", 7, false, false, true, Oversized},
+        {"a pipe", std::string(), 7, false, false, true, Pipe},
+        {"a folder", std::string(), 7, false, false, true, Folder},
     };
+    const wxString dbFolder = wxFileName(zones).GetPath();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RawWrite("HomeLocation/ContentBox", "40");
         const std::string before = tw::test::ReadFile(settings);
-        ASSERT_TRUE(tw::test::WriteFile(settings + ".new", c.beside));
-        const wxString moved = zones + ".away";
-        if (c.version < 0) {
-            ASSERT_TRUE(wxRenameFile(zones, moved));
-        } else {
-            tw::test::Exec(zones, wxString::Format("PRAGMA user_version = %d", c.version));
+        const wxString beside = settings + ".new";
+        switch (c.make) {
+        case Text:
+            ASSERT_TRUE(tw::test::WriteFile(beside, c.beside));
+            break;
+        case Oversized:
+            ASSERT_TRUE(tw::test::WriteFile(beside, c.beside));
+            ASSERT_EQ(::truncate(beside.fn_str(), 17 << 20), 0);
+            break;
+        case Pipe:
+            ASSERT_EQ(::mkfifo(beside.fn_str(), 0600), 0);
+            break;
+        case Folder:
+            ASSERT_EQ(::mkdir(beside.fn_str(), 0700), 0);
+            break;
+        }
+        const std::string besideBefore = c.make == Text ? tw::test::ReadFile(beside) : "";
+        tw::test::Exec(zones, wxString::Format("PRAGMA user_version = %d", c.version));
+        const wxString moved = dbFolder + ".away";
+        if (c.database == Missing) {
+            ASSERT_TRUE(wxRenameFile(zones, zones + ".away"));
+        } else if (c.database == Unreachable) {
+            ASSERT_TRUE(wxRenameFile(dbFolder, moved));
+            ASSERT_EQ(::symlink(dbFolder.fn_str(), dbFolder.fn_str()), 0);
         }
         wxSQLite3Database holder;
         if (c.holdDatabase) {
@@ -303,14 +342,27 @@ TEST_F(PairedStoreTest, WhatAStartDoesWithAFileBesideTheSettings)
             holder.ExecuteUpdate("ROLLBACK");
             holder.Close();
         }
-        if (c.version < 0) {
-            ASSERT_TRUE(wxRenameFile(moved, zones));
+        if (c.database == Missing) {
+            ASSERT_TRUE(wxRenameFile(zones + ".away", zones));
+        } else if (c.database == Unreachable) {
+            ASSERT_EQ(::unlink(dbFolder.fn_str()), 0);
+            ASSERT_TRUE(wxRenameFile(moved, dbFolder));
         }
         EXPECT_EQ(tw::test::ReadFile(settings), c.putInPlace ? c.beside : before);
         EXPECT_EQ(RawRead("HomeLocation/ContentBox"), c.putInPlace ? "15" : "40");
         EXPECT_EQ(RawRead("Gateway/username"), "skipper");
-        EXPECT_EQ(wxFileExists(settings + ".new"), c.kept);
-        wxRemoveFile(settings + ".new");
+        EXPECT_EQ(Exists(beside), c.kept);
+        if (c.kept && c.make == Text) {
+            EXPECT_EQ(tw::test::ReadFile(beside), besideBefore);
+        }
+        if (c.kept && c.make == Oversized) {
+            EXPECT_EQ(wxFileName::GetSize(beside), wxULongLong(17 << 20));
+        }
+        if (c.make == Folder) {
+            ::rmdir(beside.fn_str());
+        } else {
+            ::unlink(beside.fn_str());
+        }
     }
 }
 
