@@ -68,8 +68,14 @@ int MakeFolders(const std::string& dir)
     return 0;
 }
 
-// The file a whole settings file is written to before it takes its name.
+// The file the whole text of a change stored with its database
+// (CUserConfig::StoreWith) is written to before it takes its name; a start
+// reads it (CInit::CompleteSettingsChange). Nothing else writes it.
 std::string BesideName(const std::string& path) { return path + ".new"; }
+
+// The file a plain write of the whole settings file is written to before
+// it takes its name: never the one a stored change waits in.
+std::string WritingName(const std::string& path) { return path + ".tmp"; }
 
 // Puts the folder's entries (a new name) on disk; a folder that cannot be
 // synced keeps what it was given.
@@ -84,9 +90,10 @@ void SyncFolderOf(const std::string& path)
     ::close(fd);
 }
 
-// Writes `size` bytes into the file beside `path` (made afresh, mode 0600)
-// and puts them on disk. 0 or the error number (nothing left beside then).
-int WriteBeside(const std::string& path, const char* data, size_t size)
+// Writes `size` bytes into `beside`, a file beside `path` (made afresh,
+// mode 0600), and puts them on disk. 0 or the error number (nothing left
+// beside then).
+int WriteBeside(const std::string& path, const std::string& beside, const char* data, size_t size)
 {
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
@@ -94,7 +101,6 @@ int WriteBeside(const std::string& path, const char* data, size_t size)
             return error;
     // One name per file: a file left by a process that was killed while
     // writing is written over by the next write.
-    const std::string beside = BesideName(path);
     const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno;
@@ -127,10 +133,10 @@ int WriteBeside(const std::string& path, const char* data, size_t size)
 // the new one whole. 0 or the error number (nothing left beside it then).
 int WriteWhole(const std::string& path, const char* data, size_t size)
 {
-    int error = WriteBeside(path, data, size);
+    const std::string beside = WritingName(path);
+    int error = WriteBeside(path, beside, data, size);
     if (error != 0)
         return error;
-    const std::string beside = BesideName(path);
     if (::rename(beside.c_str(), path.c_str()) != 0) {
         error = errno;
         ::unlink(beside.c_str());
@@ -305,7 +311,7 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
     if (error == 0) {
         bytes += kChangeMark + std::to_string(number) + "\n";
-        error = WriteBeside(path, bytes.data(), bytes.size());
+        error = WriteBeside(path, BesideName(path), bytes.data(), bytes.size());
     }
     if (error == 0)
         SyncFolderOf(path);

@@ -351,6 +351,10 @@ TEST_F(PairedStoreTest, WhatAStartDoesWithAFileBesideTheSettings)
         EXPECT_EQ(tw::test::ReadFile(settings), c.putInPlace ? c.beside : before);
         EXPECT_EQ(RawRead("HomeLocation/ContentBox"), c.putInPlace ? "15" : "40");
         EXPECT_EQ(RawRead("Gateway/username"), "skipper");
+        // What waits for the next start outlives the plain writes of this run.
+        CRegistry().WriteDUNInfo();
+        EXPECT_EQ(RawRead("Connection/connection"), CRegistry::kNetworkConnection);
+        EXPECT_FALSE(Exists(settings + ".tmp"));
         EXPECT_EQ(Exists(beside), c.kept);
         if (c.kept && c.make == Text) {
             EXPECT_EQ(tw::test::ReadFile(beside), besideBefore);
