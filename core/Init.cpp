@@ -920,12 +920,15 @@ void CInit::CompleteSettingsChange()
         LogDetail(settings + wxS(": a change of the settings stopped half way was completed"));
         return;
     }
+    // The database holds the change: its settings wait beside the file
+    // until they can take its name, and no other write replaces it before.
     const int error = errno;
     LogDetail(beside + wxS(" -> ") + settings + wxS(": ") + SystemText(error));
-    unlink(beside.fn_str());
-    Tell(wxS("The last change of the zone and buoy selections was stored, but the settings it changed with them "
-             "could not be saved to ") +
-         settings + wxS(": ") + tw::SettingsWriteReason(error) + wxS(". They are as they were before that change."));
+    tw::SettingsChangeWaits(settings, error);
+    Tell(wxS("The last change of the zone and buoy selections was stored, but the settings that go with it could "
+             "not be saved to ") +
+         settings + wxS(": ") + tw::SettingsWriteReason(error) +
+         wxS(". They will take their place as soon as that file can be written."));
 }
 
 void CInit::SetInstallStepHook(InstallStepHook hook)

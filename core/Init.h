@@ -128,7 +128,8 @@ public:
     // another reason than its absence; anything but a plain file at that
     // name is left alone (logged). A completed change whose
     // settings cannot take their place (the folder refuses the rename) is
-    // told in one box, which says what was kept.
+    // told in one box; its settings wait beside the file and take their
+    // place as soon as they can, in this run or at a later start.
     static void CompleteSettingsChange();
     // Where the start-up's file steps (the seeds, the installation of
     // updates, the put-backs) send what they log of a failure that the user

@@ -206,13 +206,24 @@ std::string& PendingChange()
     return path;
 }
 
+// The error number of the last refused rename of the pending change.
+int& PendingError()
+{
+    static int error = 0;
+    return error;
+}
+
 // Puts a pending change in place when it now can; the path as given.
 wxString WithPendingChangeDone(const wxString& path)
 {
     std::string& pending = PendingChange();
-    if (!pending.empty() && ::rename(BesideName(pending).c_str(), pending.c_str()) == 0) {
+    if (pending.empty())
+        return path;
+    if (::rename(BesideName(pending).c_str(), pending.c_str()) == 0) {
         SyncFolderOf(pending);
         pending.clear();
+    } else {
+        PendingError() = errno;
     }
     return path;
 }
@@ -230,6 +241,13 @@ void Step(const char* step)
 }
 
 } // namespace
+
+void tw::SettingsChangeWaits(const wxString& path, int error)
+{
+    std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
+    PendingChange() = path.fn_str().data() ? std::string(path.fn_str().data()) : std::string();
+    PendingError() = error;
+}
 
 namespace tw {
 
@@ -308,6 +326,10 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     std::string bytes;
     int error = Text(bytes);
     const std::string path = error == 0 ? std::string(m_path.fn_str().data()) : std::string();
+    // A change still waiting beside the file is not written over: this one
+    // is refused as that one's rename was.
+    if (error == 0 && PendingChange() == path)
+        error = PendingError() != 0 ? PendingError() : EAGAIN;
     const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
     if (error == 0) {
         bytes += kChangeMark + std::to_string(number) + "\n";
@@ -335,8 +357,10 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     if (::rename(BesideName(path).c_str(), path.c_str()) != 0) {
         error = errno;
         const bool left = ::unlink(BesideName(path).c_str()) != 0 && errno != ENOENT;
-        if (left)
+        if (left) {
             PendingChange() = path;
+            PendingError() = error;
+        }
         return {tw::PairedStore::NotPutInPlace, error, left};
     }
     SyncFolderOf(path);

@@ -2,7 +2,10 @@
 // (CUserConfig::StoreWith): all of it or none of it when either store
 // refuses, and when the program is killed at any step, once the next start
 // (CInit::CompleteSettingsChange) has run.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -426,4 +429,127 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     reg.WriteGatewayInfo();
     EXPECT_EQ(RawRead("HomeLocation/ContentBox"), "15") << "a later write keeps the change";
     EXPECT_EQ(RawRead("Gateway/username"), "mate");
+}
+
+namespace {
+
+// Sets or clears the immutable flag of a file or folder (root, and a file
+// system that has it): the system then refuses with EPERM to rename over
+// the file, or to make, rename or remove a name in the folder.
+bool SetImmutable(const wxString& path, bool on)
+{
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+// A stored change whose settings could not take their name waits beside
+// the file, whether the command's own rename or a start's was refused: the
+// start tells so in one box, no other command writes over it (a paired
+// store is refused before it writes anything, a plain write fails), and it
+// takes its place as soon as the file can be written.
+TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilItTakesItsPlace)
+{
+    enum Refused { AtTheCommand, AtTheStart };
+    const struct {
+        const char* name;
+        Refused where;
+    } cases[] = {
+        {"the command's rename refused", AtTheCommand},
+        {"the start's rename refused", AtTheStart},
+    };
+    const wxString folder = m_home.ConfigHome();
+    if (!SetImmutable(folder, true) || !SetImmutable(folder, false)) {
+        GTEST_SKIP() << "no immutable flag here";
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::Exec(zones, "UPDATE Buoys SET selected=1; UPDATE MZones SET selected=1");
+        RawWrite("HomeLocation/ContentBox", "40");
+        const std::string before = tw::test::ReadFile(settings);
+        // What the refusal holds fast: the folder, or the file itself.
+        const wxString held = c.where == AtTheCommand ? folder : settings;
+        struct Release {
+            wxString path;
+            ~Release() { SetImmutable(path, false); }
+        } release {held};
+        tw::test::ResetUi();
+        if (c.where == AtTheCommand) {
+            tw::SetSettingsChangeStepHook([&](const char* step) {
+                if (std::string(step) == "database committed") {
+                    ASSERT_TRUE(SetImmutable(held, true));
+                }
+            });
+            wxSQLite3Database db;
+            db.Open(zones);
+            const tw::PairedStore stored = Reset(db);
+            tw::SetSettingsChangeStepHook({});
+            EXPECT_EQ(stored.result, tw::PairedStore::NotPutInPlace);
+            EXPECT_EQ(stored.error, EPERM);
+            EXPECT_TRUE(stored.completedLater);
+        } else {
+            ASSERT_TRUE(tw::test::WriteFile(settings + ".new", "[HomeLocation]\nContentBox=15\n[Gateway]\n"
+                                                               "username=skipper\n#tidewright-change 7\n"));
+            tw::test::Exec(zones, "UPDATE Buoys SET selected=0; UPDATE MZones SET selected=0;"
+                                  "PRAGMA user_version = 7");
+            ASSERT_TRUE(SetImmutable(held, true));
+            CInit::CompleteSettingsChange();
+            ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
+            EXPECT_EQ(tw::test::Ui().boxes[0].message,
+                      "The last change of the zone and buoy selections was stored, but the settings that go with it "
+                      "could not be saved to " +
+                          settings +
+                          ": the file or its folder cannot be written. They will take their place as soon as that "
+                          "file can be written.");
+        }
+        const Found stored {"40", 0, 0, "skipper"};
+        EXPECT_EQ(Now(), stored);
+        const std::string waiting = tw::test::ReadFile(settings + ".new");
+        ASSERT_NE(tw::SettingsChangeNumber(waiting), 0);
+        const int version = tw::test::QueryInt(zones, "PRAGMA user_version");
+
+        // Another paired change is refused before it writes anything.
+        {
+            ToldFailures told;
+            tw::PairedStore again;
+            {
+                const tw::SettingsCommand command;
+                wxSQLite3Database db;
+                db.Open(zones);
+                CUserConfig file;
+                file.WriteText("HomeLocation/ContentBox", "22");
+                again = file.StoreWith(db, [&] { db.ExecuteUpdate("UPDATE Buoys SET selected=1 WHERE 1"); });
+            }
+            EXPECT_EQ(again.result, tw::PairedStore::SettingsRefused);
+            EXPECT_EQ(again.error, EPERM);
+            ASSERT_EQ(told.calls.size(), 1u);
+            EXPECT_TRUE(told.calls[0].box.StartsWith("The settings could not be saved to " + settings +
+                                                     ": the file or its folder cannot be written. The change was "
+                                                     "not kept"))
+                << told.calls[0].box;
+            // And a plain write fails.
+            CRegistry().WriteDUNInfo();
+            tw::TellSettingsFailures();
+            EXPECT_EQ(told.calls.size(), 2u);
+        }
+        EXPECT_EQ(Now(), stored);
+        EXPECT_EQ(tw::test::QueryInt(zones, "PRAGMA user_version"), version);
+        EXPECT_EQ(tw::test::ReadFile(settings), before);
+        EXPECT_EQ(tw::test::ReadFile(settings + ".new"), waiting);
+
+        // Writable again: the next use of the file puts the change in place.
+        ASSERT_TRUE(SetImmutable(held, false));
+        CRegistry();
+        EXPECT_EQ(Now(), kWhole);
+        EXPECT_FALSE(wxFileExists(settings + ".new"));
+        tw::test::ResetUi();
+    }
 }
