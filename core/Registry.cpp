@@ -781,6 +781,8 @@ wxString Reason(int error, bool& full)
         return wxS("too many files are open");
     case ENAMETOOLONG:
         return wxS("its name is too long");
+    case EAGAIN:   // CUserConfig::Flush: a waiting stored change took the file's name under it
+        return wxS("an earlier change of the settings, waiting until then, took its place first");
     default:
         return wxS("the system refused to write it");
     }

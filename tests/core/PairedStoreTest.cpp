@@ -545,8 +545,23 @@ TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilI
         EXPECT_EQ(tw::test::ReadFile(settings), before);
         EXPECT_EQ(tw::test::ReadFile(settings + ".new"), waiting);
 
-        // Writable again: the next use of the file puts the change in place.
-        ASSERT_TRUE(SetImmutable(held, false));
+        // Writable again while a write of the file is open: the change takes
+        // its place first, and that write is refused saying so.
+        {
+            ToldFailures told;
+            {
+                const tw::SettingsCommand command;
+                CUserConfig file;
+                file.WriteText("Gateway/username", "mate");
+                ASSERT_TRUE(SetImmutable(held, false));
+                EXPECT_FALSE(file.Flush());
+            }
+            ASSERT_EQ(told.calls.size(), 1u);
+            EXPECT_TRUE(told.calls[0].box.StartsWith("The settings could not be saved to " + settings +
+                                                     ": an earlier change of the settings, waiting until then, "
+                                                     "took its place first. The change was not kept"))
+                << told.calls[0].box;
+        }
         CRegistry();
         EXPECT_EQ(Now(), kWhole);
         EXPECT_FALSE(wxFileExists(settings + ".new"));
