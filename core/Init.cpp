@@ -802,21 +802,37 @@ void CInit::DropRestoredNotice(const wxString& installedPath)
 
 namespace {
 
-// Reads the whole of a small plain file into `text`; false when there is
-// nothing at `path`. Anything but a plain file (a pipe, a device: never
-// waited on), a file that cannot be read or one too large for a settings
-// file gives an empty text.
-bool ReadPlainFile(const wxString& path, std::string& text)
+// What was found at the name of a file beside the settings file.
+enum class Beside {
+    None,         // nothing
+    Read,         // a plain file, read whole into the text
+    Unreadable,   // a plain file that could not be read now (or too large for a settings file)
+    NotAFile      // something else: a folder, a pipe, a link (never waited on)
+};
+
+// Reads the whole of a small plain file at `path` into `text`; `error` gets
+// the system's error number when it could not be read.
+Beside ReadPlainFile(const wxString& path, std::string& text, int& error)
 {
     text.clear();
+    error = 0;
     const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return errno != ENOENT;
+    if (fd < 0) {
+        error = errno;
+        if (error == ENOENT)
+            return Beside::None;
+        return error == ELOOP ? Beside::NotAFile : Beside::Unreadable;
+    }
     constexpr size_t kMost = 16 << 20;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        error = errno;
         close(fd);
-        return true;
+        return Beside::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return Beside::NotAFile;
     }
     std::vector<char> buffer(1 << 16);
     ssize_t got = 0;
@@ -824,10 +840,16 @@ bool ReadPlainFile(const wxString& path, std::string& text)
            ((got = read(fd, buffer.data(), buffer.size())) > 0 || (got < 0 && errno == EINTR)))
         if (got > 0)
             text.append(buffer.data(), static_cast<size_t>(got));
+    if (got < 0)
+        error = errno;
     close(fd);
-    if (got < 0 || text.size() > kMost)
+    if (got < 0 || text.size() > kMost) {
+        if (error == 0)
+            error = EFBIG;
         text.clear();
-    return true;
+        return Beside::Unreadable;
+    }
+    return Beside::Read;
 }
 
 } // namespace
@@ -838,8 +860,19 @@ void CInit::CompleteSettingsChange()
     const wxString settings = CRegistry::UserFileName();
     const wxString beside = settings + wxS(".new");
     std::string text;
-    if (!ReadPlainFile(beside, text))
+    int readError = 0;
+    switch (ReadPlainFile(beside, text, readError)) {
+    case Beside::None:
         return;
+    case Beside::NotAFile:
+        LogDetail(beside + wxS(" was left alone: it is not a file this program wrote"));
+        return;
+    case Beside::Unreadable:
+        LogDetail(beside + wxS(" was kept for the next start: it could not be read: ") + SystemText(readError));
+        return;
+    case Beside::Read:
+        break;
+    }
     const long number = tw::SettingsChangeNumber(text);
     auto drop = [&](const wxString& why) {
         if (unlink(beside.fn_str()) != 0 && errno != ENOENT)
@@ -852,8 +885,14 @@ void CInit::CompleteSettingsChange()
         return;
     }
     const wxString zones = GetMarineZonesDBPath();
-    if (!wxFileExists(zones)) {
-        drop(wxS("a change of the settings whose database is gone"));
+    struct stat zonesStat {};
+    if (lstat(zones.fn_str(), &zonesStat) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            drop(wxS("a change of the settings whose database is gone"));
+        } else {
+            LogDetail(beside + wxS(" was kept for the next start: ") + zones + wxS(": ") + SystemText(error));
+        }
         return;
     }
     long held = 0;
@@ -881,12 +920,15 @@ void CInit::CompleteSettingsChange()
         LogDetail(settings + wxS(": a change of the settings stopped half way was completed"));
         return;
     }
+    // The database holds the change: its settings wait beside the file
+    // until they can take its name, and no other write replaces it before.
     const int error = errno;
     LogDetail(beside + wxS(" -> ") + settings + wxS(": ") + SystemText(error));
-    unlink(beside.fn_str());
-    Tell(wxS("The last change of the zone and buoy selections was stored, but the settings it changed with them "
-             "could not be saved to ") +
-         settings + wxS(": ") + tw::SettingsWriteReason(error) + wxS(". They are as they were before that change."));
+    tw::SettingsChangeWaits(settings, error);
+    Tell(wxS("The last change of the zone and buoy selections was stored, but the settings that go with it could "
+             "not be saved to ") +
+         settings + wxS(": ") + tw::SettingsWriteReason(error) +
+         wxS(". They will take their place as soon as that file can be written."));
 }
 
 void CInit::SetInstallStepHook(InstallStepHook hook)

@@ -123,9 +123,13 @@ public:
     // not: the whole change took effect or none of it, and nothing is told.
     // A file beside the settings file that names no change (a plain write
     // cut short) is dropped. A database that cannot be read now leaves the
-    // file beside for the next start (logged). A completed change whose
+    // file beside for the next start (logged), and so does a file beside
+    // that cannot be read now or a database that cannot be looked up for
+    // another reason than its absence; anything but a plain file at that
+    // name is left alone (logged). A completed change whose
     // settings cannot take their place (the folder refuses the rename) is
-    // told in one box, which says what was kept.
+    // told in one box; its settings wait beside the file and take their
+    // place as soon as they can, in this run or at a later start.
     static void CompleteSettingsChange();
     // Where the start-up's file steps (the seeds, the installation of
     // updates, the put-backs) send what they log of a failure that the user

@@ -68,8 +68,14 @@ int MakeFolders(const std::string& dir)
     return 0;
 }
 
-// The file a whole settings file is written to before it takes its name.
+// The file the whole text of a change stored with its database
+// (CUserConfig::StoreWith) is written to before it takes its name; a start
+// reads it (CInit::CompleteSettingsChange). Nothing else writes it.
 std::string BesideName(const std::string& path) { return path + ".new"; }
+
+// The file a plain write of the whole settings file is written to before
+// it takes its name: never the one a stored change waits in.
+std::string WritingName(const std::string& path) { return path + ".tmp"; }
 
 // Puts the folder's entries (a new name) on disk; a folder that cannot be
 // synced keeps what it was given.
@@ -84,9 +90,10 @@ void SyncFolderOf(const std::string& path)
     ::close(fd);
 }
 
-// Writes `size` bytes into the file beside `path` (made afresh, mode 0600)
-// and puts them on disk. 0 or the error number (nothing left beside then).
-int WriteBeside(const std::string& path, const char* data, size_t size)
+// Writes `size` bytes into `beside`, a file beside `path` (made afresh,
+// mode 0600), and puts them on disk. 0 or the error number (nothing left
+// beside then).
+int WriteBeside(const std::string& path, const std::string& beside, const char* data, size_t size)
 {
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
@@ -94,7 +101,6 @@ int WriteBeside(const std::string& path, const char* data, size_t size)
             return error;
     // One name per file: a file left by a process that was killed while
     // writing is written over by the next write.
-    const std::string beside = BesideName(path);
     const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno;
@@ -127,10 +133,10 @@ int WriteBeside(const std::string& path, const char* data, size_t size)
 // the new one whole. 0 or the error number (nothing left beside it then).
 int WriteWhole(const std::string& path, const char* data, size_t size)
 {
-    int error = WriteBeside(path, data, size);
+    const std::string beside = WritingName(path);
+    int error = WriteBeside(path, beside, data, size);
     if (error != 0)
         return error;
-    const std::string beside = BesideName(path);
     if (::rename(beside.c_str(), path.c_str()) != 0) {
         error = errno;
         ::unlink(beside.c_str());
@@ -200,13 +206,24 @@ std::string& PendingChange()
     return path;
 }
 
+// The error number of the last refused rename of the pending change.
+int& PendingError()
+{
+    static int error = 0;
+    return error;
+}
+
 // Puts a pending change in place when it now can; the path as given.
 wxString WithPendingChangeDone(const wxString& path)
 {
     std::string& pending = PendingChange();
-    if (!pending.empty() && ::rename(BesideName(pending).c_str(), pending.c_str()) == 0) {
+    if (pending.empty())
+        return path;
+    if (::rename(BesideName(pending).c_str(), pending.c_str()) == 0) {
         SyncFolderOf(pending);
         pending.clear();
+    } else {
+        PendingError() = errno;
     }
     return path;
 }
@@ -224,6 +241,13 @@ void Step(const char* step)
 }
 
 } // namespace
+
+void tw::SettingsChangeWaits(const wxString& path, int error)
+{
+    std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
+    PendingChange() = path.fn_str().data() ? std::string(path.fn_str().data()) : std::string();
+    PendingError() = error;
+}
 
 namespace tw {
 
@@ -302,10 +326,14 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     std::string bytes;
     int error = Text(bytes);
     const std::string path = error == 0 ? std::string(m_path.fn_str().data()) : std::string();
+    // A change still waiting beside the file is not written over: this one
+    // is refused as that one's rename was.
+    if (error == 0 && PendingChange() == path)
+        error = PendingError() != 0 ? PendingError() : EAGAIN;
     const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
     if (error == 0) {
         bytes += kChangeMark + std::to_string(number) + "\n";
-        error = WriteBeside(path, bytes.data(), bytes.size());
+        error = WriteBeside(path, BesideName(path), bytes.data(), bytes.size());
     }
     if (error == 0)
         SyncFolderOf(path);
@@ -329,8 +357,10 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     if (::rename(BesideName(path).c_str(), path.c_str()) != 0) {
         error = errno;
         const bool left = ::unlink(BesideName(path).c_str()) != 0 && errno != ENOENT;
-        if (left)
+        if (left) {
             PendingChange() = path;
+            PendingError() = error;
+        }
         return {tw::PairedStore::NotPutInPlace, error, left};
     }
     SyncFolderOf(path);
@@ -751,6 +781,8 @@ wxString Reason(int error, bool& full)
         return wxS("too many files are open");
     case ENAMETOOLONG:
         return wxS("its name is too long");
+    case EAGAIN:   // CUserConfig::Flush: a waiting stored change took the file's name under it
+        return wxS("an earlier change of the settings, waiting until then, took its place first");
     default:
         return wxS("the system refused to write it");
     }

@@ -129,7 +129,9 @@ public:
     // A refused write in 1 stores nothing and is told to the failure teller
     // (within a SettingsCommand, in the command's one box). A database
     // failure in 2 stores nothing and propagates (wxSQLite3Exception). `db`
-    // must not be inside a transaction.
+    // must not be inside a transaction. While an earlier change still waits
+    // beside the file, nothing is written and the store is refused as that
+    // change's rename was.
     tw::PairedStore StoreWith(wxSQLite3Database& db, const std::function<void()>& store);
 
 private:
@@ -256,6 +258,13 @@ wxString SettingsWriteReason(int error);
 // a file beside the settings file names in its last line; 0 when it names
 // none or was not written to its end. CInit::CompleteSettingsChange reads it.
 long SettingsChangeNumber(const std::string& text);
+
+// A stored change whose settings wait beside `path` (CUserConfig::StoreWith)
+// and could not take its name (`error`): as after a StoreWith whose rename
+// was refused, the next CUserConfig opened puts it in place when it can,
+// and until then no other write replaces the file.
+// CInit::CompleteSettingsChange tells it.
+void SettingsChangeWaits(const wxString& path, int error);
 
 // Tests stop a StoreWith at its steps as a kill would: called with
 // "written beside", "database changed", "database committed" and

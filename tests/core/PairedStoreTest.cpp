@@ -2,7 +2,10 @@
 // (CUserConfig::StoreWith): all of it or none of it when either store
 // refuses, and when the program is killed at any step, once the next start
 // (CInit::CompleteSettingsChange) has run.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include <wx/filename.h>
 #include <wx/wxsqlite3.h>
 
 #include "SettingsFixture.h"
@@ -262,36 +266,74 @@ TEST_F(PairedStoreTest, ARefusedDatabaseStoresNeither)
     EXPECT_EQ(tw::test::ReadFile(settings), before);
 }
 
+// Whether anything (a file, a pipe, a folder) is at `path`.
+bool Exists(const wxString& path)
+{
+    struct stat st {};
+    return ::lstat(path.fn_str(), &st) == 0;
+}
+
 // What a start does with a file beside the settings file, by what it holds
-// and what the database says.
+// and what the database says. Only a file read whole that names no change,
+// or a change the database proves was not stored, is dropped; what cannot
+// be read now waits for the next start, and what is not a plain file is
+// not this program's to remove.
 TEST_F(PairedStoreTest, WhatAStartDoesWithAFileBesideTheSettings)
 {
     const std::string changed = "[HomeLocation]\nContentBox=15\n[Gateway]\nusername=skipper\n";
+    enum Make { Text, Pipe, Folder, Oversized };
+    enum Database { Present, Missing, Unreachable };   // Unreachable: its folder a loop of links
     const struct {
         const char* name;
         std::string beside;
-        int version;        // the database's user_version; -1: no database file
+        int version;        // the database's user_version
         bool holdDatabase;  // another program holds it
         bool putInPlace;
         bool kept;          // left for the next start
+        Make make = Text;
+        Database database = Present;
     } cases[] = {
         {"a plain write cut short", changed, 7, false, false, false},
         {"a change's line cut short", changed + "#tidewright-change 7", 7, false, false, false},
         {"a change the database does not hold", changed + "#tidewright-change 7\n", 5, false, false, false},
-        {"a change without its database", changed + "#tidewright-change 7\n", -1, false, false, false},
+        {"a change without its database", changed + "#tidewright-change 7\n", 7, false, false, false, Text, Missing},
         {"a change the database holds", changed + "#tidewright-change 7\n", 7, false, true, false},
         {"a change whose database is held", changed + "#tidewright-change 7\n", 7, true, false, true},
+        {"a change whose database cannot be looked up", changed + "#tidewright-change 7\n", 7, false, false, true,
+         Text, Unreachable},
+        {"a file too large to read", changed + "#tidewright-change 7\n", 7, false, false, true, Oversized},
+        {"a pipe", std::string(), 7, false, false, true, Pipe},
+        {"a folder", std::string(), 7, false, false, true, Folder},
     };
+    const wxString dbFolder = wxFileName(zones).GetPath();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RawWrite("HomeLocation/ContentBox", "40");
         const std::string before = tw::test::ReadFile(settings);
-        ASSERT_TRUE(tw::test::WriteFile(settings + ".new", c.beside));
-        const wxString moved = zones + ".away";
-        if (c.version < 0) {
-            ASSERT_TRUE(wxRenameFile(zones, moved));
-        } else {
-            tw::test::Exec(zones, wxString::Format("PRAGMA user_version = %d", c.version));
+        const wxString beside = settings + ".new";
+        switch (c.make) {
+        case Text:
+            ASSERT_TRUE(tw::test::WriteFile(beside, c.beside));
+            break;
+        case Oversized:
+            ASSERT_TRUE(tw::test::WriteFile(beside, c.beside));
+            ASSERT_EQ(::truncate(beside.fn_str(), 17 << 20), 0);
+            break;
+        case Pipe:
+            ASSERT_EQ(::mkfifo(beside.fn_str(), 0600), 0);
+            break;
+        case Folder:
+            ASSERT_EQ(::mkdir(beside.fn_str(), 0700), 0);
+            break;
+        }
+        const std::string besideBefore = c.make == Text ? tw::test::ReadFile(beside) : "";
+        tw::test::Exec(zones, wxString::Format("PRAGMA user_version = %d", c.version));
+        const wxString moved = dbFolder + ".away";
+        if (c.database == Missing) {
+            ASSERT_TRUE(wxRenameFile(zones, zones + ".away"));
+        } else if (c.database == Unreachable) {
+            ASSERT_TRUE(wxRenameFile(dbFolder, moved));
+            ASSERT_EQ(::symlink(dbFolder.fn_str(), dbFolder.fn_str()), 0);
         }
         wxSQLite3Database holder;
         if (c.holdDatabase) {
@@ -303,14 +345,31 @@ TEST_F(PairedStoreTest, WhatAStartDoesWithAFileBesideTheSettings)
             holder.ExecuteUpdate("ROLLBACK");
             holder.Close();
         }
-        if (c.version < 0) {
-            ASSERT_TRUE(wxRenameFile(moved, zones));
+        if (c.database == Missing) {
+            ASSERT_TRUE(wxRenameFile(zones + ".away", zones));
+        } else if (c.database == Unreachable) {
+            ASSERT_EQ(::unlink(dbFolder.fn_str()), 0);
+            ASSERT_TRUE(wxRenameFile(moved, dbFolder));
         }
         EXPECT_EQ(tw::test::ReadFile(settings), c.putInPlace ? c.beside : before);
         EXPECT_EQ(RawRead("HomeLocation/ContentBox"), c.putInPlace ? "15" : "40");
         EXPECT_EQ(RawRead("Gateway/username"), "skipper");
-        EXPECT_EQ(wxFileExists(settings + ".new"), c.kept);
-        wxRemoveFile(settings + ".new");
+        // What waits for the next start outlives the plain writes of this run.
+        CRegistry().WriteDUNInfo();
+        EXPECT_EQ(RawRead("Connection/connection"), CRegistry::kNetworkConnection);
+        EXPECT_FALSE(Exists(settings + ".tmp"));
+        EXPECT_EQ(Exists(beside), c.kept);
+        if (c.kept && c.make == Text) {
+            EXPECT_EQ(tw::test::ReadFile(beside), besideBefore);
+        }
+        if (c.kept && c.make == Oversized) {
+            EXPECT_EQ(wxFileName::GetSize(beside), wxULongLong(17 << 20));
+        }
+        if (c.make == Folder) {
+            ::rmdir(beside.fn_str());
+        } else {
+            ::unlink(beside.fn_str());
+        }
     }
 }
 
@@ -370,4 +429,142 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     reg.WriteGatewayInfo();
     EXPECT_EQ(RawRead("HomeLocation/ContentBox"), "15") << "a later write keeps the change";
     EXPECT_EQ(RawRead("Gateway/username"), "mate");
+}
+
+namespace {
+
+// Sets or clears the immutable flag of a file or folder (root, and a file
+// system that has it): the system then refuses with EPERM to rename over
+// the file, or to make, rename or remove a name in the folder.
+bool SetImmutable(const wxString& path, bool on)
+{
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+// A stored change whose settings could not take their name waits beside
+// the file, whether the command's own rename or a start's was refused: the
+// start tells so in one box, no other command writes over it (a paired
+// store is refused before it writes anything, a plain write fails), and it
+// takes its place as soon as the file can be written.
+TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilItTakesItsPlace)
+{
+    enum Refused { AtTheCommand, AtTheStart };
+    const struct {
+        const char* name;
+        Refused where;
+    } cases[] = {
+        {"the command's rename refused", AtTheCommand},
+        {"the start's rename refused", AtTheStart},
+    };
+    const wxString folder = m_home.ConfigHome();
+    if (!SetImmutable(folder, true) || !SetImmutable(folder, false)) {
+        GTEST_SKIP() << "no immutable flag here";
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::Exec(zones, "UPDATE Buoys SET selected=1; UPDATE MZones SET selected=1");
+        RawWrite("HomeLocation/ContentBox", "40");
+        const std::string before = tw::test::ReadFile(settings);
+        // What the refusal holds fast: the folder, or the file itself.
+        const wxString held = c.where == AtTheCommand ? folder : settings;
+        struct Release {
+            wxString path;
+            ~Release() { SetImmutable(path, false); }
+        } release {held};
+        tw::test::ResetUi();
+        if (c.where == AtTheCommand) {
+            tw::SetSettingsChangeStepHook([&](const char* step) {
+                if (std::string(step) == "database committed") {
+                    ASSERT_TRUE(SetImmutable(held, true));
+                }
+            });
+            wxSQLite3Database db;
+            db.Open(zones);
+            const tw::PairedStore stored = Reset(db);
+            tw::SetSettingsChangeStepHook({});
+            EXPECT_EQ(stored.result, tw::PairedStore::NotPutInPlace);
+            EXPECT_EQ(stored.error, EPERM);
+            EXPECT_TRUE(stored.completedLater);
+        } else {
+            ASSERT_TRUE(tw::test::WriteFile(settings + ".new", "[HomeLocation]\nContentBox=15\n[Gateway]\n"
+                                                               "username=skipper\n#tidewright-change 7\n"));
+            tw::test::Exec(zones, "UPDATE Buoys SET selected=0; UPDATE MZones SET selected=0;"
+                                  "PRAGMA user_version = 7");
+            ASSERT_TRUE(SetImmutable(held, true));
+            CInit::CompleteSettingsChange();
+            ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
+            EXPECT_EQ(tw::test::Ui().boxes[0].message,
+                      "The last change of the zone and buoy selections was stored, but the settings that go with it "
+                      "could not be saved to " +
+                          settings +
+                          ": the file or its folder cannot be written. They will take their place as soon as that "
+                          "file can be written.");
+        }
+        const Found stored {"40", 0, 0, "skipper"};
+        EXPECT_EQ(Now(), stored);
+        const std::string waiting = tw::test::ReadFile(settings + ".new");
+        ASSERT_NE(tw::SettingsChangeNumber(waiting), 0);
+        const int version = tw::test::QueryInt(zones, "PRAGMA user_version");
+
+        // Another paired change is refused before it writes anything.
+        {
+            ToldFailures told;
+            tw::PairedStore again;
+            {
+                const tw::SettingsCommand command;
+                wxSQLite3Database db;
+                db.Open(zones);
+                CUserConfig file;
+                file.WriteText("HomeLocation/ContentBox", "22");
+                again = file.StoreWith(db, [&] { db.ExecuteUpdate("UPDATE Buoys SET selected=1 WHERE 1"); });
+            }
+            EXPECT_EQ(again.result, tw::PairedStore::SettingsRefused);
+            EXPECT_EQ(again.error, EPERM);
+            ASSERT_EQ(told.calls.size(), 1u);
+            EXPECT_TRUE(told.calls[0].box.StartsWith("The settings could not be saved to " + settings +
+                                                     ": the file or its folder cannot be written. The change was "
+                                                     "not kept"))
+                << told.calls[0].box;
+            // And a plain write fails.
+            CRegistry().WriteDUNInfo();
+            tw::TellSettingsFailures();
+            EXPECT_EQ(told.calls.size(), 2u);
+        }
+        EXPECT_EQ(Now(), stored);
+        EXPECT_EQ(tw::test::QueryInt(zones, "PRAGMA user_version"), version);
+        EXPECT_EQ(tw::test::ReadFile(settings), before);
+        EXPECT_EQ(tw::test::ReadFile(settings + ".new"), waiting);
+
+        // Writable again while a write of the file is open: the change takes
+        // its place first, and that write is refused saying so.
+        {
+            ToldFailures told;
+            {
+                const tw::SettingsCommand command;
+                CUserConfig file;
+                file.WriteText("Gateway/username", "mate");
+                ASSERT_TRUE(SetImmutable(held, false));
+                EXPECT_FALSE(file.Flush());
+            }
+            ASSERT_EQ(told.calls.size(), 1u);
+            EXPECT_TRUE(told.calls[0].box.StartsWith("The settings could not be saved to " + settings +
+                                                     ": an earlier change of the settings, waiting until then, "
+                                                     "took its place first. The change was not kept"))
+                << told.calls[0].box;
+        }
+        CRegistry();
+        EXPECT_EQ(Now(), kWhole);
+        EXPECT_FALSE(wxFileExists(settings + ".new"));
+        tw::test::ResetUi();
+    }
 }
