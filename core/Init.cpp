@@ -459,19 +459,17 @@ int MarksAmiss(wxSQLite3Database& db, const std::vector<wxString>& keys, const w
 
 // Whether the table and its indexes are sound: every page well formed and
 // every index holding exactly the rows of the table. `problem` gets what
-// the check found otherwise. Throws wxSQLite3Exception.
+// the check found otherwise. A page that could not be read now (a disk
+// error, no memory) is no damage: it is thrown as the failure it was.
+// Throws wxSQLite3Exception.
 bool Intact(wxSQLite3Database& db, const wxString& table, wxString& problem)
 {
     wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA main.integrity_check(\"" + table + "\")");
-    bool intact = true;
-    while (check.NextRow()) {
-        const wxString line = check.GetAsString(0);
-        if (line == wxS("ok"))
-            break;
-        intact = false;
-        problem << (problem.empty() ? wxS("") : wxS("; ")) << line;
-    }
-    return intact;
+    wxString found;
+    if (tw::IntegrityCheckSound(check, found))
+        return true;
+    problem << (problem.empty() ? wxS("") : wxS("; ")) << found;
+    return false;
 }
 
 // Puts the selections into the new marine-zones database, keyed by

@@ -1201,6 +1201,65 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
     }
 }
 
+// A marine-zones update whose copy cannot be read where only the full
+// integrity check of the carry-over reads it (a page of an index no other
+// step uses) is not damaged: the check reports the page it could not get as
+// a row, and that says nothing of the file. The update stays for the next
+// start, told once as not installed now; nothing is moved aside.
+TEST_F(InstallStepsTest, APageTheCarryOverCannotReadNowIsNoDamage)
+{
+    const struct {
+        const char* what;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {"reads fail", SQLITE_IOERR_READ, "the file cannot be read"},
+        {"no memory", SQLITE_NOMEM, "there was not enough memory to read it"},
+    };
+    const long page = LeafPageOf(pending, "mzones_region");
+    ASSERT_GT(page, 1);
+    const int pageSize = QueryInt(pending, "PRAGMA page_size");
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        const std::string zonesBefore = tw::test::ReadFile(installed);
+        const std::string download = tw::test::ReadFile(pending);
+
+        tw::test::SeenBoxes seen;
+        {
+            FailingFiles disk;
+            CInit::SetInstallStepHook([&](const wxString& step) {
+                if (step == "MarineZones.db: copied")
+                    disk.Fail(installed + ".part", FailingFiles::Way::Read, c.code, (page - 1) * pageSize, pageSize);
+            });
+            CRegistry settings;
+            EXPECT_TRUE(app.InitDB(settings));
+            CInit::SetInstallStepHook({});
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_EQ(boxes[0], wxString("Notice: The update of the marine-zones database (MarineZones.db) could not be "
+                                     "installed now: the zones and buoys you chose could not be put into it (") +
+                                c.reason +
+                                "). The installed database is unchanged and stays in use; the update is kept and "
+                                "will be tried again at the next start.");
+        EXPECT_TRUE(tw::test::LogContains("unable to get the page"));
+        EXPECT_EQ(app.marineZonesDbVersion, 200);
+        ResetApp();
+        EXPECT_TRUE(tw::test::ReadFile(installed) == zonesBefore) << "the installed database untouched";
+        EXPECT_TRUE(tw::test::ReadFile(pending) == download) << "the update stays as it came";
+        EXPECT_FALSE(wxFileExists(pending + ".bad"));
+        for (const char* suffix : {".part", ".part-journal", ".bad", ".notice"})
+            EXPECT_FALSE(wxFileExists(installed + suffix)) << suffix;
+    }
+}
+
 // A damaged installed marine-zones database with a sound update waiting,
 // and an installation killed after any of its steps: the start that
 // follows tells that the selections could not be carried over (unless the
