@@ -1,6 +1,7 @@
 // Installing downloaded database updates at start-up, putting back the
 // previous version of a database that no longer opens, the race edition's
 // archive copy, and the download folders given to batches without one.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1595,6 +1596,52 @@ TEST_F(DatabaseInstallTest, ABoxRecordedWithoutItsStepIsNotTold)
     ResetApp();
     EXPECT_FALSE(wxFileExists(installed + ".notice"));
     EXPECT_TRUE(tw::test::ReadFile(installed) == before);
+}
+
+// An installation stopped once the update took the installed name, and a
+// start that cannot open the record of that step (no file handle left): the
+// record is not taken for one that is not whole. It stays, nothing is
+// installed at that start, and the start after it finishes the step
+// without installing the update a second time over the previous version.
+TEST_F(DatabaseInstallTest, ARecordThatCannotBeReadNowIsKept)
+{
+    const wxString installed = db + "/zir.db";
+    const wxString pending = MakePending("zir.db", 300);
+    CInit::SetInstallStepHook([](const wxString& step) {
+        if (step == "zir.db: placed")
+            throw Stopped();
+    });
+    EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
+    CInit::SetInstallStepHook({});
+    ASSERT_TRUE(wxFileExists(installed + ".notice"));
+    ASSERT_TRUE(wxFileExists(pending));
+    ASSERT_EQ(Version(installed), 300);
+    ASSERT_EQ(Version(installed + ".old"), 100);
+    const std::string record = tw::test::ReadFile(installed + ".notice");
+
+    {
+        // The next file opened is refused with EMFILE.
+        const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        close(probe);
+        rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(probe);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limited), 0);
+        CInit::InstallDatabaseUpdates(false);
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    EXPECT_TRUE(tw::test::ReadFile(installed + ".notice") == record) << "the record stays";
+    EXPECT_TRUE(wxFileExists(pending));
+    EXPECT_EQ(Version(installed), 300);
+    EXPECT_EQ(Version(installed + ".old"), 100);
+
+    CInit::InstallDatabaseUpdates(false);
+    EXPECT_EQ(Version(installed), 300);
+    EXPECT_EQ(Version(installed + ".old"), 100) << "the update is not installed again";
+    EXPECT_FALSE(wxFileExists(pending));
+    EXPECT_FALSE(wxFileExists(installed + ".notice"));
 }
 
 // A damaged database (not a database at all) whose previous version is
