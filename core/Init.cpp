@@ -765,6 +765,14 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
     if (!notice.empty()) {
         tw::init_files::NoticeRecord record;
         record.placed = IdentityOf(old);
+        // A record without it could not tell the next start whether the
+        // put-back was done: nothing is moved.
+        if (!record.placed.known) {
+            const int error = errno;
+            LogDetail("The previous version " + old + " of " + installedPath + " is not put back: " +
+                      SystemText(error));
+            return false;
+        }
         record.text = notice;
         if (const int error = WriteNoticeRecord(installedPath, record))
             LogDetail(NoticeRecordPath(installedPath) + wxS(": ") + SystemText(error));
@@ -1059,7 +1067,15 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
     Step(installed, "written");
     tw::init_files::NoticeRecord record;
     record.placed = IdentityOf(part);
+    int unknown = record.placed.known ? 0 : errno;
     record.update = IdentityOf(pending);
+    if (!record.update.known && unknown == 0)
+        unknown = errno;
+    // A record without them could not tell the next start whether this
+    // step was done: nothing is moved.
+    if (!record.placed.known || !record.update.known)
+        return fail(wxS("the files of the update could not be looked up on the disk"),
+                    wxS("finding the copy and the update on the disk: ") + SystemText(unknown));
     if (notice)
         record.text = *notice;
     if (const int error = WriteNoticeRecord(installed, record))

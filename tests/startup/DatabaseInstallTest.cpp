@@ -1202,6 +1202,47 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
     }
 }
 
+// The copy of an update that cannot be found on the disk once it was
+// written (its identity cannot be read): the record of the step could not
+// tell the next start whether the step was done, so nothing is moved. The
+// previous version stays as it was, the update waits for the next start,
+// and one box says so.
+TEST_F(InstallStepsTest, ACopyWhoseIdentityIsNotKnownMovesNothing)
+{
+    for (const char* name : {"zir.db", "MarineZones.db"}) {
+        SCOPED_TRACE(name);
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        const wxString target = db + "/" + name;
+        ASSERT_TRUE(wxCopyFile(target, target + ".old"));
+        Exec(target + ".old", "UPDATE Version SET Version=50");
+        const std::string installedBefore = tw::test::ReadFile(target);
+        const std::string pendingBefore = tw::test::ReadFile(updates + "/" + name);
+        tw::test::SeenBoxes seen;
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            if (step == wxString(name) + ": written")
+                wxRemoveFile(target + ".part");
+        });
+        EXPECT_FALSE(CInit::InstallDatabaseUpdates(false));
+        CInit::SetInstallStepHook({});
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_EQ(boxes[0], wxString("Notice: The update of the ") +
+                                (std::string(name) == "zir.db" ? "product database (zir.db)"
+                                                               : "marine-zones database (MarineZones.db)") +
+                                " could not be installed: the files of the update could not be looked up on the "
+                                "disk. The installed database is unchanged and stays in use; the update is kept and "
+                                "will be installed at the next start.");
+        EXPECT_TRUE(tw::test::ReadFile(target) == installedBefore);
+        EXPECT_EQ(Version(target + ".old"), 50) << "the previous version stays";
+        EXPECT_TRUE(tw::test::ReadFile(updates + "/" + name) == pendingBefore);
+        for (const char* suffix : {".part", ".notice", ".old.part"})
+            EXPECT_FALSE(wxFileExists(target + suffix)) << suffix;
+    }
+}
+
 // A marine-zones update whose copy cannot be read where only the full
 // integrity check of the carry-over reads it (a page of an index no other
 // step uses) is not damaged: the check reports the page it could not get as
