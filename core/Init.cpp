@@ -273,8 +273,9 @@ Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail
 // takes the name: `movedAside` gets the sentences that say so, for the
 // caller to tell with what came of the seed (without it, a box says so at
 // once). False when it could not be read now (another program holds it, a
-// disk error, a refused open): it stays where it is, a box says so, and the
-// start cannot go on. Defined below the checks.
+// disk error, a refused open) or could not be put back (a read-only
+// folder): it stays where it is, a box says so, and the start cannot go on.
+// Defined below the checks.
 bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* movedAside = nullptr);
 
 CInit::InstallStepHook& StepHook()
@@ -707,10 +708,19 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
     const Found found = CheckFile(old, kind, &why, &detail, &tooLong);
     if (found == Found::Usable) {
         tw::init_files::NoticeRecord record;
-        if (!RenameInOneStep(old, installed))
-            wxLogError("The database %s is missing and its previous version %s could not be put back.", installed,
-                       old);
-        else if (ReadNoticeRecord(installed, record) && StepDone(installed, record))
+        if (!RenameInOneStep(old, installed)) {
+            // Nothing may take the empty name: the previous version is the
+            // user's database.
+            const int error = errno;
+            const wxString told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") +
+                                  old + wxS(" could not be put back (") + WriteFailureReason(error) +
+                                  wxS("), so the program cannot start and will end now. Nothing was moved or "
+                                      "changed.");
+            LogDetail(told + wxS(" (") + old + wxS(" -> ") + installed + wxS(": ") + SystemText(error) + wxS(")"));
+            Tell(told);
+            return false;
+        }
+        if (ReadNoticeRecord(installed, record) && StepDone(installed, record))
             // This finishes a put-back that a stopped start recorded: its box tells it.
             LogDetail("The database " + installed + " was missing; its previous version " + old + " was put back.");
         else
