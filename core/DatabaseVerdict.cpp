@@ -430,30 +430,9 @@ bool PassesChecks(wxSQLite3Database& db, Database kind, wxString* why)
     if (kind != Database::BatchStore && !CInit::IsPlainTable(db, wxS("Version"), &reason))
         return refuse(reason);
     wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA quick_check");
-    if (!check.NextRow())
+    wxString problem;
+    if (!IntegrityCheckSound(check, problem))
         return refuse(wxS("the database is damaged (its integrity check failed)"));
-    if (check.GetAsString(0) != wxS("ok")) {
-        // A page the check could not read for another reason than damage
-        // (a disk error, no memory) is reported as a row: that failure
-        // says nothing of the file.
-        do {
-            const wxString row = check.GetAsString(0);
-            const wxString marker = wxS("unable to get the page. error code=");
-            const int at = row.Find(marker);
-            if (at == wxNOT_FOUND)
-                continue;
-            wxString digits;
-            for (wxUniChar c : row.Mid(static_cast<size_t>(at) + marker.length())) {
-                if (c < '0' || c > '9')
-                    break;
-                digits += c;
-            }
-            long code = 0;
-            if (digits.ToLong(&code) && (code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB)
-                throw wxSQLite3Exception(static_cast<int>(code), row);
-        } while (check.NextRow());
-        return refuse(wxS("the database is damaged (its integrity check failed)"));
-    }
     check.Finalize();
     return AsNeeded(db, kind, why);
 }
@@ -468,6 +447,36 @@ void CloseQuietly(wxSQLite3Database& db)
 }
 
 } // namespace
+
+bool IntegrityCheckSound(wxSQLite3ResultSet& check, wxString& problem)
+{
+    if (!check.NextRow()) {
+        problem = wxS("the integrity check gave no answer");
+        return false;
+    }
+    if (check.GetAsString(0) == wxS("ok"))
+        return true;
+    const wxString marker = wxS("unable to get the page. error code=");
+    wxString found;
+    do {
+        const wxString row = check.GetAsString(0);
+        found << (found.empty() ? wxS("") : wxS("; ")) << row;
+        const int at = row.Find(marker);
+        if (at == wxNOT_FOUND)
+            continue;
+        wxString digits;
+        for (wxUniChar c : row.Mid(static_cast<size_t>(at) + marker.length())) {
+            if (c < '0' || c > '9')
+                break;
+            digits += c;
+        }
+        long code = 0;
+        if (digits.ToLong(&code) && (code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB)
+            throw wxSQLite3Exception(static_cast<int>(code), row);
+    } while (check.NextRow());
+    problem = found;
+    return false;
+}
 
 bool HoldsSelections(wxSQLite3Database& db, wxString* why)
 {

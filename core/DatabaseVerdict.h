@@ -59,6 +59,15 @@ wxString UnusableReason(const wxSQLite3Exception& e);
 // file could not be read within the time it was given.
 wxString AdviceFor(DatabaseVerdict verdict, bool tooLong);
 
+// Reads the rows of an integrity check (PRAGMA integrity_check or
+// quick_check) from `check`, before its first row. True when it found the
+// database sound ("ok"); false when it found damage, with what it found in
+// `problem`. A page the check could not read for another reason than damage
+// (a disk error, no memory: "unable to get the page. error code=N") says
+// nothing of the file: it is thrown as a wxSQLite3Exception of that code.
+// Throws wxSQLite3Exception.
+bool IntegrityCheckSound(wxSQLite3ResultSet& check, wxString& problem);
+
 // What a check of a database file from outside found.
 struct DatabaseCheck {
     DatabaseVerdict verdict = DatabaseVerdict::Usable;

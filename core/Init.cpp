@@ -273,8 +273,9 @@ Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail
 // takes the name: `movedAside` gets the sentences that say so, for the
 // caller to tell with what came of the seed (without it, a box says so at
 // once). False when it could not be read now (another program holds it, a
-// disk error, a refused open): it stays where it is, a box says so, and the
-// start cannot go on. Defined below the checks.
+// disk error, a refused open) or could not be put back (a read-only
+// folder): it stays where it is, a box says so, and the start cannot go on.
+// Defined below the checks.
 bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* movedAside = nullptr);
 
 CInit::InstallStepHook& StepHook()
@@ -459,19 +460,17 @@ int MarksAmiss(wxSQLite3Database& db, const std::vector<wxString>& keys, const w
 
 // Whether the table and its indexes are sound: every page well formed and
 // every index holding exactly the rows of the table. `problem` gets what
-// the check found otherwise. Throws wxSQLite3Exception.
+// the check found otherwise. A page that could not be read now (a disk
+// error, no memory) is no damage: it is thrown as the failure it was.
+// Throws wxSQLite3Exception.
 bool Intact(wxSQLite3Database& db, const wxString& table, wxString& problem)
 {
     wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA main.integrity_check(\"" + table + "\")");
-    bool intact = true;
-    while (check.NextRow()) {
-        const wxString line = check.GetAsString(0);
-        if (line == wxS("ok"))
-            break;
-        intact = false;
-        problem << (problem.empty() ? wxS("") : wxS("; ")) << line;
-    }
-    return intact;
+    wxString found;
+    if (tw::IntegrityCheckSound(check, found))
+        return true;
+    problem << (problem.empty() ? wxS("") : wxS("; ")) << found;
+    return false;
 }
 
 // Puts the selections into the new marine-zones database, keyed by
@@ -709,10 +708,19 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
     const Found found = CheckFile(old, kind, &why, &detail, &tooLong);
     if (found == Found::Usable) {
         tw::init_files::NoticeRecord record;
-        if (!RenameInOneStep(old, installed))
-            wxLogError("The database %s is missing and its previous version %s could not be put back.", installed,
-                       old);
-        else if (ReadNoticeRecord(installed, record) && StepDone(installed, record))
+        if (!RenameInOneStep(old, installed)) {
+            // Nothing may take the empty name: the previous version is the
+            // user's database.
+            const int error = errno;
+            const wxString told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") +
+                                  old + wxS(" could not be put back (") + WriteFailureReason(error) +
+                                  wxS("), so the program cannot start and will end now. Nothing was moved or "
+                                      "changed.");
+            LogDetail(told + wxS(" (") + old + wxS(" -> ") + installed + wxS(": ") + SystemText(error) + wxS(")"));
+            Tell(told);
+            return false;
+        }
+        if (ReadNoticeRecord(installed, record) && StepDone(installed, record))
             // This finishes a put-back that a stopped start recorded: its box tells it.
             LogDetail("The database " + installed + " was missing; its previous version " + old + " was put back.");
         else
@@ -767,6 +775,14 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
     if (!notice.empty()) {
         tw::init_files::NoticeRecord record;
         record.placed = IdentityOf(old);
+        // A record without it could not tell the next start whether the
+        // put-back was done: nothing is moved.
+        if (!record.placed.known) {
+            const int error = errno;
+            LogDetail("The previous version " + old + " of " + installedPath + " is not put back: " +
+                      SystemText(error));
+            return false;
+        }
         record.text = notice;
         if (const int error = WriteNoticeRecord(installedPath, record))
             LogDetail(NoticeRecordPath(installedPath) + wxS(": ") + SystemText(error));
@@ -1103,7 +1119,15 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
     Step(installed, "written");
     tw::init_files::NoticeRecord record;
     record.placed = IdentityOf(part);
+    int unknown = record.placed.known ? 0 : errno;
     record.update = IdentityOf(pending);
+    if (!record.update.known && unknown == 0)
+        unknown = errno;
+    // A record without them could not tell the next start whether this
+    // step was done: nothing is moved.
+    if (!record.placed.known || !record.update.known)
+        return fail(wxS("the files of the update could not be looked up on the disk"),
+                    wxS("finding the copy and the update on the disk: ") + SystemText(unknown));
     if (notice)
         record.text = *notice;
     if (const int error = WriteNoticeRecord(installed, record))

@@ -120,9 +120,11 @@ int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record)
     return 0;
 }
 
-bool ReadNoticeRecord(const wxString& installed, NoticeRecord& record, wxString* problem)
+bool ReadNoticeRecord(const wxString& installed, NoticeRecord& record, wxString* problem, bool* unreadable)
 {
     record = NoticeRecord();
+    if (unreadable)
+        *unreadable = false;
     const wxString path = NoticeRecordPath(installed);
     if (!wxFileExists(path))
         return false;
@@ -131,10 +133,15 @@ bool ReadNoticeRecord(const wxString& installed, NoticeRecord& record, wxString*
             *problem = why;
         return false;
     };
+    auto cannotRead = [&](int error) {
+        if (unreadable)
+            *unreadable = true;
+        return refuse(SystemText(error));
+    };
     std::string bytes;
     const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return refuse(SystemText(errno));
+        return cannotRead(errno);
     char buffer[4096];
     ssize_t got = 0;
     while ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
@@ -143,7 +150,7 @@ bool ReadNoticeRecord(const wxString& installed, NoticeRecord& record, wxString*
     const int error = errno;
     close(fd);
     if (got < 0)
-        return refuse(SystemText(error));
+        return cannotRead(error);
 
     size_t at = 0;
     auto nextLine = [&](std::string& line) {
@@ -224,7 +231,14 @@ bool FinishRecordedStep(const wxString& pending, const wxString& installed, cons
 {
     NoticeRecord record;
     wxString problem;
-    if (!ReadNoticeRecord(installed, record, &problem)) {
+    bool unreadable = false;
+    if (!ReadNoticeRecord(installed, record, &problem, &unreadable)) {
+        if (unreadable) {
+            LogDetail(NoticeRecordPath(installed) + wxS(" could not be read now, so it is kept and nothing is "
+                                                        "installed at this start: ") +
+                      problem);
+            return true;
+        }
         if (!problem.empty()) {
             LogDetail(NoticeRecordPath(installed) + wxS(" was not used: ") + problem);
             RemoveNoticeRecord(installed);

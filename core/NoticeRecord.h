@@ -45,8 +45,11 @@ wxString NoticeRecordPath(const wxString& installed);
 // system's error number.
 int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record);
 // Reads the record of the database at `installed`; false when there is
-// none, or one that cannot be read or is not whole (`problem` says why).
-bool ReadNoticeRecord(const wxString& installed, NoticeRecord& record, wxString* problem = nullptr);
+// none, or one that cannot be read now or is not whole (`problem` says
+// why). `unreadable` tells the first apart: a record that could not be
+// opened or read (a disk error, a refused open) may be whole.
+bool ReadNoticeRecord(const wxString& installed, NoticeRecord& record, wxString* problem = nullptr,
+                      bool* unreadable = nullptr);
 // Whether the step a record tells is done: the database's name holds the
 // file the step put there.
 bool StepDone(const wxString& installed, const NoticeRecord& record);
@@ -66,8 +69,10 @@ void EndRecordedStep(const wxString& pending, const wxString& installed, NoticeR
 // database at `installed`: when it was done, as EndRecordedStep; when it
 // was not, the record is forgotten and nothing of it is told. A record
 // beside a missing database stays (the previous version put back by the
-// next start may finish it). True when the pending update is the one that
-// step installed: it is not to be installed again.
+// next start may finish it), and so does one that cannot be read now: what
+// it says is not known, so nothing is installed at this start. True when
+// the pending update is the one that step installed, or may be (the record
+// cannot be read now): it is not to be installed again.
 bool FinishRecordedStep(const wxString& pending, const wxString& installed, const std::function<void()>& placed);
 
 } // namespace tw::init_files

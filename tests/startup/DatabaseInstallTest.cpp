@@ -1,6 +1,7 @@
 // Installing downloaded database updates at start-up, putting back the
 // previous version of a database that no longer opens, the race edition's
 // archive copy, and the download folders given to batches without one.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1201,6 +1202,106 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
     }
 }
 
+// The copy of an update that cannot be found on the disk once it was
+// written (its identity cannot be read): the record of the step could not
+// tell the next start whether the step was done, so nothing is moved. The
+// previous version stays as it was, the update waits for the next start,
+// and one box says so.
+TEST_F(InstallStepsTest, ACopyWhoseIdentityIsNotKnownMovesNothing)
+{
+    for (const char* name : {"zir.db", "MarineZones.db"}) {
+        SCOPED_TRACE(name);
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        const wxString target = db + "/" + name;
+        ASSERT_TRUE(wxCopyFile(target, target + ".old"));
+        Exec(target + ".old", "UPDATE Version SET Version=50");
+        const std::string installedBefore = tw::test::ReadFile(target);
+        const std::string pendingBefore = tw::test::ReadFile(updates + "/" + name);
+        tw::test::SeenBoxes seen;
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            if (step == wxString(name) + ": written")
+                wxRemoveFile(target + ".part");
+        });
+        EXPECT_FALSE(CInit::InstallDatabaseUpdates(false));
+        CInit::SetInstallStepHook({});
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        EXPECT_EQ(boxes[0], wxString("Notice: The update of the ") +
+                                (std::string(name) == "zir.db" ? "product database (zir.db)"
+                                                               : "marine-zones database (MarineZones.db)") +
+                                " could not be installed: the files of the update could not be looked up on the "
+                                "disk. The installed database is unchanged and stays in use; the update is kept and "
+                                "will be installed at the next start.");
+        EXPECT_TRUE(tw::test::ReadFile(target) == installedBefore);
+        EXPECT_EQ(Version(target + ".old"), 50) << "the previous version stays";
+        EXPECT_TRUE(tw::test::ReadFile(updates + "/" + name) == pendingBefore);
+        for (const char* suffix : {".part", ".notice", ".old.part"})
+            EXPECT_FALSE(wxFileExists(target + suffix)) << suffix;
+    }
+}
+
+// A marine-zones update whose copy cannot be read where only the full
+// integrity check of the carry-over reads it (a page of an index no other
+// step uses) is not damaged: the check reports the page it could not get as
+// a row, and that says nothing of the file. The update stays for the next
+// start, told once as not installed now; nothing is moved aside.
+TEST_F(InstallStepsTest, APageTheCarryOverCannotReadNowIsNoDamage)
+{
+    const struct {
+        const char* what;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {"reads fail", SQLITE_IOERR_READ, "the file cannot be read"},
+        {"no memory", SQLITE_NOMEM, "there was not enough memory to read it"},
+    };
+    const long page = LeafPageOf(pending, "mzones_region");
+    ASSERT_GT(page, 1);
+    const int pageSize = QueryInt(pending, "PRAGMA page_size");
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        const std::string zonesBefore = tw::test::ReadFile(installed);
+        const std::string download = tw::test::ReadFile(pending);
+
+        tw::test::SeenBoxes seen;
+        {
+            FailingFiles disk;
+            CInit::SetInstallStepHook([&](const wxString& step) {
+                if (step == "MarineZones.db: copied")
+                    disk.Fail(installed + ".part", FailingFiles::Way::Read, c.code, (page - 1) * pageSize, pageSize);
+            });
+            CRegistry settings;
+            EXPECT_TRUE(app.InitDB(settings));
+            CInit::SetInstallStepHook({});
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_EQ(boxes[0], wxString("Notice: The update of the marine-zones database (MarineZones.db) could not be "
+                                     "installed now: the zones and buoys you chose could not be put into it (") +
+                                c.reason +
+                                "). The installed database is unchanged and stays in use; the update is kept and "
+                                "will be tried again at the next start.");
+        EXPECT_TRUE(tw::test::LogContains("unable to get the page"));
+        EXPECT_EQ(app.marineZonesDbVersion, 200);
+        ResetApp();
+        EXPECT_TRUE(tw::test::ReadFile(installed) == zonesBefore) << "the installed database untouched";
+        EXPECT_TRUE(tw::test::ReadFile(pending) == download) << "the update stays as it came";
+        EXPECT_FALSE(wxFileExists(pending + ".bad"));
+        for (const char* suffix : {".part", ".part-journal", ".bad", ".notice"})
+            EXPECT_FALSE(wxFileExists(installed + suffix)) << suffix;
+    }
+}
+
 // A damaged installed marine-zones database with a sound update waiting,
 // and an installation killed after any of its steps: the start that
 // follows tells that the selections could not be carried over (unless the
@@ -1536,6 +1637,52 @@ TEST_F(DatabaseInstallTest, ABoxRecordedWithoutItsStepIsNotTold)
     ResetApp();
     EXPECT_FALSE(wxFileExists(installed + ".notice"));
     EXPECT_TRUE(tw::test::ReadFile(installed) == before);
+}
+
+// An installation stopped once the update took the installed name, and a
+// start that cannot open the record of that step (no file handle left): the
+// record is not taken for one that is not whole. It stays, nothing is
+// installed at that start, and the start after it finishes the step
+// without installing the update a second time over the previous version.
+TEST_F(DatabaseInstallTest, ARecordThatCannotBeReadNowIsKept)
+{
+    const wxString installed = db + "/zir.db";
+    const wxString pending = MakePending("zir.db", 300);
+    CInit::SetInstallStepHook([](const wxString& step) {
+        if (step == "zir.db: placed")
+            throw Stopped();
+    });
+    EXPECT_THROW(CInit::InstallDatabaseUpdates(false), Stopped);
+    CInit::SetInstallStepHook({});
+    ASSERT_TRUE(wxFileExists(installed + ".notice"));
+    ASSERT_TRUE(wxFileExists(pending));
+    ASSERT_EQ(Version(installed), 300);
+    ASSERT_EQ(Version(installed + ".old"), 100);
+    const std::string record = tw::test::ReadFile(installed + ".notice");
+
+    {
+        // The next file opened is refused with EMFILE.
+        const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        close(probe);
+        rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(probe);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limited), 0);
+        CInit::InstallDatabaseUpdates(false);
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    EXPECT_TRUE(tw::test::ReadFile(installed + ".notice") == record) << "the record stays";
+    EXPECT_TRUE(wxFileExists(pending));
+    EXPECT_EQ(Version(installed), 300);
+    EXPECT_EQ(Version(installed + ".old"), 100);
+
+    CInit::InstallDatabaseUpdates(false);
+    EXPECT_EQ(Version(installed), 300);
+    EXPECT_EQ(Version(installed + ".old"), 100) << "the update is not installed again";
+    EXPECT_FALSE(wxFileExists(pending));
+    EXPECT_FALSE(wxFileExists(installed + ".notice"));
 }
 
 // A damaged database (not a database at all) whose previous version is

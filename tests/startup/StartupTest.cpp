@@ -22,6 +22,7 @@
 #include "platform/Launcher.h"
 #include "platform/Locations.h"
 #include "support/FailingFiles.h"
+#include "support/ImmutableFolder.h"
 #include "startup/StartupFixtures.h"
 #include "support/SeenBoxes.h"
 #include "windows/basic/basicwindow.h"
@@ -900,6 +901,52 @@ TEST_F(StartupTest, AMissingDatabaseWhosePreviousVersionCannotBeReadNowEndsTheSt
         }
         EXPECT_FALSE(wxFileExists(old + ".bad"));
         EXPECT_EQ(app.topWindow, nullptr);
+    }
+}
+
+// A database missing beside a usable previous version that cannot be put
+// back (its folder refuses the rename): the seed never takes the empty
+// name, which would replace the user's batches or chosen zones. Nothing is
+// moved, one box names the file and says why in words, and the start ends.
+TEST_F(StartupTest, AMissingDatabaseWhosePreviousVersionCannotBePutBackEndsTheStart)
+{
+    for (const char* file : {"zir_user.db", "MarineZones.db"}) {
+        SCOPED_TRACE(file);
+        ResetApp();
+        tw::test::TempHome caseHome;
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        InstallSeeds();
+        const wxString path = DbDir() + "/" + file;
+        const wxString old = path + ".old";
+        ASSERT_TRUE(wxRenameFile(path, old));
+        const std::string previous = tw::test::ReadFile(old);
+
+        tw::test::SeenBoxes seen;
+        bool started = true;
+        {
+            tw::test::ImmutableFolder refusing(DbDir());
+            if (!refusing.Ready())
+                GTEST_SKIP() << "the folder cannot be made immutable here";
+            started = CInit::InitializeAppFolders();
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+        EXPECT_FALSE(started);
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_TRUE(boxes[0].Contains(" is missing, and its previous version " + old +
+                                      " could not be put back (the database folder may not be written), so the "
+                                      "program cannot start and will end now. Nothing was moved or changed."))
+            << boxes[0];
+        EXPECT_FALSE(boxes[0].Contains("]: ")) << boxes[0];
+        EXPECT_FALSE(wxFileExists(path));
+        EXPECT_TRUE(tw::test::ReadFile(old) == previous) << "the previous version stays where it is";
+        // The next start with the folder writable again puts it back.
+        EXPECT_TRUE(CInit::InitializeAppFolders());
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(tw::test::ReadFile(path) == previous);
+        EXPECT_FALSE(wxFileExists(old));
     }
 }
 
