@@ -88,6 +88,14 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// Whether anything has the name `path`: a link counts, whether or not it
+// leads anywhere.
+bool Present(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 // A name in `folder` that no other file has, for a file written there and
 // then renamed over its final name.
 std::string UniqueSibling(const std::string& folder, const std::string& name)
@@ -182,6 +190,20 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// What stands at `path`, where a folder should be, in words: a link that
+// leads nowhere (no folder can be made under its name, nor can it be
+// followed), or a file.
+wxString NotAFolderWords(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+        const bool nowhere = errno == ENOENT || errno == ENOTDIR;
+        return ShowPath(path) + (nowhere ? " is a link to a place that does not exist"
+                                         : " is a link to a place that cannot be reached");
+    }
+    return ShowPath(path) + " is a file, not a folder";
+}
+
 // Why writing to a folder failed with `err`, in words a user can act on,
 // for the sentences of the closing notice (the system's own text goes to
 // the log only); empty when the error number tells nothing more than that
@@ -214,15 +236,20 @@ wxString FolderNotMadeAgain(const std::string& folder, wxString& system, int& er
     // What the making met, when the making tells it; else the folder is
     // taken as refusing new files.
     error = EACCES;
+    // From the folder up to the nearest name that is there: what stands in
+    // the way, or the outermost folder to make.
     std::string missing = folder;
-    std::string up = DirName(missing);
-    while (up != missing && !Exists(up)) {
-        missing = up;
-        up = DirName(up);
+    std::string there = folder;
+    while (!Present(there)) {
+        missing = there;
+        const std::string up = DirName(there);
+        if (up == there)
+            break;
+        there = up;
     }
     wxString why;
-    if (Exists(up) && !IsFolder(up)) {
-        why = ShowPath(up) + " is a file, not a folder";
+    if (Present(there) && !IsFolder(there)) {
+        why = NotAFolderWords(there);
         error = ENOTDIR;
     } else if (::mkdir(missing.c_str(), 0777) != 0) {
         const int err = errno;
@@ -390,7 +417,7 @@ int ProbeWrite(const std::string& folder)
 wxString NotMadeWords(int err, const std::string& failedAt)
 {
     if ((err == ENOTDIR || err == EEXIST) && !failedAt.empty())
-        return ShowPath(failedAt) + " is a file, not a folder";
+        return NotAFolderWords(failedAt);
     return WriteFailureWords(err);
 }
 

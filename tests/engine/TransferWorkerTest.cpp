@@ -868,7 +868,7 @@ bool Holds(const wxString& path, const std::string& bytes)
 // stays in the temporary folder, where the next transfer places it.
 TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
 {
-    enum class Then { Nothing, FolderAtFinalPath, FileAtFolderPath };
+    enum class Then { Nothing, FolderAtFinalPath, FileAtFolderPath, LinkToNowhereAtFolderPath };
     struct Case {
         const char* name;
         bool atBegin;   // at the begin report of file `file`, else at its done report
@@ -881,6 +881,8 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
         {"once every file arrived", false, 2, Then::Nothing},
         {"and a folder takes the second file's place", false, 2, Then::FolderAtFinalPath},
         {"and a file takes the folder's place", true, 1, Then::FileAtFolderPath},
+        {"and a link to a place that does not exist takes the folder's place", true, 1,
+         Then::LinkToNowhereAtFolderPath},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -907,6 +909,8 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
                 std::filesystem::create_directories(path / "b.grb");
             else if (c.then == Then::FileAtFolderPath)
                 WriteFile(folder.path, "not a folder");
+            else if (c.then == Then::LinkToNowhereAtFolderPath)
+                std::filesystem::create_directory_symlink(path.parent_path() / "nowhere", path);
         };
         o.onFileBegin = [&] {
             if (c.atBegin && begun++ == c.file)
@@ -942,8 +946,10 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
             continue;
         }
         const wxString why = "the folder " + folder.path + "/tmp was removed during the transfer and could not be "
-                             "made again (" + folder.path + " is a file, not a folder)";
-        if (c.then == Then::FileAtFolderPath)
+                             "made again (" + folder.path
+                             + (c.then == Then::LinkToNowhereAtFolderPath ? " is a link to a place that does not exist)"
+                                                                          : " is a file, not a folder)");
+        if (c.then == Then::FileAtFolderPath || c.then == Then::LinkToNowhereAtFolderPath)
             EXPECT_EQ(outcome[0], "Done failed Transfer stopped: " + why.utf8_string() + ".\n") << o.All();
         else
             EXPECT_EQ(outcome[0], "Done failed Transfer ended with errors: some files were not received or placed.\n")
@@ -991,7 +997,9 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
         EXPECT_EQ(list.GetCutShortBecause(),
                   "It was cut short because " + why
                       + ". Make the folder writable, or choose another download folder, then start the transfer again.");
-        EXPECT_EQ(ReadFile(folder.path), "not a folder");
+        if (c.then == Then::FileAtFolderPath) {
+            EXPECT_EQ(ReadFile(folder.path), "not a folder");
+        }
     }
 }
 
@@ -1593,7 +1601,15 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a read-only disk and an immutable folder need root (mount, chattr)";
-    enum class Bad { MissingOnReadOnlyDisk, OnReadOnlyDisk, TmpCannotBeMade, TmpOnReadOnlyDisk, Immutable };
+    enum class Bad {
+        MissingOnReadOnlyDisk,
+        OnReadOnlyDisk,
+        TmpCannotBeMade,
+        TmpOnReadOnlyDisk,
+        Immutable,
+        LinkToNowhere,
+        TmpLinkToNowhere
+    };
     struct Case {
         const char* name;
         Bad bad;
@@ -1614,6 +1630,10 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
          "the folder %s/tmp cannot be written (its disk is read-only)", EROFS},
         {"immutable", Bad::Immutable, true,
          "the download folder %s cannot be written (you have no permission to write there)", EPERM},
+        {"a link to a place that does not exist", Bad::LinkToNowhere, true,
+         "the download folder %s could not be made (%s is a link to a place that does not exist)", 0},
+        {"its tmp folder a link to a place that does not exist", Bad::TmpLinkToNowhere, true,
+         "the folder %s/tmp could not be made (%s/tmp is a link to a place that does not exist)", 0},
     };
     const std::string b1 = sim.Serve("b1.grb", SampleBytes(70000, 71));
     const std::string b2 = sim.Serve("b2.grb", SampleBytes(90000, 72));
@@ -1648,6 +1668,14 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
             immutable = std::make_unique<tw::test::ImmutableFolder>(bad);
             if (!immutable->Ready())
                 GTEST_SKIP() << "this file system cannot make a folder immutable";
+            break;
+        case Bad::LinkToNowhere:
+            ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
+            ASSERT_EQ(::symlink((disk + "/nowhere").fn_str(), bad.fn_str()), 0) << std::strerror(errno);
+            break;
+        case Bad::TmpLinkToNowhere:
+            ASSERT_TRUE(wxFileName::Mkdir(bad, 0777, wxPATH_MKDIR_FULL));
+            ASSERT_EQ(::symlink((bad + "/gone").fn_str(), (bad + "/tmp").fn_str()), 0) << std::strerror(errno);
             break;
         }
         if (readOnly) {

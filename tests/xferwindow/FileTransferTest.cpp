@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include <wx/filefn.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -114,6 +116,22 @@ TEST_F(Scheduling, MissingDownloadFolder)
               "Failed to create download folder " + dir / "blocker/sub" + " (" + dir / "blocker"
                   + " is a file, not a folder). File c.grb will be skipped.");
     EXPECT_EQ(tw::test::Ui().boxes[1].caption, "Error");
+    EXPECT_EQ(list.GetCount(), 1u);
+
+    // Cannot be made (the folder's name is a link to a place that does not
+    // exist, itself or a folder above it).
+    ASSERT_EQ(::symlink((dir / "nowhere").fn_str(), (dir / "link").fn_str()), 0);
+    for (const wxString& folder : {dir / "link", dir / "link/sub"}) {
+        SCOPED_TRACE(folder);
+        tw::test::ResetUi();
+        tw::test::AnswerBox(wxYES);
+        EXPECT_FALSE(TidewrightApp::ScheduleFileTransferEx(list, "/d.grb", folder, "", "1", false, 0, 0, 0));
+        ASSERT_EQ(tw::test::Ui().boxes.size(), 2u);
+        EXPECT_EQ(tw::test::Ui().boxes[1].message,
+                  "Failed to create download folder " + folder + " (" + dir / "link"
+                      + " is a link to a place that does not exist). File d.grb will be skipped.");
+        EXPECT_FALSE(wxDirExists(dir / "nowhere"));
+    }
     EXPECT_EQ(list.GetCount(), 1u);
 }
 
