@@ -549,6 +549,10 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     // The active files given a path now; looked up once for each active
     // file below, after the processing has put them in another order.
     ActiveFileSet placed(outcome.arrived.size());
+    // The active files whose entry arrived whole and was not placed (kept
+    // for the next transfer, or not kept), for what the notice says of a
+    // combined GRIB file.
+    ActiveFileSet arrivedNotPlaced(0);
     // The worker has ended: the entries are read as they are, without the
     // list's lock and without copies.
     for (size_t i = 0; i < transferList.GetCount(); ++i) {
@@ -578,6 +582,8 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             missingNotKept.push_back(entry.notKept);
             missingNotAsked.push_back(entry.notAsked);
             missingNotAskedError.push_back(entry.notAskedError);
+            if (owner >= 0 && (entry.kept || !entry.notKept.empty()))
+                arrivedNotPlaced.Insert(&files.Item(static_cast<size_t>(owner)));
         }
         if (!entry.error.empty())
             outcome.ran = true;
@@ -715,10 +721,25 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                              : wxS("The other files that arrived have been placed in their folders.\r\n"));
         }
         for (const CPostProcess::CombinedShortfall& shortfall : CPostProcess::CombinedShortfalls(files)) {
-            text << wxS("\r\nThe combined GRIB file ") << shortfall.gribfile
-                 << (shortfall.rebuilt ? wxS(" was rebuilt from the GRIB files that arrived; without:\r\n")
-                                       : wxS(" was not rebuilt, because none of its GRIB files arrived; the "
-                                             "previous one is kept. Missing:\r\n"));
+            // Files that arrived and could not be placed are told as such,
+            // not as files that did not arrive.
+            const size_t arrived = static_cast<size_t>(
+                std::count_if(shortfall.missing.begin(), shortfall.missing.end(),
+                              [&](size_t k) { return arrivedNotPlaced.Contains(&files.Item(k)); }));
+            text << wxS("\r\nThe combined GRIB file ") << shortfall.gribfile;
+            if (shortfall.rebuilt)
+                text << wxS(" was rebuilt from the GRIB files that arrived; without:\r\n");
+            else if (arrived == 0)
+                text << wxS(" was not rebuilt, because none of its GRIB files arrived; the previous one is kept. "
+                            "Missing:\r\n");
+            else if (arrived == shortfall.missing.size())
+                text << (arrived == 1 ? wxS(" was not rebuilt, because its GRIB file arrived but could not be placed; "
+                                            "the previous one is kept. Not placed:\r\n")
+                                      : wxS(" was not rebuilt, because its GRIB files arrived but could not be "
+                                            "placed; the previous one is kept. Not placed:\r\n"));
+            else
+                text << wxS(" was not rebuilt, because none of its GRIB files was placed: some arrived but could not "
+                            "be placed, the others did not arrive; the previous one is kept. Missing:\r\n");
             const size_t shown = std::min<size_t>(shortfall.missing.size(), kNamesShown);
             for (size_t k = 0; k < shown; ++k) {
                 const CActiveFile& f = files.Item(shortfall.missing[k]);

@@ -5,14 +5,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +81,18 @@ std::string DirName(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The folder part of a path as a list entry holds it, read in place: two
+// paths with the same folder part have the same DirName once converted.
+std::wstring_view FolderPart(const wxString& path)
+{
+    static_assert(std::is_same<wxStringCharType, wchar_t>::value, "texts are read in place");
+    const std::wstring_view all(path.wx_str(), path.length());
+    const size_t slash = all.rfind(L'/');
+    if (slash == std::wstring_view::npos)
+        return std::wstring_view();
+    return all.substr(0, slash == 0 ? 1 : slash);
+}
+
 std::string BaseName(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -86,6 +103,14 @@ bool Exists(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Whether anything has the name `path`: a link counts, whether or not it
+// leads anywhere.
+bool Present(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 // A name in `folder` that no other file has, for a file written there and
@@ -182,6 +207,20 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// What stands at `path`, where a folder should be, in words: a link that
+// leads nowhere (no folder can be made under its name, nor can it be
+// followed), or a file.
+wxString NotAFolderWords(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+        const bool nowhere = errno == ENOENT || errno == ENOTDIR;
+        return ShowPath(path) + (nowhere ? " is a link to a place that does not exist"
+                                         : " is a link to a place that cannot be reached");
+    }
+    return ShowPath(path) + " is a file, not a folder";
+}
+
 // Why writing to a folder failed with `err`, in words a user can act on,
 // for the sentences of the closing notice (the system's own text goes to
 // the log only); empty when the error number tells nothing more than that
@@ -214,15 +253,20 @@ wxString FolderNotMadeAgain(const std::string& folder, wxString& system, int& er
     // What the making met, when the making tells it; else the folder is
     // taken as refusing new files.
     error = EACCES;
+    // From the folder up to the nearest name that is there: what stands in
+    // the way, or the outermost folder to make.
     std::string missing = folder;
-    std::string up = DirName(missing);
-    while (up != missing && !Exists(up)) {
-        missing = up;
-        up = DirName(up);
+    std::string there = folder;
+    while (!Present(there)) {
+        missing = there;
+        const std::string up = DirName(there);
+        if (up == there)
+            break;
+        there = up;
     }
     wxString why;
-    if (Exists(up) && !IsFolder(up)) {
-        why = ShowPath(up) + " is a file, not a folder";
+    if (Present(there) && !IsFolder(there)) {
+        why = NotAFolderWords(there);
         error = ENOTDIR;
     } else if (::mkdir(missing.c_str(), 0777) != 0) {
         const int err = errno;
@@ -355,24 +399,74 @@ int MakeTree(const std::string& folder, std::string& failedAt)
     return err;
 }
 
-// Whether `folder` takes a new file: one is made there, one byte written to
-// it, and removed again. Permission bits do not tell (root passes them, an
-// immutable folder refuses even root, a read-only disk shows none of it):
-// only a real write does. 0, or the error number of the write that failed;
-// a shortage of the process's own (no descriptor, no memory) is no fault
-// of the folder and counts as written.
+std::atomic<bool> g_namelessProbes {true};
+
+// Opens a new file in `folder` for the probe, one that no name leads to
+// once it is open: a file without a name where the file system can make one
+// (nothing of it is left whatever ends the program), else a named file
+// whose name is removed as soon as it is made. A named file's name holds
+// the process id, a random number and a count, so that no other run holds
+// it (a program in a process-id namespace of its own has the same process
+// id at every start); a name that is taken all the same tells nothing of
+// the folder, and another is tried. -1 with `err` set when the folder
+// refused the file, or with `err` 0 when every name tried was taken.
+int OpenProbe(const std::string& folder, int& err)
+{
+    int fd = -1;
+    err = 0;
+#ifdef O_TMPFILE
+    if (g_namelessProbes.load(std::memory_order_relaxed)) {
+        do
+            fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0)
+            return fd;
+        // Only a file system (or a kernel) that cannot make a file without a
+        // name falls back to a named one; any other error is the folder's.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            err = errno;
+            return -1;
+        }
+    }
+#endif
+    static std::atomic<unsigned> counter {0};
+    constexpr int kNamesTried = 8;
+    for (int attempt = 0; attempt < kNamesTried; ++attempt) {
+        uint64_t random = 0;
+        if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
+            random = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        char unique[17];
+        std::snprintf(unique, sizeof unique, "%016llx", static_cast<unsigned long long>(random));
+        const std::string probe = folder + "/.tw-probe-" + std::to_string(::getpid()) + "-" + unique + "-"
+                                  + std::to_string(++counter);
+        do
+            fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            ::unlink(probe.c_str());
+            return fd;
+        }
+        if (errno != EEXIST) {
+            err = errno;
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// Whether `folder` takes a new file: one is made there and one byte written
+// to it (OpenProbe: nothing of it stays). Permission bits do not tell (root
+// passes them, an immutable folder refuses even root, a read-only disk shows
+// none of it), nor does the making of a folder (a full disk still makes
+// one): only a real write does. 0, or the error number of the write that
+// failed; a shortage of the process's own (no descriptor, no memory), or a
+// name that was taken, is no fault of the folder and counts as written.
 int ProbeWrite(const std::string& folder)
 {
-    static std::atomic<unsigned> counter {0};
-    const std::string probe =
-        folder + "/.tw-probe-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    int fd;
-    do
-        fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return (errno == EMFILE || errno == ENFILE || errno == ENOMEM) ? 0 : errno;
     int err = 0;
+    const int fd = OpenProbe(folder, err);
+    if (fd < 0)
+        return (err == EMFILE || err == ENFILE || err == ENOMEM) ? 0 : err;
     ssize_t n;
     do
         n = ::write(fd, "w", 1);
@@ -381,7 +475,6 @@ int ProbeWrite(const std::string& folder)
         err = n < 0 ? errno : EIO;
     if (::close(fd) != 0 && err == 0 && errno != EINTR)
         err = errno;
-    ::unlink(probe.c_str());
     return err;
 }
 
@@ -390,7 +483,7 @@ int ProbeWrite(const std::string& folder)
 wxString NotMadeWords(int err, const std::string& failedAt)
 {
     if ((err == ENOTDIR || err == EEXIST) && !failedAt.empty())
-        return ShowPath(failedAt) + " is a file, not a folder";
+        return NotAFolderWords(failedAt);
     return WriteFailureWords(err);
 }
 
@@ -424,6 +517,11 @@ wxString CXferSocketThread::FolderAdvice(int err)
 wxString CXferSocketThread::FolderFailureWords(int err, const std::string& failedAt)
 {
     return NotMadeWords(err, failedAt);
+}
+
+void CXferSocketThread::UseNamelessProbes(bool nameless)
+{
+    g_namelessProbes = nameless;
 }
 
 CXferSocketThread::CXferSocketThread(ITransferObserver* observer, bool compressionDisabled)
@@ -721,65 +819,75 @@ bool CXferSocketThread::LeaveOutUnwritableFolders()
 {
     // Each download folder, and the folder in it where its files are
     // received, is made when it is missing and proven writable by a real
-    // write, once per transfer, before anything is requested: a file that
+    // write (also when it was made just now: a full disk still makes a
+    // folder), once per transfer, before anything is requested: a file that
     // could not be kept is not asked for, and not paid for.
     struct Verdict {
         wxString why;      // empty: its files can be kept
         wxString system;   // the system's own text, for the log
         int err = 0;       // the error number met
     };
-    std::map<std::pair<std::string, std::string>, Verdict> verdicts;
+    // The folders are told apart by the paths as the entries hold them, not
+    // converted: a list's files mostly share a few folders, and only the
+    // first file of each folder costs the conversion and the probe. The
+    // views point into the entries, which this loop does not change.
+    auto judge = [this](const FileInfo& entry) {
+        Verdict v;
+        auto system = [&](const wxString& what, int err) {
+            v.err = err;
+            v.system = what + ": " + wxString::FromUTF8(std::strerror(err));
+        };
+        const std::string folder = DirName(FsPath(entry.finalPath));
+        const std::string tmp = DirName(FsPath(entry.tmpPath));
+        std::string failedAt;
+        if (const int err = MakeTree(folder, failedAt)) {
+            v.why = "the download folder " + ShowPath(folder) + " could not be made"
+                    + InParentheses(NotMadeWords(err, failedAt));
+            system("making " + ShowPath(failedAt) + " failed", err);
+        } else if (const int err = ProbeWrite(folder)) {
+            v.why = WriteBlockedClause(err, folder);
+            system("writing in " + ShowPath(folder) + " failed", err);
+        }
+        if (v.why.empty() && tmp != folder) {
+            if (const int err = MakeTree(tmp, failedAt)) {
+                v.why = "the folder " + ShowPath(tmp) + " could not be made"
+                        + InParentheses(NotMadeWords(err, failedAt));
+                system("making " + ShowPath(failedAt) + " failed", err);
+            } else if (const int err = ProbeWrite(tmp)) {
+                v.why = err == ENOSPC || err == EDQUOT ? WriteBlockedClause(err, folder)
+                                                       : "the folder " + ShowPath(tmp) + " cannot be written"
+                                                             + InParentheses(WriteFailureWords(err));
+                system("writing in " + ShowPath(tmp) + " failed", err);
+            }
+        }
+        if (!v.why.empty()) {
+            Status("Files for " + ShowPath(folder) + " are not requested: " + v.why + ".\n");
+            if (!v.system.empty())
+                Status(v.system + ".\n");
+        }
+        return v;
+    };
+    using Key = std::pair<std::wstring_view, std::wstring_view>;
+    std::map<Key, Verdict> verdicts;
+    const Verdict* last = nullptr;
+    Key lastKey;
     bool anyAsked = false;
     for (size_t i = 0; i < m_list->GetCount(); ++i) {
         const FileInfo& entry = m_list->Item(i);
-        const std::string folder = DirName(FsPath(entry.finalPath));
-        const std::string tmp = DirName(FsPath(entry.tmpPath));
-        const auto key = std::make_pair(folder, tmp);
-        auto known = verdicts.find(key);
-        if (known == verdicts.end()) {
-            Verdict v;
-            auto system = [&](const wxString& what, int err) {
-                v.err = err;
-                v.system = what + ": " + wxString::FromUTF8(std::strerror(err));
-            };
-            std::string failedAt;
-            if (!IsFolder(folder)) {
-                if (const int err = MakeTree(folder, failedAt)) {
-                    v.why = "the download folder " + ShowPath(folder) + " could not be made"
-                            + InParentheses(NotMadeWords(err, failedAt));
-                    system("making " + ShowPath(failedAt) + " failed", err);
-                }
-            } else if (const int err = ProbeWrite(folder)) {
-                v.why = WriteBlockedClause(err, folder);
-                system("writing in " + ShowPath(folder) + " failed", err);
-            }
-            if (v.why.empty() && tmp != folder) {
-                if (!IsFolder(tmp)) {
-                    if (const int err = MakeTree(tmp, failedAt)) {
-                        v.why = "the folder " + ShowPath(tmp) + " could not be made"
-                                + InParentheses(NotMadeWords(err, failedAt));
-                        system("making " + ShowPath(failedAt) + " failed", err);
-                    }
-                } else if (const int err = ProbeWrite(tmp)) {
-                    v.why = err == ENOSPC || err == EDQUOT ? WriteBlockedClause(err, folder)
-                                                           : "the folder " + ShowPath(tmp) + " cannot be written"
-                                                                 + InParentheses(WriteFailureWords(err));
-                    system("writing in " + ShowPath(tmp) + " failed", err);
-                }
-            }
-            if (!v.why.empty()) {
-                Status("Files for " + ShowPath(folder) + " are not requested: " + v.why + ".\n");
-                if (!v.system.empty())
-                    Status(v.system + ".\n");
-            }
-            known = verdicts.emplace(key, v).first;
+        const Key key(FolderPart(entry.finalPath), FolderPart(entry.tmpPath));
+        if (!last || key != lastKey) {
+            auto known = verdicts.find(key);
+            if (known == verdicts.end())
+                known = verdicts.emplace(key, judge(entry)).first;
+            last = &known->second;
+            lastKey = key;
         }
-        if (known->second.why.empty()) {
+        if (last->why.empty()) {
             anyAsked = true;
             continue;
         }
-        m_list->SetFileNotAsked(i, known->second.why, known->second.err);
-        m_list->SetFileError(i, "Not requested: " + known->second.why);
+        m_list->SetFileNotAsked(i, last->why, last->err);
+        m_list->SetFileError(i, "Not requested: " + last->why);
     }
     return anyAsked;
 }
@@ -1012,23 +1120,24 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
     // or full) takes none of this file's bytes: the connection is cut before
     // they are read, so that they are neither paid for nor thrown away.
     // The protocol has no way to take back one request once it was sent.
+    const std::string tmpFolder = DirName(tmpPath);
     wxString blockedClause;
     int blockedErr = 0;
-    if (FolderBlocked(DirName(tmpPath), blockedClause, blockedErr)) {
+    if (FolderBlocked(tmpFolder, blockedClause, blockedErr)) {
         CutShort(client, phase, blockedClause, blockedErr);
         return false;
     }
     // The temporary folder may have been removed since the transfer began;
     // when it cannot be made again, no file of that folder can be kept.
-    MakeFolderAgain(DirName(tmpPath));
-    if (!IsFolder(DirName(tmpPath))) {
+    MakeFolderAgain(tmpFolder);
+    if (!IsFolder(tmpFolder)) {
         wxString system;
         int err = EACCES;
-        const wxString why = FolderNotMadeAgain(DirName(tmpPath), system, err);
-        Status("Files for " + ShowPath(DirName(tmpPath)) + " cannot be kept: " + why + ".\n");
+        const wxString why = FolderNotMadeAgain(tmpFolder, system, err);
+        Status("Files for " + ShowPath(tmpFolder) + " cannot be kept: " + why + ".\n");
         if (!system.empty())
             Status(system + ".\n");
-        m_blockedFolders[DirName(tmpPath)] = Blocked {why, err};
+        m_blockedFolders[tmpFolder] = Blocked {why, err};
         CutShort(client, phase, why, err);
         return false;
     }

@@ -32,9 +32,11 @@
 //
 // Before anything is requested, every download folder (and the folder in
 // it where its files are received) is made when missing and proven
-// writable by a real write: the files of a folder that could not be made or
-// written are not requested at all, and the list says why; the other
-// folders' files go on.
+// writable by a real write, whether it was there or made just now, once per
+// folder: the files of a folder that could not be made or written are not
+// requested at all, and the list says why; the other folders' files go on.
+// The write leaves nothing behind (a file without a name, or a named one
+// removed at once), and a name that is taken tells nothing of the folder.
 //
 // A received file that cannot be written because the disk holding its
 // download folder is full or read-only, or the folder refuses new files,
@@ -158,12 +160,17 @@ public:
     static int MakeFolderTree(const std::string& folder, std::string& failedAt);
     // Why a folder could not be made (`failedAt` as MakeFolderTree names
     // it) or written, in words for the user ("its disk is read-only", "you
-    // have no permission to write there", "... is a file, not a folder");
-    // empty when the error number tells nothing more.
+    // have no permission to write there", "... is a file, not a folder",
+    // "... is a link to a place that does not exist"); empty when the error
+    // number tells nothing more.
     static wxString FolderFailureWords(int err, const std::string& failedAt = std::string());
     // What the user can do about a folder whose files could not be written
     // for error number `err`, as a sentence.
     static wxString FolderAdvice(int err);
+    // Whether the write that proves a folder writable uses a file without a
+    // name where the file system can make one (the default); tests turn it
+    // off to meet the named file a file system without them gets.
+    static void UseNamelessProbes(bool nameless);
 
     // Progress reports closer together than this are folded into the next
     // one (a report that ends a pass on a tick, each file's final report and
@@ -216,10 +223,10 @@ private:
     void EndFile(CIPGlue& client, const FileInfo& entry, bool complete);
     // Before anything is requested: makes every download folder and the
     // folder in it where its files are received when they are missing, and
-    // proves each writable by a real write; the files of a folder that
-    // could not be made or written are marked not asked for (with why, and
-    // one log line per folder) and are not requested. False when no file is
-    // left to request.
+    // proves each writable by a real write, whether it was there or made
+    // now, once per folder; the files of a folder that could not be made or
+    // written are marked not asked for (with why, and one log line per
+    // folder) and are not requested. False when no file is left to request.
     bool LeaveOutUnwritableFolders();
     // Whether the temporary folder `folder` was found unwritable during
     // this transfer, itself or through its disk (full or read-only); then

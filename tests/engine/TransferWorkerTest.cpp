@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
@@ -868,7 +871,7 @@ bool Holds(const wxString& path, const std::string& bytes)
 // stays in the temporary folder, where the next transfer places it.
 TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
 {
-    enum class Then { Nothing, FolderAtFinalPath, FileAtFolderPath };
+    enum class Then { Nothing, FolderAtFinalPath, FileAtFolderPath, LinkToNowhereAtFolderPath };
     struct Case {
         const char* name;
         bool atBegin;   // at the begin report of file `file`, else at its done report
@@ -881,6 +884,8 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
         {"once every file arrived", false, 2, Then::Nothing},
         {"and a folder takes the second file's place", false, 2, Then::FolderAtFinalPath},
         {"and a file takes the folder's place", true, 1, Then::FileAtFolderPath},
+        {"and a link to a place that does not exist takes the folder's place", true, 1,
+         Then::LinkToNowhereAtFolderPath},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -907,6 +912,8 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
                 std::filesystem::create_directories(path / "b.grb");
             else if (c.then == Then::FileAtFolderPath)
                 WriteFile(folder.path, "not a folder");
+            else if (c.then == Then::LinkToNowhereAtFolderPath)
+                std::filesystem::create_directory_symlink(path.parent_path() / "nowhere", path);
         };
         o.onFileBegin = [&] {
             if (c.atBegin && begun++ == c.file)
@@ -942,8 +949,10 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
             continue;
         }
         const wxString why = "the folder " + folder.path + "/tmp was removed during the transfer and could not be "
-                             "made again (" + folder.path + " is a file, not a folder)";
-        if (c.then == Then::FileAtFolderPath)
+                             "made again (" + folder.path
+                             + (c.then == Then::LinkToNowhereAtFolderPath ? " is a link to a place that does not exist)"
+                                                                          : " is a file, not a folder)");
+        if (c.then == Then::FileAtFolderPath || c.then == Then::LinkToNowhereAtFolderPath)
             EXPECT_EQ(outcome[0], "Done failed Transfer stopped: " + why.utf8_string() + ".\n") << o.All();
         else
             EXPECT_EQ(outcome[0], "Done failed Transfer ended with errors: some files were not received or placed.\n")
@@ -991,7 +1000,9 @@ TEST_F(TransferWorker, DownloadFolderRemovedDuringTheTransfer)
         EXPECT_EQ(list.GetCutShortBecause(),
                   "It was cut short because " + why
                       + ". Make the folder writable, or choose another download folder, then start the transfer again.");
-        EXPECT_EQ(ReadFile(folder.path), "not a folder");
+        if (c.then == Then::FileAtFolderPath) {
+            EXPECT_EQ(ReadFile(folder.path), "not a folder");
+        }
     }
 }
 
@@ -1593,7 +1604,15 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a read-only disk and an immutable folder need root (mount, chattr)";
-    enum class Bad { MissingOnReadOnlyDisk, OnReadOnlyDisk, TmpCannotBeMade, TmpOnReadOnlyDisk, Immutable };
+    enum class Bad {
+        MissingOnReadOnlyDisk,
+        OnReadOnlyDisk,
+        TmpCannotBeMade,
+        TmpOnReadOnlyDisk,
+        Immutable,
+        LinkToNowhere,
+        TmpLinkToNowhere
+    };
     struct Case {
         const char* name;
         Bad bad;
@@ -1614,6 +1633,10 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
          "the folder %s/tmp cannot be written (its disk is read-only)", EROFS},
         {"immutable", Bad::Immutable, true,
          "the download folder %s cannot be written (you have no permission to write there)", EPERM},
+        {"a link to a place that does not exist", Bad::LinkToNowhere, true,
+         "the download folder %s could not be made (%s is a link to a place that does not exist)", 0},
+        {"its tmp folder a link to a place that does not exist", Bad::TmpLinkToNowhere, true,
+         "the folder %s/tmp could not be made (%s/tmp is a link to a place that does not exist)", 0},
     };
     const std::string b1 = sim.Serve("b1.grb", SampleBytes(70000, 71));
     const std::string b2 = sim.Serve("b2.grb", SampleBytes(90000, 72));
@@ -1648,6 +1671,14 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
             immutable = std::make_unique<tw::test::ImmutableFolder>(bad);
             if (!immutable->Ready())
                 GTEST_SKIP() << "this file system cannot make a folder immutable";
+            break;
+        case Bad::LinkToNowhere:
+            ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
+            ASSERT_EQ(::symlink((disk + "/nowhere").fn_str(), bad.fn_str()), 0) << std::strerror(errno);
+            break;
+        case Bad::TmpLinkToNowhere:
+            ASSERT_TRUE(wxFileName::Mkdir(bad, 0777, wxPATH_MKDIR_FULL));
+            ASSERT_EQ(::symlink((bad + "/gone").fn_str(), (bad + "/tmp").fn_str()), 0) << std::strerror(errno);
             break;
         }
         if (readOnly) {
@@ -1899,6 +1930,287 @@ TEST_F(TransferWorker, ADiskFullAtTheLastByteLetsTheOtherFoldersFilesGoOn)
     EXPECT_TRUE(o.Has("Done failed Transfer ended with errors")) << o.All();
     ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
     EXPECT_EQ(sim.SentFileBytes().back(), static_cast<long long>(big.size() + other.size()));
+}
+
+// The names an earlier run of this very process would have left in
+// `folder`, had it been killed while its folder probe was there: the
+// probe's names were made of the process id and a count from 1.
+void PlantProbeLeftovers(const wxString& folder, unsigned count)
+{
+    const std::string stem = std::string(folder.fn_str()) + "/.tw-probe-" + std::to_string(::getpid()) + "-";
+    for (unsigned n = 1; n <= count; ++n) {
+        const int fd = ::open((stem + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        EXPECT_EQ(::write(fd, "w", 1), 1);
+        ::close(fd);
+    }
+}
+
+// The folder probe's way while it lives: a file without a name, or a named
+// one (what a file system without nameless files gets); then the default.
+struct ProbeWay {
+    explicit ProbeWay(bool nameless) { CXferSocketThread::UseNamelessProbes(nameless); }
+    ~ProbeWay() { CXferSocketThread::UseNamelessProbes(true); }
+    ProbeWay(const ProbeWay&) = delete;
+    ProbeWay& operator=(const ProbeWay&) = delete;
+};
+
+// The files in `folder` whose names begin with ".tw-probe".
+size_t ProbeNames(const wxString& folder)
+{
+    size_t count = 0;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(folder.fn_str()), error))
+        if (e.path().filename().string().rfind(".tw-probe", 0) == 0)
+            ++count;
+    return count;
+}
+
+// The "get" lines the gateway heard after its first `from` lines, each up
+// to the path it asks for.
+std::vector<std::string> AskedSince(const GatewaySim& sim, size_t from)
+{
+    std::vector<std::string> asked;
+    const std::vector<std::string> received = sim.ReceivedLines();
+    for (size_t k = from; k < received.size(); ++k)
+        if (received[k].rfind("get ", 0) == 0)
+            asked.push_back(received[k].substr(0, received[k].find(' ', 4)));
+    return asked;
+}
+
+// Names left in a download folder and in its tmp folder under this
+// process's own id, as a kill while the folder probe existed left them (one
+// for every count this test program can reach): a name that is taken says
+// nothing of the folder. The files are requested and placed, the folder
+// probe writes where it can, and it leaves no name of its own behind. Both
+// ways of probing are met: a file without a name, and a named file for a
+// file system that cannot make one.
+TEST_F(TransferWorker, AProbeNameThatIsTakenSaysNothingOfTheFolder)
+{
+    constexpr unsigned kPlanted = 3000;
+    const std::string p1 = sim.Serve("p1.grb", SampleBytes(30000, 111));
+    const std::string p2 = sim.Serve("p2.grb", SampleBytes(20000, 112));
+    for (const bool nameless : {true, false}) {
+        SCOPED_TRACE(nameless ? "a file without a name" : "a named file");
+        const ProbeWay way(nameless);
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        PlantProbeLeftovers(folder.path, kPlanted);
+        PlantProbeLeftovers(folder.path + "/tmp", kPlanted);
+        CFileList list;
+        folder.Add(list, "p1.grb");
+        folder.Add(list, "p2.grb");
+        const size_t lines = sim.ReceivedLines().size();
+        RecordingObserver& o = Run(list);
+
+        EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << o.All();
+        EXPECT_FALSE(o.Has("are not requested")) << o.All();
+        EXPECT_EQ(AskedSince(sim, lines), std::vector<std::string>({"get p1.grb", "get p2.grb"}));
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_TRUE(list.Item(i).notAsked.empty()) << i << ": " << list.Item(i).notAsked;
+        EXPECT_TRUE(Holds(folder.Final("p1.grb"), p1));
+        EXPECT_TRUE(Holds(folder.Final("p2.grb"), p2));
+        EXPECT_EQ(ProbeNames(folder.path), kPlanted);
+        EXPECT_EQ(ProbeNames(folder.path + "/tmp"), kPlanted);
+    }
+}
+
+// What one run of a transfer in a process-id namespace of its own saw.
+struct NamespaceRun {
+    bool killed = false;   // killed while it opened a file in the watched folder
+    std::string report;    // what the run wrote back: its process id, why its file was not asked for, where it is
+    int status = -1;       // the exit status of the namespace's first process
+    std::string skip;      // why the run could not be made
+};
+
+// Runs a transfer of the one file `name` into `folder` as process 1 of a
+// process-id namespace of its own, as a sandboxed program runs, with the
+// same process id at every start. With `killAtFirstOpen`, the first file
+// the run opens in `folder` (its folder probe) is held open by a
+// permission event of the kernel's file-access notification, and the run is
+// killed before the event is answered: a kill between the probe's making
+// and its removal.
+NamespaceRun RunInOwnPidNamespace(const wxString& folder, const wxString& name, bool killAtFirstOpen)
+{
+    NamespaceRun run;
+    int watch = -1;
+    if (killAtFirstOpen) {
+        watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+        if (watch < 0
+            || ::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.fn_str()) != 0) {
+            run.skip = std::string("file-access permission events cannot be watched here: ") + std::strerror(errno);
+            if (watch >= 0)
+                ::close(watch);
+            return run;
+        }
+    }
+    int report[2];
+    if (::pipe(report) != 0) {
+        run.skip = "no pipe";
+        return run;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (::unshare(CLONE_NEWPID) != 0)
+            ::_exit(10);
+        const pid_t first = ::fork();   // process 1 of the new namespace
+        if (first < 0)
+            ::_exit(11);
+        if (first == 0) {
+            CFileList list;
+            list.Add(name, folder + "/tmp/" + name, folder + "/" + name, name, "", "1.00", false, 0, 0, 0);
+            RecordingObserver o;
+            auto* worker = new CXferSocketThread(&o, false);
+            CXferLocation position;
+            worker->SetupFileDownload(&list, position, 100000, nullptr);
+            if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR || !o.WaitForExit(30))
+                ::_exit(3);
+            const std::string text = std::to_string(::getpid()) + "\n" + list.Item(0).notAsked.utf8_string() + "\n"
+                                     + (list.IsFilePlaced(0) ? "placed" : "not placed") + "\n";
+            const bool written = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::_exit(written ? 0 : 4);
+        }
+        ::close(report[1]);
+        int status = 0;
+        if (::waitpid(first, &status, 0) != first)
+            ::_exit(12);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        if (watch >= 0)
+            ::close(watch);
+        run.skip = "no child";
+        return run;
+    }
+    if (watch >= 0) {
+        pollfd ready {watch, POLLIN, 0};
+        if (::poll(&ready, 1, 30000) > 0) {
+            alignas(fanotify_event_metadata) char buffer[4096];
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if (!run.killed && event->pid > 0 && ::kill(event->pid, SIGKILL) == 0)
+                    run.killed = true;
+                const fanotify_response answer {event->fd, FAN_ALLOW};
+                EXPECT_EQ(::write(watch, &answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
+                if (event->fd >= 0)
+                    ::close(event->fd);
+            }
+        }
+    }
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        run.report.append(buffer, static_cast<size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (watch >= 0)
+        ::close(watch);
+    return run;
+}
+
+// The same transfer started twice as process 1 of a process-id namespace of
+// its own (the same process id both times), the first killed while its
+// folder probe is there: the second still finds the folder writable,
+// requests the file and places it. A probe without a name leaves nothing;
+// a named one (a file system without nameless files) may leave its name,
+// which the next run never takes for its own.
+TEST_F(TransferWorker, AProbeKilledWhileItIsThereDoesNotRefuseTheFolderAtTheNextStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a process-id namespace, a file system of the test's own and file-access permission events "
+                        "need root";
+    const std::string bytes = sim.Serve("ns.grb", SampleBytes(40000, 113));
+    for (const bool nameless : {true, false}) {
+        SCOPED_TRACE(nameless ? "a file without a name" : "a named file");
+        const ProbeWay way(nameless);
+        tw::test::TempDir work;
+        const wxString disk = work.Path() + "/disk";
+        ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
+        ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m"), 0)
+            << std::strerror(errno);
+        struct Unmount {
+            std::string path;
+            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+        } unmount {disk.utf8_string()};
+        const wxString boat = disk + "/Boat";
+        ASSERT_TRUE(wxFileName::Mkdir(boat + "/tmp", 0777, wxPATH_MKDIR_FULL));
+
+        const NamespaceRun killed = RunInOwnPidNamespace(boat, "ns.grb", true);
+        if (!killed.skip.empty())
+            GTEST_SKIP() << killed.skip;
+        ASSERT_TRUE(killed.killed) << "the run opened nothing in " << boat << "; status " << killed.status;
+        EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.report;
+        EXPECT_EQ(ProbeNames(boat), nameless ? 0u : 1u);
+        EXPECT_FALSE(wxFileExists(boat + "/ns.grb"));
+
+        const NamespaceRun next = RunInOwnPidNamespace(boat, "ns.grb", false);
+        ASSERT_TRUE(next.skip.empty()) << next.skip;
+        EXPECT_EQ(next.status, 0);
+        EXPECT_EQ(next.report, "1\n\nplaced\n");
+        EXPECT_TRUE(Holds(boat + "/ns.grb", bytes));
+        EXPECT_EQ(ProbeNames(boat), nameless ? 0u : 1u) << "the next run left a probe of its own";
+        EXPECT_EQ(ProbeNames(boat + "/tmp"), 0u);
+    }
+}
+
+// A download folder missing on a full disk (a real small file system, every
+// page taken): making a folder takes no page, so the worker makes it and its
+// tmp folder, and only a write tells that nothing can be kept there. Its
+// files are not requested, and why is said in words; the other batch's
+// files, after them in the list, are requested and arrive whole.
+TEST_F(TransferWorker, AFolderMadeOnAFullDiskIsNotRequested)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full file system needs root to be mounted";
+    struct Case {
+        const char* name;
+        const char* below;   // the batch folder, below the full disk
+    };
+    const Case cases[] = {
+        {"the batch folder and its tmp folder missing", "/Boat"},
+        {"two levels missing", "/Boats/Boat"},
+    };
+    const std::string f1 = sim.Serve("f1.grb", SampleBytes(40000, 121));
+    const std::string f2 = sim.Serve("f2.grb", SampleBytes(50000, 122));
+    const std::string g1 = sim.Serve("g1.grb", SampleBytes(30000, 123));
+    const std::string g2 = sim.Serve("g2.grb", SampleBytes(20000, 124));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir work;
+        const wxString disk = work.Path() + "/disk";
+        const wxString bad = disk + c.below;
+        tw::test::UnwritableFolder full(disk, tw::test::UnwritableFolder::Full);
+        ASSERT_TRUE(full.Ready()) << full.Reason();
+        Folder good(work.Path());
+        CFileList list;
+        for (const char* name : {"f1.grb", "f2.grb"})
+            list.Add(name, bad + "/tmp/" + name, bad + "/" + name, name, "", "1.00", false, 0, 0, 0);
+        good.Add(list, "g1.grb");
+        good.Add(list, "g2.grb");
+        const size_t lines = sim.ReceivedLines().size();
+        const size_t connections = sim.SentFileBytes().size();
+        RecordingObserver& o = Run(list);
+
+        const wxString why = "the disk holding the download folder " + bad + " is full";
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(list.Item(i).notAsked.utf8_string(), why.utf8_string()) << i;
+        EXPECT_EQ(AskedSince(sim, lines), std::vector<std::string>({"get g1.grb", "get g2.grb"}));
+        EXPECT_TRUE(o.Has("Status Files for " + bad.utf8_string() + " are not requested: " + why.utf8_string()))
+            << o.All();
+        EXPECT_TRUE(o.Has(std::strerror(ENOSPC))) << o.All();
+        EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << o.All();
+        EXPECT_TRUE(Holds(good.Final("g1.grb"), g1));
+        EXPECT_TRUE(Holds(good.Final("g2.grb"), g2));
+        EXPECT_TRUE(list.IsFilePlaced(2) && list.IsFilePlaced(3));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+        EXPECT_EQ(sim.SentFileBytes().back(), static_cast<long long>(g1.size() + g2.size()))
+            << "only the good batch's bytes were sent";
+    }
 }
 
 // Stands in for the sync of received files while it lives: records the size

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/button.h>
 #include <wx/dir.h>
 #include <wx/textctrl.h>
@@ -141,6 +142,30 @@ TEST_F(UpdateFlow, NewerCatalogueIsFetchedAndInstalledAtTheNextStart)
     CInit::InstallDatabaseUpdates(false);
     EXPECT_EQ(Version(dbDir + "/zir.db"), 501);
     EXPECT_FALSE(wxFileExists(updates + "/zir.db"));
+}
+
+// Names a kill left in the updates folder and in its tmp folder while the
+// folder probe of an earlier run of this very process was there (its names
+// were the process id and a count from 1): the update is still downloaded
+// and its restart offered.
+TEST_F(UpdateFlow, AProbeNameLeftInTheUpdatesFolderDoesNotStopTheDownload)
+{
+    constexpr unsigned kPlanted = 1000;
+    ASSERT_TRUE(wxFileName::Mkdir(updates + "/tmp", 0777, wxPATH_MKDIR_FULL));
+    for (const wxString& folder : {updates, updates + "/tmp"}) {
+        const std::string stem = std::string(folder.fn_str()) + "/.tw-probe-" + std::to_string(::getpid()) + "-";
+        for (unsigned n = 1; n <= kPlanted; ++n)
+            tw::test::WriteFile(wxString(stem + std::to_string(n)), "w");
+    }
+    Offer("zir.db", 501, Newer("zir.db", 501));
+    tw::test::SeenBoxes seen;
+    CheckThenOk();
+    ASSERT_EQ(app.transferList.GetCount(), 1u);
+    tw::test::AnswerBox(wxYES);
+    RunTransfer();
+    EXPECT_TRUE(BoxShown(RestartText("update succeded."))) << tw::test::SeenBoxes::Listed(seen.All());
+    ASSERT_TRUE(wxFileExists(updates + "/zir.db"));
+    EXPECT_EQ(Version(updates + "/zir.db"), 501);
 }
 
 // A newer marine-zones database: the user's selected stations and zones are

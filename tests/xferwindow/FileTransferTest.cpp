@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include <wx/filefn.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -114,6 +116,22 @@ TEST_F(Scheduling, MissingDownloadFolder)
               "Failed to create download folder " + dir / "blocker/sub" + " (" + dir / "blocker"
                   + " is a file, not a folder). File c.grb will be skipped.");
     EXPECT_EQ(tw::test::Ui().boxes[1].caption, "Error");
+    EXPECT_EQ(list.GetCount(), 1u);
+
+    // Cannot be made (the folder's name is a link to a place that does not
+    // exist, itself or a folder above it).
+    ASSERT_EQ(::symlink((dir / "nowhere").fn_str(), (dir / "link").fn_str()), 0);
+    for (const wxString& folder : {dir / "link", dir / "link/sub"}) {
+        SCOPED_TRACE(folder);
+        tw::test::ResetUi();
+        tw::test::AnswerBox(wxYES);
+        EXPECT_FALSE(TidewrightApp::ScheduleFileTransferEx(list, "/d.grb", folder, "", "1", false, 0, 0, 0));
+        ASSERT_EQ(tw::test::Ui().boxes.size(), 2u);
+        EXPECT_EQ(tw::test::Ui().boxes[1].message,
+                  "Failed to create download folder " + folder + " (" + dir / "link"
+                      + " is a link to a place that does not exist). File d.grb will be skipped.");
+        EXPECT_FALSE(wxDirExists(dir / "nowhere"));
+    }
     EXPECT_EQ(list.GetCount(), 1u);
 }
 
@@ -454,6 +472,82 @@ TEST_F(Scheduling, NoticeNamesFilesReceivedButNotKeptWithWhy)
               "could be placed. It must be downloaded again:\r\n    moved.grb\r\n"
               "The other files that arrived have been placed in their folders.\r\n");
     EXPECT_EQ(tw::test::Ui().boxes.size(), 1u);
+}
+
+// A combined GRIB file that none of its GRIB files was placed for is not
+// rebuilt, and the notice says why by what became of them: they did not
+// arrive, they arrived and could not be placed, or some of each.
+TEST_F(Scheduling, NoticeOfACombinedFileNotRebuiltSaysWhatBecameOfItsFiles)
+{
+    enum Fate { Lost, Kept, NotKept, PartKept };
+    struct Case {
+        const char* name;
+        std::vector<Fate> fates;   // of x.grb and y.grb
+        wxString because;          // the sentence after the combined file's name, up to its list
+    };
+    const Case cases[] = {
+        {"none arrived", {Lost, Lost},
+         " was not rebuilt, because none of its GRIB files arrived; the previous one is kept. Missing:\r\n"},
+        {"both arrived, none placed", {Kept, NotKept},
+         " was not rebuilt, because its GRIB files arrived but could not be placed; the previous one is kept. "
+         "Not placed:\r\n"},
+        {"the only one arrived, not placed", {Kept},
+         " was not rebuilt, because its GRIB file arrived but could not be placed; the previous one is kept. "
+         "Not placed:\r\n"},
+        {"one arrived, one did not", {Kept, Lost},
+         " was not rebuilt, because none of its GRIB files was placed: some arrived but could not be placed, the "
+         "others did not arrive; the previous one is kept. Missing:\r\n"},
+        {"one arrived, of the other a part", {NotKept, PartKept},
+         " was not rebuilt, because none of its GRIB files was placed: some arrived but could not be placed, the "
+         "others did not arrive; the previous one is kept. Missing:\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        CActiveFileList files;
+        CFileList& list = app.transferList;
+        list.Clear();
+        const wxString folder = dir / "f";
+        wxMkdir(folder);
+        const wxString combined = dir / "all.grb";
+        tw::test::WriteFile(combined, "OLDER COMBINED FILE");
+        const char* names[] = {"x", "y"};
+        for (size_t i = 0; i < c.fates.size(); ++i) {
+            Active a;
+            a.id = names[i];
+            a.path = wxString("/gfs/") + names[i] + ".grb";
+            a.folder = folder;
+            a.combine = 1;
+            a.gribfile = combined;
+            AddActive(files, a);
+            ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, a.path, a.folder, "", "1", false, 0, 0, 0));
+            switch (c.fates[i]) {
+            case Lost:
+                list.SetFileError(i, CXferSocketThread::kAbortText);
+                break;
+            case Kept:
+                list.SetFileError(i, "File move failed: cannot move");
+                list.SetFileKept(i);
+                break;
+            case NotKept:
+                list.SetFileError(i, "Could not keep received file");
+                list.SetFileNotKept(i, "the disk holding the download folder " + folder + " is full");
+                break;
+            case PartKept:
+                list.SetFileError(i, CXferSocketThread::kAbortText);
+                list.SetFilePartKept(i);
+                break;
+            }
+        }
+        app.FileTransferEpilogue(files, false, nullptr);
+        const wxString notice = app.LastTransferOutcome().notice;
+        wxString listed;
+        for (size_t i = 0; i < c.fates.size(); ++i)
+            listed << "    " << names[i] << ".grb\r\n";
+        EXPECT_TRUE(notice.EndsWith("\r\n\r\nThe combined GRIB file " + combined + c.because + listed)) << notice;
+        EXPECT_EQ(tw::test::ReadFile(combined), "OLDER COMBINED FILE");
+        EXPECT_EQ(tw::test::Ui().boxes.size(), 1u);
+    }
 }
 
 // A transfer that could request nothing (the worker says why in the list):

@@ -580,6 +580,58 @@ TEST_F(XferTransfer, NoticeOfFilesAFullDiskKeptFromTheirPlaceSaysWhy)
     EXPECT_FALSE(wxFileExists(batch + "/big.grb"));
 }
 
+// Two GRIB files of a combining batch arrive whole and cannot be placed:
+// decompressed, they do not fit on the batch folder's disk (a real small
+// file system). The notice lists them as received and kept, and says the
+// combined GRIB file was not rebuilt because they could not be placed, not
+// that they did not arrive; the previous combined file is kept.
+TEST_F(XferTransfer, ACombinedFileWhoseFilesArrivedButCouldNotBePlacedSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small file system needs root to be mounted";
+    const wxString batch = dir / "small";
+    ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
+    if (::mount("tmpfs", batch.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a file system for the test: " << std::strerror(errno);
+    struct Unmount {
+        wxString path;
+        ~Unmount() { ::umount2(path.fn_str(), MNT_DETACH); }
+    } unmount {batch};
+    const wxString combined = dir / "all.grb";
+    WriteFile(combined, "OLDER COMBINED FILE");
+    // Some hundred bytes compressed each, two megabytes once decompressed.
+    ASSERT_FALSE(sim.ServeWithCompressed("big1.grb", std::string(2000000, 'x')).empty());
+    ASSERT_FALSE(sim.ServeWithCompressed("big2.grb", std::string(2000000, 'y')).empty());
+    CActiveFileList files;
+    for (const char* name : {"big1.grb", "big2.grb"}) {
+        Active f = File(name, name, 0);
+        f.folder = batch;
+        f.combine = 1;
+        f.gribfile = combined;
+        AddActive(files, f);
+    }
+    tw::test::ResetUi();
+    tw::test::SeenBoxes seen;
+    FileXfer* w = Start(files, 2);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Go(w));
+    EXPECT_EQ(Close(w), 0);
+    tw::test::RunLoopUntilIdle();
+    const wxString notice = "The transfer did not fully succeed. Files that arrived could not be placed because "
+                            "the disk holding the download folder " + batch + " is full. Make room on that disk, "
+                            "then start the transfer again.\r\n"
+                            "These files were received but not placed; they are kept for the next transfer:\r\n"
+                            "    big1.grb\r\n    big2.grb\r\n"
+                            "\r\nThe combined GRIB file " + combined + " was not rebuilt, because its GRIB files "
+                            "arrived but could not be placed; the previous one is kept. Not placed:\r\n"
+                            "    big1.grb\r\n    big2.grb\r\n";
+    EXPECT_EQ(wxGetApp().LastTransferOutcome().notice, notice);
+    EXPECT_EQ(seen.All(), std::vector<wxString>({"Notice: " + notice})) << tw::test::SeenBoxes::Listed(seen.All());
+    EXPECT_EQ(ReadFile(combined), "OLDER COMBINED FILE");
+    EXPECT_TRUE(wxFileExists(batch + "/tmp/big1.grb.bz2")) << "what arrived waits for the next transfer";
+    EXPECT_TRUE(wxFileExists(batch + "/tmp/big2.grb.bz2")) << "what arrived waits for the next transfer";
+}
+
 // A batch whose download folder cannot be made or written, beside one that
 // is fine, from the Library window's start to its end: the user hears of it
 // in exactly one box (counting the log's boxes; the question whether to
