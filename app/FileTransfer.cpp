@@ -122,9 +122,14 @@ bool TidewrightApp::FileTransferStart(CActiveFileList& files, wxEvtHandler* hand
                 refusedFolders.insert(f.folder);
             continue;
         }
+        // Each entry keeps what it counts in the sums: the transfer window
+        // takes off those of the files the worker leaves out of the request.
+        FileInfo& added = transferList.Item(transferList.GetCount() - 1);
+        added.compressedKb = tw::LeadingInt(f.CompressedSize);
+        added.rawKb = tw::LeadingInt(f.RawSize);
         price += tw::LeadingDouble(f.Price);
-        compressed += tw::LeadingInt(f.CompressedSize);
-        raw += tw::LeadingInt(f.RawSize);
+        compressed += added.compressedKb;
+        raw += added.rawKb;
     }
     transferList.compressedSize = static_cast<int>(compressed);
     transferList.rawSize = static_cast<int>(raw);
