@@ -23,6 +23,7 @@
 #include <wx/window.h>
 
 #include "core/AreaWidth.h"
+#include "core/Editions.h"
 #include "core/Numbers.h"
 #include "model/Batch.h"
 #include "model/BatchDB.h"
@@ -469,11 +470,26 @@ private:
 // requested: what happened and what to do, in one sentence.
 wxString NotRequestedSentence(NotRequested why)
 {
+    // In an event edition the account's two fields are disabled under
+    // Connection Settings (and in the Content Wizard): the program reads
+    // them from the settings file only, which is where the user is sent.
+    const bool event = tw::IsInstalledEventVersion();
     switch (why) {
     case NotRequested::NoAccount:
+        if (event)
+            return "Nothing was downloaded: no username or password is set, so no files could be requested; in this "
+                   "event edition they cannot be entered under Connection Settings, only in "
+                   + tw::EventAccountPlace() + ": set them there and start the transfer again.";
         return wxS("Nothing was downloaded: no username or password is set, so no files could be requested; enter "
                    "them under Connection Settings and start the transfer again.");
     case NotRequested::LoginRefused:
+        // The protocol client clears a login the service refused from the
+        // settings file.
+        if (event)
+            return "Nothing was downloaded: the service refused the login, so no files could be requested, and the "
+                   "username and password were cleared; in this event edition they cannot be entered under "
+                   "Connection Settings, only in " + tw::EventAccountPlace()
+                   + ": set them there and start the transfer again.";
         return wxS("Nothing was downloaded: the service refused the login, so no files could be requested; enter "
                    "your username and password again under Connection Settings and start the transfer again.");
     case NotRequested::NoConnection:

@@ -40,6 +40,7 @@
 #include "platform/Launcher.h"
 #include "platform/UiHooks.h"
 #include "support/DiskStandIn.h"
+#include "support/EnvGuard.h"
 #include "support/GatewaySim.h"
 #include "support/ImmutableFolder.h"
 #include "core/UnwritableFolder.h"
@@ -858,6 +859,155 @@ TEST_F(XferTransfer, ThePriceShownCountsOnlyTheFilesRequested)
         EXPECT_EQ(label(w->m_approxTime), "00:00");
         Close(w);
         tw::test::RunLoopUntilIdle();
+    }
+}
+
+namespace {
+
+// The build's resources with a defaults file of their own that names an
+// edition, while the object lives (the window's images are the build's).
+class EditionResources
+{
+public:
+    EditionResources(long evt, const wxString& evn)
+    {
+        wxDir real(tw::test::ResourcesDir());
+        wxString name;
+        for (bool more = real.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
+             more = real.GetNext(&name)) {
+            if (name == "Tidewright.conf")
+                continue;
+            const wxString link = m_dir / name;
+            if (::symlink((tw::test::ResourcesDir() + "/" + name).fn_str(), link.fn_str()) == 0)
+                m_links.push_back(link);
+        }
+        tw::test::WriteFile(m_dir / "Tidewright.conf",
+                            wxString::Format("[Default]\nevt=%ld\nevn=%s\n", evt, evn).utf8_string());
+        m_env = std::make_unique<tw::test::ScopedEnv>("TIDEWRIGHT_RESOURCES", m_dir.Path());
+    }
+    ~EditionResources()
+    {
+        m_env.reset();
+        // The links go before the folder, so that nothing is removed through them.
+        for (const wxString& link : m_links)
+            ::unlink(link.fn_str());
+    }
+
+private:
+    tw::test::TempDir m_dir;
+    std::vector<wxString> m_links;
+    std::unique_ptr<tw::test::ScopedEnv> m_env;
+};
+
+} // namespace
+
+// Without an account, the transfer log and the notice say what is true in
+// the edition installed, and what the user can do there: in the standard
+// edition the user name and password are entered under Connection Settings
+// or on the Content Wizard's account page; in an event edition (race or
+// tournament, with or without an event name) both fields are disabled
+// there, and the account is read from the settings file only, which the
+// words name. Doing what they say (the account set there) lets the next
+// transfer log in, with the event's prefix. A login the service refuses
+// clears the account, and its notice says that and where to set it again.
+TEST_F(XferTransfer, WithoutAnAccountTheWordsAreTrueInEachEdition)
+{
+    struct Case {
+        const char* name;
+        long evt;
+        const char* evn;
+        const char* login;   // the name the gateway is sent once the account is set
+    };
+    const Case cases[] = {
+        {"standard", 1000, "", "skipper"},
+        {"race", 2002, "Blue Water Rally", "bluewaterrally_skipper"},
+        {"race without an event name", 2002, "", "skipper"},
+        {"tournament", 3003, "Harbour Cup", "harbourcup_skipper"},
+    };
+    const std::string bytes = sim.Serve("a.grb", SampleBytes(2000, 7));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditionResources edition(c.evt, c.evn);
+        ASSERT_EQ(TidewrightApp::IsInstalledEventVersion(), c.evt != 1000);
+        const wxString settings = CRegistry::UserFileName();
+        const bool event = c.evt != 1000;
+        const wxString where =
+            " the settings file " + settings + " (username and password in its [Gateway] group)";
+        const wxString log =
+            event ? "No account is set: the user name is empty, so no connection was made. In this event edition "
+                    "the user name and password cannot be entered under Connection Settings or on the Account "
+                    "Settings page of the Content Wizard; they are read from" + where + ". Set them there, then "
+                    "start the transfer again.\n"
+                  : wxString(CXferSocketThread::kNoAccountText);
+        const wxString notice =
+            event ? "Nothing was downloaded: no username or password is set, so no files could be requested; in "
+                    "this event edition they cannot be entered under Connection Settings, only in" + where +
+                    ": set them there and start the transfer again."
+                  : "Nothing was downloaded: no username or password is set, so no files could be requested; enter "
+                    "them under Connection Settings and start the transfer again.";
+        const wxString refused =
+            event ? "Nothing was downloaded: the service refused the login, so no files could be requested, and the "
+                    "username and password were cleared; in this event edition they cannot be entered under "
+                    "Connection Settings, only in" + where + ": set them there and start the transfer again."
+                  : "Nothing was downloaded: the service refused the login, so no files could be requested; enter "
+                    "your username and password again under Connection Settings and start the transfer again.";
+
+        sim.Configure("", "");
+        sim.SetFaults({});
+        WriteFile(folder + "/a.grb", "OLD");
+        tw::test::ResetUi();
+        CActiveFileList files;
+        AddActive(files, File("A", "a.grb", 0));
+        {
+            tw::test::SeenBoxes seen;
+            FileXfer* w = Start(files, 2);
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(Go(w));
+            EXPECT_TRUE(w->m_log->GetValue().Contains(log)) << w->m_log->GetValue();
+            if (const char* shots = std::getenv("TIDEWRIGHT_SCREENSHOTS"))
+                tw::test::Screenshot(w, wxString::Format("%s/account-%zu.png", shots, static_cast<size_t>(&c - cases)));
+            Close(w);
+            tw::test::RunLoopUntilIdle();
+            EXPECT_EQ(seen.All(), std::vector<wxString>({"Notice: " + notice}))
+                << tw::test::SeenBoxes::Listed(seen.All());
+        }
+
+        // What the words say: the account set where they say it is read.
+        if (event) {
+            CUserConfig config;
+            config.WriteText("Gateway/username", "skipper");
+            config.WriteText("Gateway/password", "s3cret");
+        } else {
+            sim.Configure();   // as the dialog's OK stores it
+        }
+        size_t lines = sim.ReceivedLines().size();
+        tw::test::ResetUi();
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Go(w));
+        EXPECT_EQ(w->GetState(), 2) << w->m_log->GetValue();
+        Close(w);
+        tw::test::RunLoopUntilIdle();
+        std::vector<std::string> received = sim.ReceivedLines();
+        ASSERT_GT(received.size(), lines);
+        EXPECT_EQ(received[lines], std::string("nlogin --user=") + c.login + " --pass=s3cret --version=13.05m");
+        EXPECT_TRUE(ReadFile(folder + "/a.grb") == bytes);
+
+        // A refused login clears the account, and says so where it matters.
+        sim.SetFaults({"refuse-login"});
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            w = Start(files, 2);
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(Go(w));
+            Close(w);
+            tw::test::RunLoopUntilIdle();
+            EXPECT_EQ(seen.All(), std::vector<wxString>({"Notice: " + refused}))
+                << tw::test::SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(CRegistry().m_gatewayInfo.username, "");
+        EXPECT_EQ(CRegistry().m_gatewayInfo.password, "");
     }
 }
 
