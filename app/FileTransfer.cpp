@@ -23,6 +23,7 @@
 #include <wx/window.h>
 
 #include "core/AreaWidth.h"
+#include "core/Editions.h"
 #include "core/Numbers.h"
 #include "model/Batch.h"
 #include "model/BatchDB.h"
@@ -122,9 +123,14 @@ bool TidewrightApp::FileTransferStart(CActiveFileList& files, wxEvtHandler* hand
                 refusedFolders.insert(f.folder);
             continue;
         }
+        // Each entry keeps what it counts in the sums: the transfer window
+        // takes off those of the files the worker leaves out of the request.
+        FileInfo& added = transferList.Item(transferList.GetCount() - 1);
+        added.compressedKb = tw::LeadingInt(f.CompressedSize);
+        added.rawKb = tw::LeadingInt(f.RawSize);
         price += tw::LeadingDouble(f.Price);
-        compressed += tw::LeadingInt(f.CompressedSize);
-        raw += tw::LeadingInt(f.RawSize);
+        compressed += added.compressedKb;
+        raw += added.rawKb;
     }
     transferList.compressedSize = static_cast<int>(compressed);
     transferList.rawSize = static_cast<int>(raw);
@@ -464,11 +470,26 @@ private:
 // requested: what happened and what to do, in one sentence.
 wxString NotRequestedSentence(NotRequested why)
 {
+    // In an event edition the account's two fields are disabled under
+    // Connection Settings (and in the Content Wizard): the program reads
+    // them from the settings file only, which is where the user is sent.
+    const bool event = tw::IsInstalledEventVersion();
     switch (why) {
     case NotRequested::NoAccount:
+        if (event)
+            return "Nothing was downloaded: no username or password is set, so no files could be requested; in this "
+                   "event edition they cannot be entered under Connection Settings, only in "
+                   + tw::EventAccountPlace() + ": set them there and start the transfer again.";
         return wxS("Nothing was downloaded: no username or password is set, so no files could be requested; enter "
                    "them under Connection Settings and start the transfer again.");
     case NotRequested::LoginRefused:
+        // The protocol client clears a login the service refused from the
+        // settings file.
+        if (event)
+            return "Nothing was downloaded: the service refused the login, so no files could be requested, and the "
+                   "username and password were cleared; in this event edition they cannot be entered under "
+                   "Connection Settings, only in " + tw::EventAccountPlace()
+                   + ": set them there and start the transfer again.";
         return wxS("Nothing was downloaded: the service refused the login, so no files could be requested; enter "
                    "your username and password again under Connection Settings and start the transfer again.");
     case NotRequested::NoConnection:

@@ -54,12 +54,17 @@ void TidewrightApp::OnUpdateDB()
         ScheduleFileTransferEx(transferList, CInit::GetProductBZ2RivolName(), folder, wxString(), "0", false, 0.0f,
                                0.0f, 0.0f)) {
         total = productSize / 1024;
+        // What the entry counts in the sums (the window's figures).
+        FileInfo& added = transferList.Item(transferList.GetCount() - 1);
+        added.compressedKb = added.rawKb = static_cast<int>(productSize / 1024);
         updateFilesScheduled.Add(CInit::GetProductDBFileName());
     }
     if (zonesSize != 0 &&
         ScheduleFileTransferEx(transferList, CInit::GetMarineZonesBZ2RivolName(), folder, wxString(), "0", false,
                                0.0f, 0.0f, 0.0f)) {
         total += zonesSize / 1024;
+        FileInfo& added = transferList.Item(transferList.GetCount() - 1);
+        added.compressedKb = added.rawKb = static_cast<int>(zonesSize / 1024);
         updateFilesScheduled.Add(CInit::GetMarineZonesDBFileName());
     }
     if (updateFilesScheduled.empty())

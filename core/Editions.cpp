@@ -18,7 +18,17 @@ bool IsRace()
 bool IsInstalledEventVersion()
 {
     const CRegistry settings;
+    return IsInstalledEventVersion(settings);
+}
+
+bool IsInstalledEventVersion(const CRegistry& settings)
+{
     return settings.m_evType == EVT_RACE || settings.m_evType == EVT_TOURNAMENT;
+}
+
+wxString EventAccountPlace()
+{
+    return "the settings file " + CRegistry::UserFileName() + " (username and password in its [Gateway] group)";
 }
 
 bool MakeEventNameUserPrefix(wxString& prefix, const CRegistry& settings)

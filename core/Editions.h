@@ -13,6 +13,13 @@ bool IsRace(const CRegistry& settings);
 bool IsRace();   // with the settings as they are now
 // The race or the tournament edition (the event name does not matter).
 bool IsInstalledEventVersion();
+bool IsInstalledEventVersion(const CRegistry& settings);
+// Where an event edition's account is set, for the words that send the user
+// there: "the settings file <path> (username and password in its [Gateway]
+// group)". In an event edition Connection Settings and the Content Wizard's
+// account page show the user name and password disabled; the program reads
+// them from the user settings file only.
+wxString EventAccountPlace();
 // The event name without blanks, lower-cased, then "_"; false (prefix left
 // alone) when there is no event name.
 bool MakeEventNameUserPrefix(wxString& prefix, const CRegistry& settings);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/Numbers.h"
+
 void FileInfoArray::RemoveRange(size_t start, size_t count)
 {
     const size_t n = GetCount();
@@ -27,7 +29,8 @@ CFileList::CFileList(const CFileList& other)
       m_width(other.m_width),
       m_notRequested(other.GetNotRequested()),
       m_cutShort(other.GetCutShortBecause()),
-      m_placedPaths(other.m_placedPaths)
+      m_placedPaths(other.m_placedPaths),
+      m_leftOutChanges(other.LeftOutChanges())
 {
 }
 
@@ -46,6 +49,7 @@ CFileList& CFileList::operator=(const CFileList& other)
         m_notRequested = other.GetNotRequested();
         m_cutShort = other.GetCutShortBecause();
         m_placedPaths = other.m_placedPaths;
+        ++m_leftOutChanges;   // other entries: a reader looks again
     }
     return *this;
 }
@@ -63,6 +67,7 @@ void CFileList::Clear()
     m_notRequested = NotRequested::None;
     m_cutShort.clear();
     m_placedPaths.Clear();
+    ++m_leftOutChanges;
 }
 
 void CFileList::Add(const wxString& serverPath, const wxString& tmpPath, const wxString& finalPath,
@@ -215,7 +220,29 @@ void CFileList::SetFileNotAsked(size_t index, const wxString& why, int error)
         // Nothing of it comes: a size from an earlier transfer of the list
         // must not count in this one's total.
         files.Item(index).size = 0;
+        ++m_leftOutChanges;
     }
+}
+
+CFileList::LeftOut CFileList::GetLeftOut() const
+{
+    wxMutexLocker lock(m_lock);
+    LeftOut out;
+    out.changes = m_leftOutChanges;
+    for (const FileInfo& f : files) {
+        if (f.notAsked.empty())
+            continue;
+        out.price += tw::LeadingDouble(f.price);
+        out.compressedKb += f.compressedKb;
+        out.rawKb += f.rawKb;
+    }
+    return out;
+}
+
+unsigned CFileList::LeftOutChanges() const
+{
+    wxMutexLocker lock(m_lock);
+    return m_leftOutChanges;
 }
 
 void CFileList::ClearPlaced()
@@ -232,6 +259,7 @@ void CFileList::ClearPlaced()
     m_notRequested = NotRequested::None;
     m_cutShort.clear();
     m_placedPaths.Clear();
+    ++m_leftOutChanges;
 }
 
 void CFileList::SetNotRequested(NotRequested why)

@@ -20,6 +20,8 @@ struct FileInfo {
     wxString fileName;      // the last component of the server path
     wxString compression;   // the item's compression option
     wxString price;         // the item's price text
+    int compressedKb = 0;   // the item's compressed size (KB), as counted in the list's compressedSize
+    int rawKb = 0;          // the item's raw size (KB), as counted in the list's rawSize
     wxString error;         // failure text of this file; empty when none
     wxUint32 size = 0;      // size in bytes from the server's header line
     bool placed = false;    // arrived whole and was placed at finalPath by a transfer of this list
@@ -110,6 +112,19 @@ public:
     // written; `why` is a clause that names the folder and says why ("the
     // download folder ... could not be made (its disk is read-only)").
     void SetFileNotAsked(size_t index, const wxString& why, int error);
+    // What the entries now left out of the request (SetFileNotAsked) count
+    // in the list's sums, so that the transfer window shows the price and
+    // size of what is asked for. `changes` moves on whenever an entry is
+    // left out or the marks are cleared: a reader that kept the number
+    // knows when to look again (LeftOutChanges, without adding up).
+    struct LeftOut {
+        double price = 0.0;          // the entries' prices
+        long long compressedKb = 0;  // their compressedKb
+        long long rawKb = 0;         // their rawKb
+        unsigned changes = 0;
+    };
+    LeftOut GetLeftOut() const;
+    unsigned LeftOutChanges() const;
     // Forgets which entries were placed, kept, kept in part, not kept or not
     // asked for, why nothing was requested and why the transfer was cut
     // short (a new transfer of the list begins).
@@ -148,5 +163,6 @@ private:
     NotRequested m_notRequested = NotRequested::None;
     wxString m_cutShort;                // see GetCutShortBecause
     wxArrayString m_placedPaths;   // see TakePlacedPaths
+    unsigned m_leftOutChanges = 0;  // see LeftOut
     mutable wxMutex m_lock;
 };

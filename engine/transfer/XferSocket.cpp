@@ -25,6 +25,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "core/Editions.h"
 #include "core/Init.h"
 #include "core/Numbers.h"
 #include "core/Registry.h"
@@ -40,6 +41,18 @@ const char* const CXferSocketThread::kNoAccountText =
     "No account is set: the user name is empty, so no connection was made. Enter your user name and password "
     "under Connection Settings (the Settings button of this window) or on the Account Settings page of the "
     "Content Wizard, then start the transfer again.\n";
+
+wxString CXferSocketThread::NoAccountText(const CRegistry& settings)
+{
+    if (!tw::IsInstalledEventVersion(settings))
+        return kNoAccountText;
+    // The two fields are disabled in this edition: the words say where the
+    // program does read them.
+    return "No account is set: the user name is empty, so no connection was made. In this event edition the user "
+           "name and password cannot be entered under Connection Settings or on the Account Settings page of the "
+           "Content Wizard; they are read from " + tw::EventAccountPlace() + ". Set them there, then start the "
+           "transfer again.\n";
+}
 
 const char* const CXferSocketThread::kResumeCancelledText =
     "The question whether to complete the interrupted previous download was not answered: nothing was requested, "
@@ -709,7 +722,7 @@ bool CXferSocketThread::WorkerAgent(CIPGlue& client)
         closing = "No files selected for download.\nTransfer aborted.\n";
     } else if (settings.m_gatewayInfo.username.empty()) {
         // The gateway would only refuse an empty name: nothing is sent.
-        closing = wxString(kNoAccountText) + "Transfer aborted.\n";
+        closing = NoAccountText(settings) + "Transfer aborted.\n";
         m_list->SetNotRequested(NotRequested::NoAccount);
         MarkUnreceived(0);
     } else if (!LeaveOutUnwritableFolders()) {

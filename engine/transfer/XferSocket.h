@@ -115,8 +115,11 @@ public:
     // completes and places it.
     static const char* const kArrivedKeptText;
     // Why a transfer without a user name ends before it connects, and where
-    // the name is entered.
+    // the name is entered: the standard edition's words, and the words of
+    // the edition `settings` name (an event edition takes the account from
+    // the settings file only).
     static const char* const kNoAccountText;
+    static wxString NoAccountText(const CRegistry& settings);
     // Why a transfer ends when the question whether to complete an
     // interrupted download was neither answered Yes nor No.
     static const char* const kResumeCancelledText;

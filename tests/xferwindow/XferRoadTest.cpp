@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <wx/checkbox.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/gauge.h>
@@ -25,6 +26,7 @@
 #include <wx/textctrl.h>
 
 #include "core/Init.h"
+#include "core/Numbers.h"
 #include "core/Registry.h"
 #include "model/BasicBatch.h"
 #include "windows/common/Shell.h"
@@ -38,6 +40,7 @@
 #include "platform/Launcher.h"
 #include "platform/UiHooks.h"
 #include "support/DiskStandIn.h"
+#include "support/EnvGuard.h"
 #include "support/GatewaySim.h"
 #include "support/ImmutableFolder.h"
 #include "core/UnwritableFolder.h"
@@ -740,6 +743,323 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
                                                                 : "Read-only file system"))
                 << log;
         }
+    }
+}
+
+// What the transfer window shows a transfer will cost (price, size and the
+// time derived from it) is what it asks for: once the folder check has left
+// out the files of a folder that cannot be written, they no longer count,
+// whether that folder was made at the folder question (on a full disk, where
+// the making succeeds and the first byte fails) or was there before (a
+// read-only or full disk, an immutable folder). It holds after the transfer,
+// for the compression choice, and for a second transfer in the same window;
+// one that could ask for nothing shows nothing to pay.
+TEST_F(XferTransfer, ThePriceShownCountsOnlyTheFilesRequested)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full or read-only disk and an immutable folder need root (mount, chattr)";
+    enum class Bad { MadeAtTheQuestionOnAFullDisk, ThereOnAReadOnlyDisk, ThereOnAFullDisk, Immutable };
+    struct Case {
+        const char* name;
+        Bad bad;
+    };
+    const Case cases[] = {
+        {"made at the folder question, on a full disk", Bad::MadeAtTheQuestionOnAFullDisk},
+        {"there before, on a read-only disk", Bad::ThereOnAReadOnlyDisk},
+        {"there before, on a full disk", Bad::ThereOnAFullDisk},
+        {"there before, immutable", Bad::Immutable},
+    };
+    struct Item {
+        const char* name;
+        const char* price;
+        const char* compressed;   // KB, as the catalogue gives them
+        const char* raw;
+    };
+    // The bad folder's files cost $1.05, the good one's $0.65.
+    const Item items[] = {{"b1.grb", "0.60", "300", "600"},
+                          {"b2.grb", "0.45", "400", "800"},
+                          {"g1.grb", "0.40", "100", "200"},
+                          {"g2.grb", "0.25", "150", "300"}};
+    for (const Item& item : items)
+        sim.Serve(item.name, SampleBytes(3000, static_cast<unsigned>(item.name[1])));
+    auto label = [](wxStaticText* l) { return l->GetLabelText(); };
+    // The sum of the prices of the files the gateway was asked for since
+    // `from` (its "get" lines: name, offset, price/...).
+    auto askedPrice = [&](size_t from, int& count) {
+        double sum = 0.0;
+        count = 0;
+        const std::vector<std::string> received = sim.ReceivedLines();
+        for (size_t k = from; k < received.size(); ++k) {
+            if (received[k].rfind("get ", 0) != 0)
+                continue;
+            ++count;
+            const wxArrayString fields = wxSplit(wxString::FromUTF8(received[k]), ' ');
+            sum += fields.size() > 3 ? tw::LeadingDouble(fields[3]) : 0.0;
+        }
+        return sum;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRate("102400 600");
+        const wxString disk = dir / wxString::Format("pricedisk%zu", static_cast<size_t>(&c - cases));
+        const wxString bad = disk + "/Boat";
+        std::unique_ptr<tw::test::UnwritableFolder> unwritable;
+        std::unique_ptr<tw::test::ImmutableFolder> immutable;
+        if (c.bad == Bad::Immutable) {
+            ASSERT_TRUE(wxFileName::Mkdir(bad + "/tmp", 0777, wxPATH_MKDIR_FULL));
+            immutable = std::make_unique<tw::test::ImmutableFolder>(bad);
+            if (!immutable->Ready())
+                GTEST_SKIP() << "this file system cannot make a folder immutable";
+        } else {
+            unwritable = std::make_unique<tw::test::UnwritableFolder>(
+                disk, c.bad == Bad::ThereOnAReadOnlyDisk ? tw::test::UnwritableFolder::ReadOnly
+                                                         : tw::test::UnwritableFolder::Full,
+                [&] {
+                    if (c.bad != Bad::MadeAtTheQuestionOnAFullDisk)
+                        wxFileName::Mkdir(bad + "/tmp", 0777, wxPATH_MKDIR_FULL);
+                });
+            ASSERT_TRUE(unwritable->Ready()) << unwritable->Reason();
+        }
+        ASSERT_EQ(wxDirExists(bad), c.bad != Bad::MadeAtTheQuestionOnAFullDisk);
+        rec.results.clear();
+        tw::test::ResetUi();
+        tw::test::AnswerBox(wxYES);   // make the missing folder, when asked
+        CActiveFileList files;
+        for (const Item& item : items) {
+            Active f = File(item.name, item.name, 0);
+            f.price = item.price;
+            f.compressed = item.compressed;
+            f.raw = item.raw;
+            if (item.name[0] == 'b')
+                f.folder = bad;
+            AddActive(files, f);
+        }
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(wxDirExists(bad)) << "made at the folder question";
+        // Before the check: every scheduled file (102400 bytes a second).
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $1.70");
+        EXPECT_EQ(label(w->m_approxSize), "950Kb");
+        EXPECT_EQ(label(w->m_approxTime), "00:09");
+
+        size_t lines = sim.ReceivedLines().size();
+        ASSERT_TRUE(Go(w));
+        int asked = 0;
+        EXPECT_NEAR(askedPrice(lines, asked), 0.65, 1e-9);
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(w->m_log->GetValue().Contains("Downloading 2 files")) << w->m_log->GetValue();
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $0.65");
+        EXPECT_EQ(label(w->m_approxSize), "250Kb");
+        EXPECT_EQ(label(w->m_approxTime), "00:02");
+        if (const char* shots = std::getenv("TIDEWRIGHT_SCREENSHOTS"))
+            tw::test::Screenshot(w, wxString::Format("%s/price-%zu.png", shots, static_cast<size_t>(&c - cases)));
+        // The compression choice switches between the requested files' sizes.
+        const long rate = w->GetRate();
+        ASSERT_GT(rate, 0);
+        w->m_disableCompression->SetValue(true);
+        Click(w, FileXfer::ID_DISABLE_COMPRESSION, wxEVT_CHECKBOX);
+        EXPECT_EQ(label(w->m_approxSize), "500Kb");
+        EXPECT_EQ(label(w->m_approxTime), wxTimeSpan::Seconds(500 * 1024 / rate).Format("%M:%S"));
+        w->m_disableCompression->SetValue(false);
+        Click(w, FileXfer::ID_DISABLE_COMPRESSION, wxEVT_CHECKBOX);
+        EXPECT_EQ(label(w->m_approxSize), "250Kb");
+
+        // A second transfer in the same window asks for the same files again.
+        lines = sim.ReceivedLines().size();
+        ASSERT_TRUE(Go(w));
+        EXPECT_NEAR(askedPrice(lines, asked), 0.65, 1e-9);
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $0.65");
+        EXPECT_EQ(label(w->m_approxSize), "250Kb");
+        if (c.bad == Bad::ThereOnAReadOnlyDisk) {
+            // The disk taken away, the folder is made anew on the one below
+            // and can be written: the next transfer asks for every file.
+            ASSERT_EQ(::umount2(disk.fn_str(), MNT_DETACH), 0) << std::strerror(errno);
+            lines = sim.ReceivedLines().size();
+            ASSERT_TRUE(Go(w));
+            EXPECT_NEAR(askedPrice(lines, asked), 1.70, 1e-9);
+            EXPECT_EQ(asked, 4);
+            EXPECT_EQ(label(w->m_priceLabel), "Download Price: $1.70");
+            EXPECT_EQ(label(w->m_approxSize), "950Kb");
+        }
+        Close(w);
+        tw::test::RunLoopUntilIdle();
+        if (c.bad == Bad::ThereOnAReadOnlyDisk)
+            continue;
+
+        // Only the bad folder's files: nothing is asked for, nothing is owed.
+        tw::test::ResetUi();
+        CActiveFileList onlyBad;
+        for (const Item& item : items) {
+            if (item.name[0] != 'b')
+                continue;
+            Active f = File(item.name, item.name, 0);
+            f.price = item.price;
+            f.compressed = item.compressed;
+            f.raw = item.raw;
+            f.folder = bad;
+            AddActive(onlyBad, f);
+        }
+        w = Start(onlyBad, 2);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $1.05");
+        lines = sim.ReceivedLines().size();
+        ASSERT_TRUE(Go(w));
+        EXPECT_EQ(sim.ReceivedLines().size(), lines) << "no connection was made";
+        EXPECT_TRUE(w->m_log->GetValue().Contains("No file was requested")) << w->m_log->GetValue();
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $0.00");
+        EXPECT_EQ(label(w->m_approxSize), "0Kb");
+        EXPECT_EQ(label(w->m_approxTime), "00:00");
+        Close(w);
+        tw::test::RunLoopUntilIdle();
+    }
+}
+
+namespace {
+
+// The build's resources with a defaults file of their own that names an
+// edition, while the object lives (the window's images are the build's).
+class EditionResources
+{
+public:
+    EditionResources(long evt, const wxString& evn)
+    {
+        wxDir real(tw::test::ResourcesDir());
+        wxString name;
+        for (bool more = real.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
+             more = real.GetNext(&name)) {
+            if (name == "Tidewright.conf")
+                continue;
+            const wxString link = m_dir / name;
+            if (::symlink((tw::test::ResourcesDir() + "/" + name).fn_str(), link.fn_str()) == 0)
+                m_links.push_back(link);
+        }
+        tw::test::WriteFile(m_dir / "Tidewright.conf",
+                            wxString::Format("[Default]\nevt=%ld\nevn=%s\n", evt, evn).utf8_string());
+        m_env = std::make_unique<tw::test::ScopedEnv>("TIDEWRIGHT_RESOURCES", m_dir.Path());
+    }
+    ~EditionResources()
+    {
+        m_env.reset();
+        // The links go before the folder, so that nothing is removed through them.
+        for (const wxString& link : m_links)
+            ::unlink(link.fn_str());
+    }
+
+private:
+    tw::test::TempDir m_dir;
+    std::vector<wxString> m_links;
+    std::unique_ptr<tw::test::ScopedEnv> m_env;
+};
+
+} // namespace
+
+// Without an account, the transfer log and the notice say what is true in
+// the edition installed, and what the user can do there: in the standard
+// edition the user name and password are entered under Connection Settings
+// or on the Content Wizard's account page; in an event edition (race or
+// tournament, with or without an event name) both fields are disabled
+// there, and the account is read from the settings file only, which the
+// words name. Doing what they say (the account set there) lets the next
+// transfer log in, with the event's prefix. A login the service refuses
+// clears the account, and its notice says that and where to set it again.
+TEST_F(XferTransfer, WithoutAnAccountTheWordsAreTrueInEachEdition)
+{
+    struct Case {
+        const char* name;
+        long evt;
+        const char* evn;
+        const char* login;   // the name the gateway is sent once the account is set
+    };
+    const Case cases[] = {
+        {"standard", 1000, "", "skipper"},
+        {"race", 2002, "Blue Water Rally", "bluewaterrally_skipper"},
+        {"race without an event name", 2002, "", "skipper"},
+        {"tournament", 3003, "Harbour Cup", "harbourcup_skipper"},
+    };
+    const std::string bytes = sim.Serve("a.grb", SampleBytes(2000, 7));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditionResources edition(c.evt, c.evn);
+        ASSERT_EQ(TidewrightApp::IsInstalledEventVersion(), c.evt != 1000);
+        const wxString settings = CRegistry::UserFileName();
+        const bool event = c.evt != 1000;
+        const wxString where =
+            " the settings file " + settings + " (username and password in its [Gateway] group)";
+        const wxString log =
+            event ? "No account is set: the user name is empty, so no connection was made. In this event edition "
+                    "the user name and password cannot be entered under Connection Settings or on the Account "
+                    "Settings page of the Content Wizard; they are read from" + where + ". Set them there, then "
+                    "start the transfer again.\n"
+                  : wxString(CXferSocketThread::kNoAccountText);
+        const wxString notice =
+            event ? "Nothing was downloaded: no username or password is set, so no files could be requested; in "
+                    "this event edition they cannot be entered under Connection Settings, only in" + where +
+                    ": set them there and start the transfer again."
+                  : "Nothing was downloaded: no username or password is set, so no files could be requested; enter "
+                    "them under Connection Settings and start the transfer again.";
+        const wxString refused =
+            event ? "Nothing was downloaded: the service refused the login, so no files could be requested, and the "
+                    "username and password were cleared; in this event edition they cannot be entered under "
+                    "Connection Settings, only in" + where + ": set them there and start the transfer again."
+                  : "Nothing was downloaded: the service refused the login, so no files could be requested; enter "
+                    "your username and password again under Connection Settings and start the transfer again.";
+
+        sim.Configure("", "");
+        sim.SetFaults({});
+        WriteFile(folder + "/a.grb", "OLD");
+        tw::test::ResetUi();
+        CActiveFileList files;
+        AddActive(files, File("A", "a.grb", 0));
+        {
+            tw::test::SeenBoxes seen;
+            FileXfer* w = Start(files, 2);
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(Go(w));
+            EXPECT_TRUE(w->m_log->GetValue().Contains(log)) << w->m_log->GetValue();
+            if (const char* shots = std::getenv("TIDEWRIGHT_SCREENSHOTS"))
+                tw::test::Screenshot(w, wxString::Format("%s/account-%zu.png", shots, static_cast<size_t>(&c - cases)));
+            Close(w);
+            tw::test::RunLoopUntilIdle();
+            EXPECT_EQ(seen.All(), std::vector<wxString>({"Notice: " + notice}))
+                << tw::test::SeenBoxes::Listed(seen.All());
+        }
+
+        // What the words say: the account set where they say it is read.
+        if (event) {
+            CUserConfig config;
+            config.WriteText("Gateway/username", "skipper");
+            config.WriteText("Gateway/password", "s3cret");
+        } else {
+            sim.Configure();   // as the dialog's OK stores it
+        }
+        size_t lines = sim.ReceivedLines().size();
+        tw::test::ResetUi();
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Go(w));
+        EXPECT_EQ(w->GetState(), 2) << w->m_log->GetValue();
+        Close(w);
+        tw::test::RunLoopUntilIdle();
+        std::vector<std::string> received = sim.ReceivedLines();
+        ASSERT_GT(received.size(), lines);
+        EXPECT_EQ(received[lines], std::string("nlogin --user=") + c.login + " --pass=s3cret --version=13.05m");
+        EXPECT_TRUE(ReadFile(folder + "/a.grb") == bytes);
+
+        // A refused login clears the account, and says so where it matters.
+        sim.SetFaults({"refuse-login"});
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            w = Start(files, 2);
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(Go(w));
+            Close(w);
+            tw::test::RunLoopUntilIdle();
+            EXPECT_EQ(seen.All(), std::vector<wxString>({"Notice: " + refused}))
+                << tw::test::SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(CRegistry().m_gatewayInfo.username, "");
+        EXPECT_EQ(CRegistry().m_gatewayInfo.password, "");
     }
 }
 

@@ -223,7 +223,11 @@ bool FileXfer::Create(wxWindow* parent, wxWindowID id, const wxString& title, co
     Centre(wxBOTH);
 
     m_dialerButton->Enable();
-    AppendValueToLabel(wxS("$") + tw::FormatFixed(m_list ? m_list->price : 0.0, 2), m_priceLabel);
+    // Every scheduled file counts until the worker's folder check leaves
+    // some out (ShowAskedFigures).
+    if (m_list)
+        m_leftOut = m_list->GetLeftOut();
+    ShowPrice();
     m_fileGauge->SetValue(0);
     m_totalGauge->SetValue(0);
     if (m_list && m_list->xferMode == XFER_MODE_DATABASE) {
@@ -496,11 +500,30 @@ void AppendValueToLabel(const wxString& value, wxStaticText* label)
         SetLabelShown(label, text.Left(static_cast<size_t>(colon) + 1) + " " + value);
 }
 
+void FileXfer::ShowPrice()
+{
+    // The sum less the prices of the files left out; below zero is only
+    // what rounding left.
+    const double price = m_list ? std::max(0.0, m_list->price - m_leftOut.price) : 0.0;
+    AppendValueToLabel(wxS("$") + tw::FormatFixed(price, 2), m_priceLabel);
+}
+
+void FileXfer::ShowAskedFigures()
+{
+    if (!m_list)
+        return;
+    m_leftOut = m_list->GetLeftOut();
+    ShowPrice();
+    CalculateDownloadSizeAndTime(m_job.rate);
+}
+
 void FileXfer::CalculateDownloadSizeAndTime(long rate)
 {
     if (!m_list)
         return;
-    const long long size = m_disableCompression->IsChecked() ? m_list->rawSize : m_list->compressedSize;
+    const long long size = std::max(0LL, m_disableCompression->IsChecked() ? m_list->rawSize - m_leftOut.rawKb
+                                                                            : m_list->compressedSize
+                                                                                  - m_leftOut.compressedKb);
     SetLabelShown(m_approxSize, wxString::Format("%lldKb", size));
     if (rate <= 0) {
         // Nothing measured to go by.
@@ -639,6 +662,12 @@ void FileXfer::OnThreadUpdate(wxThreadEvent&)
         CRegistry settings;
         settings.SetTransferRate(p.rate);
     }
+    // The worker's folder check left files out of the request (or a new
+    // transfer cleared the marks): the figures show what is asked for. The
+    // worker reports after its marks, so the last update of a transfer
+    // sees them all.
+    if (m_list && m_list->LeftOutChanges() != m_leftOut.changes)
+        ShowAskedFigures();
 
     TransferDataToWindow();
 

@@ -24,8 +24,8 @@
 #include "engine/transfer/ObserverQueue.h"
 #include "engine/transfer/TransferJob.h"
 #include "engine/transfer/TransferObserver.h"
+#include "model/FileList.h"
 
-class CFileList;
 class CXferSocketThread;
 class wxButton;
 class wxCheckBox;
@@ -127,6 +127,8 @@ public:
     // 1 when the transfer ended well and the user did not force the window down.
     bool TransferSuccess();
 
+    // The approximate size and time of the files the transfer asks for
+    // (the list's sums less what the files left out count), at `rate`.
     void CalculateDownloadSizeAndTime(long rate);
     void InitLatLon();
     void SaveLatLon(CXferLocation& location, bool update);
@@ -268,6 +270,11 @@ private:
     bool Ending() const { return m_close == CloseState::Ending || m_close == CloseState::Ended; }
 
     void ShowMessageButton();
+    // Takes anew what the files left out of the request count (the worker's
+    // folder check, at each transfer) and shows the price, size and time of
+    // those it asks for.
+    void ShowAskedFigures();
+    void ShowPrice();
     void SetGoEnabled(bool enabled);
     // Puts the next slice of the log backlog into the log; the rest follows
     // on a later turn of the event loop.
@@ -283,6 +290,7 @@ private:
 
     CFileList* m_list;
     FileXferJob m_job;
+    CFileList::LeftOut m_leftOut;   // what the files left out count, as shown
     std::shared_ptr<CXferObserverQueue> m_queue;
     CloseState m_close;
     int m_countdown;           // ticks left before a waiting close stops the worker by force
