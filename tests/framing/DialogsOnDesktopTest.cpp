@@ -35,7 +35,10 @@
 #include "windows/transfer/connsettings.h"
 #include "windows/wizard/ContentWizardLauncher.h"
 #include "windows/wizard/contentwizard.h"
+#include "windows/wizard/WizardRules.h"
+#include "windows/wizard/accountpage.h"
 #include "windows/wizard/textforecastspage.h"
+#include "windows/wizard/wizardpagebase.h"
 
 using library_test::ModalDriver;
 using tw::test::Pump;
@@ -117,6 +120,23 @@ void ClickOn(wxWindow* control, double across = 0.5)
     mouse.MouseMove(r.x + static_cast<int>(r.width * across), r.y + r.height / 2);
     Pump(30);
     mouse.MouseClick();
+}
+
+// A left click on a control once the X server has it under the pointer: a
+// window the manager is still moving or resizing is clicked where it comes
+// to stand. False when it never came under the pointer.
+bool ClickWhereItIs(wxWindow* control)
+{
+    wxUIActionSimulator mouse;
+    const bool there = WaitFor([&] {
+        const wxRect r = control->GetScreenRect();
+        mouse.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        Pump(30);
+        wxPoint at;
+        return wxFindWindowAtPointer(at) == control;
+    }, 5000);
+    mouse.MouseClick();
+    return there;
 }
 
 bool FocusIn(wxWindow* top)
@@ -264,6 +284,113 @@ TEST_F(DialogsOnDesktopSmallScreen, TextForecastsPageShowsEveryTextAndItsFinishB
     });
     Command(library, ID_BATCH_CONTENT_WIZARD);
     EXPECT_TRUE(checked);
+    ASSERT_FALSE(driver.shown.empty());
+    EXPECT_EQ(driver.shown.front().className, "ContentWizard");
+    EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
+}
+
+namespace {
+
+// The wizard's pages in the order Next shows them, each with the name its
+// picture is kept under.
+struct WizardPageCase {
+    int place;
+    const char* picture;
+};
+
+const WizardPageCase kWizardPages[] = {
+    {0, "wizard-welcome"},
+    {1, "wizard-grib-weather"},
+    {2, "wizard-weather-charts"},
+    {3, "wizard-text-forecasts"},
+    {4, "wizard-satellite-imagery"},
+    {5, "wizard-buoys"},
+    {6, "wizard-ocean-data"},
+    {7, "wizard-fishing-data"},
+    {8, "wizard-content-preferences"},
+    {9, "wizard-home-location"},
+    {10, "wizard-gps"},
+    {11, "wizard-account"},
+};
+
+// The place in the chain of the page the wizard shows; -1 for none.
+int PlaceShown(ContentWizard* wizard)
+{
+    for (int place = 0; place < tw::wizard::kChainLength; ++place)
+        if (wizard->GetCurrentPage() == wizard->GetChainPage(place))
+            return place;
+    return -1;
+}
+
+} // namespace
+
+// The content wizard from the Library's Tools menu, walked page by page
+// with Next as a user does: on every page each control (check boxes,
+// buttons, the page's own Finish, text fields, lists, recursively) lies
+// inside the page as it stands and inside the screen, nothing is scrolled
+// and nothing needs scrolling, sideways or down, and every text shows whole
+// in its control; the text fields and drop-down boxes too: the account
+// page's Port # field shows a stored five-digit port whole.
+TEST_F(DialogsOnDesktopSmallScreen, EveryWizardPageShowsEveryControlWithoutScrolling)
+{
+    REQUIRE_WINDOW_MANAGER();
+    static_assert(sizeof kWizardPages / sizeof kWizardPages[0] == tw::wizard::kChainLength, "every page");
+    for (const char* tool : {"xdotool", "xwininfo", "xprop"})
+        if (tw::FindExecutable(tool).empty())
+            GTEST_SKIP() << tool << " is not installed";
+    startup_test::WriteSetting("Gateway/port", "43425");
+    tw::test::SeenBoxes seen;
+    BatchWindow* library = StartLibrary();
+    ASSERT_NE(library, nullptr);
+
+    ModalDriver driver;
+    int checked = 0;
+    driver.On("ContentWizard", [&](wxDialog* dialog) {
+        auto* wizard = static_cast<ContentWizard*>(dialog);
+        EXPECT_TRUE(WaitFor([&] { return wizard->IsShownOnScreen() && FocusIn(wizard); }, 5000));
+        for (const WizardPageCase& c : kWizardPages) {
+            SCOPED_TRACE(c.picture);
+            wxWizardPageSimple* page = wizard->GetChainPage(c.place);
+            if (c.place > 0) {
+                EXPECT_TRUE(ClickWhereItIs(wizard->FindWindow(wxID_FORWARD))) << "Next not under the pointer";
+            }
+            ASSERT_TRUE(WaitFor([&] { return wizard->GetCurrentPage() == page && page->IsShownOnScreen(); }, 5000))
+                << "Next did not reach place " << c.place << "; the wizard shows place " << PlaceShown(wizard);
+            // The wizard lays a page out as it shows it and once more when
+            // the loop runs again: given a while to settle.
+            EXPECT_TRUE(WaitFor([&] { return tw::test::FieldsLaidOut(page); }, 5000));
+            WaitFor([&] {
+                return tw::test::OutOfSightText(page).empty() && tw::test::ClippedText(page).empty()
+                       && tw::test::HiddenFieldText(page).empty() && tw::test::HiddenComboText(page).empty();
+            }, 3000);
+            ScreenPicture(c.picture);
+
+            EXPECT_EQ(tw::test::OutOfSightText(page), "");
+            EXPECT_EQ(tw::test::ClippedText(page), "");
+            EXPECT_EQ(tw::test::HiddenFieldText(page), "");
+            EXPECT_EQ(tw::test::HiddenComboText(page), "");
+            if (auto* content = dynamic_cast<ContentWizardPage*>(page)) {
+                wxButton* finish = content->GetFinishButton();
+                ASSERT_NE(finish, nullptr);
+                EXPECT_TRUE(finish->IsShownOnScreen());
+            }
+            ++checked;
+        }
+        // The stored port, whole and unchanged.
+        auto* port = dynamic_cast<wxComboBox*>(wizard->m_accountPage->FindWindow(WizardPage10::ID_ACCOUNT_PORT));
+        ASSERT_NE(port, nullptr);
+        EXPECT_EQ(port->GetValue(), "43425");
+        // The wizard's own buttons and frame stay inside the screen.
+        EXPECT_EQ(tw::test::OutOfSightText(wizard), "");
+        std::string read;
+        const wxRect frame = OuterFrame(wizard->GetTitle(), &read);
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        EXPECT_TRUE(area.Contains(frame)) << "the wizard's frame at " << Text(frame) << ", work area " << Text(area)
+                                          << "; as the X server has it:\n" << read;
+        ClickOn(wizard->FindWindow(wxID_CANCEL));
+    });
+    Command(library, ID_BATCH_CONTENT_WIZARD);
+    EXPECT_EQ(checked, tw::wizard::kChainLength);
     ASSERT_FALSE(driver.shown.empty());
     EXPECT_EQ(driver.shown.front().className, "ContentWizard");
     EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");

@@ -201,6 +201,66 @@ std::string UnreachableText(wxWindow* root)
 
 namespace {
 
+void FindScrolling(wxWindow* w, std::vector<std::string>& out)
+{
+    if (auto* scroller = dynamic_cast<wxScrollHelper*>(w)) {
+        int startX = 0, startY = 0;
+        scroller->GetViewStart(&startX, &startY);
+        const wxSize client = w->GetClientSize();
+        const wxSize virt = w->GetVirtualSize();
+        std::ostringstream line;
+        if (startX != 0 || startY != 0)
+            line << " scrolled to " << startX << "," << startY;
+        if (virt.x > client.x)
+            line << " needs scrolling sideways (" << virt.x << " px in " << client.x << ")";
+        if (virt.y > client.y)
+            line << " needs scrolling down (" << virt.y << " px in " << client.y << ")";
+        if (!line.str().empty())
+            out.push_back(Describe(w) + ":" + line.str());
+    }
+    for (wxWindow* child : w->GetChildren())
+        if (child->IsShown() && !child->IsTopLevel())
+            FindScrolling(child, out);
+}
+
+void FindOutOfSight(wxWindow* parent, const wxRect& seen, std::vector<std::string>& out)
+{
+    for (wxWindow* w : parent->GetChildren()) {
+        if (!w->IsShown() || w->IsTopLevel())
+            continue;
+        const wxRect r = w->GetScreenRect();
+        if (!seen.Contains(r)) {
+            std::ostringstream line;
+            line << Describe(w) << ": at " << r.x << "-" << r.GetRight() << ", " << r.y << "-" << r.GetBottom()
+                 << ", seen only " << seen.x << "-" << seen.GetRight() << ", " << seen.y << "-" << seen.GetBottom();
+            out.push_back(line.str());
+        }
+        FindOutOfSight(w, wxRect(seen).Intersect(ClientOnScreen(w)), out);
+    }
+}
+
+} // namespace
+
+std::string OutOfSightText(wxWindow* root)
+{
+    std::vector<std::string> lines;
+    if (root) {
+        FindScrolling(root, lines);
+        wxWindow* top = wxGetTopLevelParent(root);
+        const int display = wxDisplay::GetFromWindow(top);
+        wxRect seen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+        for (wxWindow* holder = root; holder; holder = holder->IsTopLevel() ? nullptr : holder->GetParent())
+            seen.Intersect(ClientOnScreen(holder));
+        FindOutOfSight(root, seen, lines);
+    }
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+namespace {
+
 // Calls `visit` for each shown one-line text field under `parent`.
 template <typename Visit>
 void ForEachShownField(wxWindow* parent, const Visit& visit)

@@ -44,6 +44,15 @@ std::string ClippedText(wxWindow* root);
 // windows scrolled back to their start.
 std::string UnreachableText(wxWindow* root);
 
+// The shown windows under `root` (every child window, recursively) that a
+// user does not see whole as the windows stand, without scrolling: each must
+// lie inside the client areas of all the windows holding it and inside the
+// screen's work area. Also names every scrolling window from `root` down that
+// is scrolled away from its start or holds more than its client area shows
+// (a scroll bar needed, sideways or down). One line each, joined into one
+// text; empty when everything is in sight.
+std::string OutOfSightText(wxWindow* root);
+
 // The shown one-line text fields under `root` whose text the toolkit cannot
 // draw whole at once (it scrolls the part that does not fit out of sight):
 // the text as laid out in the field's font against the area the field draws

@@ -324,28 +324,31 @@ void ConnSettings::ShowConnectionType(int selection, bool query)
     m_connectionType->SetToolTip(m_connectionDescriptions[selection]);
 }
 
+bool ConnSettings::FitPortField(wxComboBox* port)
+{
+    const int width = port->GetSizeFromTextSize(port->GetTextExtent(wxS("65535")).x).x;
+    if (port->GetMinSize().x >= width)
+        return false;
+    port->SetMinSize(wxSize(width, -1));
+    return true;
+}
+
 void ConnSettings::FitDropDowns()
 {
-    // The port field: as wide as the largest port ("65535") needs in the
-    // font it shows, beside the drop-down button. The gateway field: as wide
-    // as the longest host, of the list or stored, needs, never narrower than
-    // it was made.
-    const wxSize port = m_port->GetSizeFromTextSize(m_port->GetTextExtent(wxS("65535")).x);
+    // The port field: as wide as the largest port needs (FitPortField). The
+    // gateway field: as wide as the longest host, of the list or stored,
+    // needs, never narrower than it was made.
     int widestHost = m_gateway->GetTextExtent(m_gateway->GetValue()).x;
     for (const wxString& name : m_hostNames)
         widestHost = std::max(widestHost, m_gateway->GetTextExtent(name).x);
     m_gateway->InvalidateBestSize();
     const int gateway = std::max({kGatewayWidth, m_gateway->GetSizeFromTextSize(widestHost).x,
                                   m_gateway->GetBestSize().x});
-    bool grew = false;
-    const auto atLeast = [&grew](wxWindow* field, int width) {
-        if (field->GetMinSize().x < width) {
-            field->SetMinSize(wxSize(width, -1));
-            grew = true;
-        }
-    };
-    atLeast(m_port, port.x);
-    atLeast(m_gateway, gateway);
+    bool grew = FitPortField(m_port);
+    if (m_gateway->GetMinSize().x < gateway) {
+        m_gateway->SetMinSize(wxSize(gateway, -1));
+        grew = true;
+    }
     if (grew && IsShown() && GetSizer()) {
         // Measured again once on the screen, where the desktop's styles
         // may ask for more: the dialog grows to hold them.

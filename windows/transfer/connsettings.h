@@ -124,6 +124,10 @@ public:
     static bool ReadPort(const wxString& text, int& port);
     // Tells the user which ports are accepted.
     static const char* const kPortRefused;
+    // Widens a port drop-down box (here and on the content wizard's account
+    // page) to what the largest port ("65535") needs in the font it shows,
+    // beside its drop-down button. Never narrows it; true when it grew.
+    static bool FitPortField(wxComboBox* port);
     // The time-out a field falls back to when no positive number is typed.
     static constexpr int kDefaultConnectionTimeout = 60;
     static constexpr int kDefaultXferTimeout = 30;

@@ -143,8 +143,7 @@ void WizardPage10::CreateControls()
     r->Add(80, 5, 0, centre, 1);
     r->Add(label(gatewayBox, ID_ACCOUNT_GATEWAY_LABEL, _("Port # ")), 1, centre, 1);
     // The catalogue's ports to choose from, and any other typed; as wide as
-    // the toolkit makes it in the page's font (room for five digits beside
-    // the drop-down arrow).
+    // the largest port needs (FitPort).
     m_port = new wxComboBox(gatewayBox, ID_ACCOUNT_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                             nullptr, wxCB_DROPDOWN);
     r->Add(m_port, 0, centre, 1);
@@ -207,6 +206,8 @@ void WizardPage10::CreateControls()
         m_port->Append(port);
     m_port->SetValidator(PortValidator(&settings.m_gatewayPort));
     m_port->GetValidator()->TransferToWindow();
+    FitPort();
+    Bind(wxEVT_WIZARD_PAGE_SHOWN, &WizardPage10::OnPageShown, this);
 
     m_connection->Clear();
     for (const wxString& type : wizard->m_connectionTypes)
@@ -221,6 +222,20 @@ void WizardPage10::CreateControls()
         m_userName->Enable(false);
         m_password->Enable(false);
     }
+}
+
+void WizardPage10::FitPort()
+{
+    ConnSettings::FitPortField(m_port);
+}
+
+void WizardPage10::OnPageShown(wxWizardEvent& event)
+{
+    // Before the wizard lays the page out; once more when the loop runs
+    // again, as the toolkit may measure the field anew in the page's font.
+    event.Skip();
+    FitPort();
+    CallAfter(&WizardPage10::FitPort);
 }
 
 void WizardPage10::ShowConnectionType(int selection)

@@ -55,6 +55,10 @@ protected:
     void CopyToPrefs() override;
 
 private:
+    // The port field as wide as the largest port needs (as in the
+    // connection settings), when the page is made and each time it is shown.
+    void FitPort();
+    void OnPageShown(wxWizardEvent& event);
     // The Configure Dialer button and the choice's tooltip for a chosen
     // connection type; a dialer type also asks the dialer for its version.
     void ShowConnectionType(int selection);

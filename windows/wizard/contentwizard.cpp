@@ -445,6 +445,32 @@ void ContentWizard::FitShownPage()
         }
     }
     tw::wizard::FitLabels(page);
+    GrowToHold(page);
+    // A page narrower than its texts breaks them into lines, so that each
+    // can be read whole; what is still too large for the page's room is
+    // reached by scrolling. Measured by all the page's room (scroll bars an
+    // earlier layout left go once the page fits), keeping room for a scroll
+    // bar only where the page is taller than its room.
+    const wxSize room = page->GetSize();
+    wxSizer* sizer = page->GetSizer();
+    if (sizer && sizer->GetMinSize().x > room.x) {
+        const int bar = sizer->GetMinSize().y > room.y ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page) : 0;
+        const int width = room.x - bar - 2 * kPageEdge;
+        tw::wizard::WrapWideTexts(page, width);
+        tw::wizard::FitLabels(page);
+        // Rows of controls side by side (a check box and its long button)
+        // that are still wider than the page break their widest texts too.
+        if (tw::wizard::FitRowsToWidth(sizer, width))
+            tw::wizard::FitLabels(page);
+        // The lines broken make the page taller.
+        GrowToHold(page);
+    }
+    page->FitInside();
+    page->Layout();
+}
+
+void ContentWizard::GrowToHold(wxWindow* page)
+{
     const wxSize need = page->GetSizer() ? page->GetSizer()->GetMinSize() : page->GetBestSize();
     const wxSize have = page->GetSize();
     if (need.x > have.x || need.y > have.y) {
@@ -453,21 +479,6 @@ void ContentWizard::FitShownPage()
     }
     KeepOnScreen();
     Layout();
-    // A page narrower than its texts breaks them into lines (leaving room
-    // for a scroll bar), so that each can be read whole; what is still too
-    // large for the page's room is reached by scrolling.
-    const int room = page->GetClientSize().x;
-    if (page->GetSizer() && page->GetSizer()->GetMinSize().x > room) {
-        const int width = room - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page) - 2 * kPageEdge;
-        tw::wizard::WrapWideTexts(page, width);
-        tw::wizard::FitLabels(page);
-        // Rows of controls side by side (a check box and its long button)
-        // that are still wider than the page break their widest texts too.
-        if (tw::wizard::FitRowsToWidth(page->GetSizer(), width))
-            tw::wizard::FitLabels(page);
-    }
-    page->FitInside();
-    page->Layout();
 }
 
 void ContentWizard::OrderButtonRow()

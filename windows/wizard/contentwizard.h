@@ -140,6 +140,9 @@ public:
     // the page needs more room than it has, but never beyond the screen.
     void OnPageShown(wxWizardEvent& event);
     void FitShownPage();
+    // Grows the wizard where the page needs more room than it has, within
+    // the screen's work area, and lays it out.
+    void GrowToHold(wxWindow* page);
     // Shrinks and moves the wizard into the screen's work area.
     void KeepOnScreen();
     // Tab takes the button row in the order it stands on the screen: Help,

@@ -271,13 +271,16 @@ void WizardPage0::CreateControls()
     gribRow->Add(BuildMatrix(this, "Product", kGribHeaders, kGribRows, m_gribValues.data(), 0), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
+    // The Finish button at the right of the provider matrix, level with its
+    // foot: in a row of its own below, the page would be taller than a
+    // small screen holds.
     AddPromptRow(this, main, _("Select your preferred sources for ocean and fishing data:"));
     auto* oceanRow = new wxBoxSizer(wxHORIZONTAL);
-    main->Add(oceanRow, 0, wxLEFT, 10);
+    main->Add(oceanRow, 0, wxEXPAND | wxLEFT, 10);
     oceanRow->Add(BuildMatrix(this, "\nProduct", kOceanHeaders, kOceanRows, m_oceanValues.data(), 4), 0,
                   wxALIGN_CENTER_VERTICAL | wxALL, 5);
-
-    AddFinishRow(main);
+    oceanRow->AddStretchSpacer(1);
+    oceanRow->Add(FinishColumn(), 0, wxALIGN_BOTTOM | wxALL, 0);
     EndPage();
 
     const DLPrefs& prefs = Prefs();

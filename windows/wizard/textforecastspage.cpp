@@ -120,8 +120,12 @@ void WizardPage3::CreateControls()
         grid->Add(box(m.row), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
         grid->Add(new wxButton(this, m.buttonId, wxGetTranslation(m.label)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     }
+    // The last four two to a row: one to a row, the page would be taller
+    // than a small screen holds.
+    auto* lastRows = new wxFlexGridSizer(2, 2, 0, 40);
+    column->Add(lastRows, 0, wxALL, 0);
     for (size_t row = 6; row < 10; ++row)
-        column->Add(box(row), 0, wxALL, 3);
+        lastRows->Add(box(row), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     main->Add(bottom, 0, wxALIGN_RIGHT | wxALL, 0);
@@ -130,10 +134,7 @@ void WizardPage3::CreateControls()
         unselect->SetToolTip(_("Unselect all previously interactive map selected text forecasts"));
     bottom->Add(unselect, 0, wxALIGN_BOTTOM | wxALL, 0);
     bottom->Add(50, 5, 0, wxALIGN_CENTER_VERTICAL, 0);
-    auto* finishColumn = new wxBoxSizer(wxVERTICAL);
-    bottom->Add(finishColumn, 0, wxALIGN_CENTER_VERTICAL | wxALL, 0);
-    finishColumn->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL, 0);
-    finishColumn->Add(MakeFinishButton(), 0, wxALIGN_CENTER_HORIZONTAL | wxRIGHT, 10);
+    bottom->Add(FinishColumn(), 0, wxALIGN_CENTER_VERTICAL | wxALL, 0);
 
     EndPage();
     tw::wizard::LoadRows(kRows, 10, Prefs(), m_values.data());

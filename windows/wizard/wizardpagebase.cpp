@@ -70,6 +70,37 @@ constexpr int kMarkWidth = 30;
 constexpr int kMarkHeight = 6;
 constexpr int kTextEdge = 2;
 
+// Gives one label, check box or radio button the room its text needs in its
+// own font; other windows are left as they are.
+void FitLabel(wxWindow* child, wxDC& dc)
+{
+    const bool text = dynamic_cast<wxStaticText*>(child) != nullptr;
+    const bool mark = dynamic_cast<wxCheckBox*>(child) != nullptr || dynamic_cast<wxRadioButton*>(child) != nullptr;
+    if (!text && !mark)
+        return;
+    const wxString label = wxControl::RemoveMnemonics(child->GetLabel());
+    if (label.empty())
+        return;   // nothing in a font to measure
+    dc.SetFont(child->GetFont());
+    wxSize need = dc.GetMultiLineTextExtent(label) + wxSize(kTextEdge, 0);
+    if (mark)
+        need += wxSize(kMarkWidth, kMarkHeight);
+    // A label is as wide and as high as its text in its own font. A check
+    // box or radio button is never less than the toolkit asks for either
+    // (its mark may be higher than its text). The toolkit's measure of a
+    // label's text is left out: until it has styled the label (some while
+    // after the page is first on the screen) it measures in the desktop's
+    // font, and where that is larger than the label's own, a least size
+    // taken from it would hold for good (the toolkit's best size is never
+    // less than the least size): a page of small text would be laid out
+    // wider than its texts are.
+    const wxSize best = mark ? child->GetBestSize() : need;
+    wxSize min = child->GetMinSize();
+    min.x = std::max({min.x, need.x, best.x});
+    min.y = std::max({min.y, need.y, best.y});
+    child->SetMinSize(min);
+}
+
 void FitLabelsIn(wxWindow* parent, wxDC& dc)
 {
     for (wxWindow* child : parent->GetChildren()) {
@@ -86,24 +117,7 @@ void FitLabelsIn(wxWindow* parent, wxDC& dc)
             child->SetMinSize(wxSize(std::max(min.x, best.x), min.y));
             continue;
         }
-        const bool text = dynamic_cast<wxStaticText*>(child) != nullptr;
-        const bool mark = dynamic_cast<wxCheckBox*>(child) != nullptr || dynamic_cast<wxRadioButton*>(child) != nullptr;
-        if (!text && !mark)
-            continue;
-        const wxString label = wxControl::RemoveMnemonics(child->GetLabel());
-        if (label.empty())
-            continue;   // nothing in a font to measure
-        dc.SetFont(child->GetFont());
-        wxSize need = dc.GetMultiLineTextExtent(label) + wxSize(kTextEdge, 0);
-        if (mark)
-            need += wxSize(kMarkWidth, kMarkHeight);
-        // Never less than the toolkit asks for either (a radio button's
-        // mark may be higher than its text).
-        const wxSize best = child->GetBestSize();
-        wxSize min = child->GetMinSize();
-        min.x = std::max({min.x, need.x, best.x});
-        min.y = std::max({min.y, need.y, best.y});
-        child->SetMinSize(min);
+        FitLabel(child, dc);
     }
 }
 
@@ -150,8 +164,10 @@ void WrapWideTexts(wxWindow* parent, int width)
         auto* box = dynamic_cast<wxCheckBox*>(child);
         if ((!text && !box) || !child->IsShown())
             continue;
+        // As FitLabels measures it (the toolkit's own measure may still be
+        // in another font).
         child->InvalidateBestSize();
-        if (child->GetBestSize().x <= width)
+        if (child->GetEffectiveMinSize().x <= width)
             continue;
         // Measured again from its text alone: the least size it had was
         // that of the one long line.
@@ -207,7 +223,10 @@ bool BreakTo(wxWindow* w, int width)
     w->SetMinSize(wxDefaultSize);
     w->SetLabel(broken);
     w->InvalidateBestSize();
-    if (w->GetBestSize().x < before)
+    // A label measured as FitLabels measures it.
+    wxScreenDC dc;
+    FitLabel(w, dc);
+    if (w->GetEffectiveMinSize().x < before)
         return true;
     // Nothing gained (one word wider than the room).
     w->SetLabel(label);
@@ -385,14 +404,19 @@ wxButton* ContentWizardPage::MakeFinishButton()
     return m_finishButton;
 }
 
+wxBoxSizer* ContentWizardPage::FinishColumn()
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);
+    column->Add(MakeFinishButton(), 0, wxALIGN_CENTER_HORIZONTAL | wxRIGHT, 10);
+    return column;
+}
+
 void ContentWizardPage::AddFinishRow(wxBoxSizer* main)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     main->Add(row, 0, wxALIGN_RIGHT | wxALL, 0);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    row->Add(column, 0, wxALIGN_CENTER_VERTICAL | wxALL, 0);
-    column->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);
-    column->Add(MakeFinishButton(), 0, wxALIGN_CENTER_HORIZONTAL | wxRIGHT, 10);
+    row->Add(FinishColumn(), 0, wxALIGN_CENTER_VERTICAL | wxALL, 0);
 }
 
 void ContentWizardPage::EndPage()

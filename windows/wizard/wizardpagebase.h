@@ -53,7 +53,7 @@ wxFont PageFont(int points, bool bold);
 // boxes included) the room its text needs in its own font. On GTK a control
 // on a page that was never shown is measured in the desktop's font, not in
 // the font set on it, so a page would otherwise be laid out (and the wizard
-// sized) too small for its larger texts.
+// sized) too small for its larger texts, or too wide for its smaller ones.
 void FitLabels(wxWindow* parent);
 
 // Breaks the text of every label and check box under `parent` (group boxes
@@ -151,6 +151,9 @@ protected:
     // The Finish button (made once; the page places it itself or through
     // AddFinishRow).
     wxButton* MakeFinishButton();
+    // The Finish button in its column (a 5 x 5 spacer above it, a border of
+    // 10 at its right), for the Finish row or a row of the page's own.
+    wxBoxSizer* FinishColumn();
     // The common Finish row, aligned right.
     void AddFinishRow(wxBoxSizer* main);
     // The strip is told its wizard and marks this page.
