@@ -90,20 +90,59 @@ void SyncFolderOf(const std::string& path)
     ::close(fd);
 }
 
+// What the user is told of something other than a file (`mode` as lstat
+// gives it) at `beside`, a name the settings are written under first.
+wxString InTheWay(const std::string& beside, mode_t mode)
+{
+    const wxString what = S_ISDIR(mode)    ? wxS("a folder")
+                          : S_ISLNK(mode)  ? wxS("a link")
+                          : S_ISFIFO(mode) ? wxS("a pipe")
+                          : S_ISSOCK(mode) ? wxS("a socket")
+                                           : wxS("a device file");
+    return what + wxS(" is in the way at ") + wxString(beside.c_str(), *wxConvFileName) +
+           wxS(", where they are written first");
+}
+
+// The error number for something other than a file at a name beside.
+int InTheWayError(mode_t mode)
+{
+    return S_ISDIR(mode) ? EISDIR : S_ISLNK(mode) ? ELOOP : EEXIST;
+}
+
 // Writes `size` bytes into `beside`, a file beside `path` (made afresh,
 // mode 0600), and puts them on disk. 0 or the error number (nothing left
-// beside then).
-int WriteBeside(const std::string& path, const std::string& beside, const char* data, size_t size)
+// beside then). Something other than a file at `beside` (a folder, a link,
+// a pipe: not this program's) is left as it is, never written through or
+// waited on: `inTheWay` then says what it is.
+int WriteBeside(const std::string& path, const std::string& beside, const char* data, size_t size,
+                wxString& inTheWay)
 {
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         if (const int error = MakeFolders(path.substr(0, slash)))
             return error;
+    struct stat st {};
+    if (::lstat(beside.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        inTheWay = InTheWay(beside, st.st_mode);
+        return InTheWayError(st.st_mode);
+    }
     // One name per file: a file left by a process that was killed while
-    // writing is written over by the next write.
-    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return errno;
+    // writing is written over by the next write. Without waiting: a pipe
+    // put at the name since the look above fails the open, or is found
+    // below, instead of holding the program.
+    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (::lstat(beside.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            inTheWay = InTheWay(beside, st.st_mode);
+        return error;
+    }
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A pipe that another program reads from: not this program's file.
+        ::close(fd);
+        inTheWay = InTheWay(beside, st.st_mode);
+        return InTheWayError(st.st_mode);
+    }
     int error = 0;
     if (::fchmod(fd, 0600) != 0)
         error = errno;
@@ -131,10 +170,10 @@ int WriteBeside(const std::string& path, const std::string& beside, const char* 
 // Writes `size` bytes to `path`: into a file beside it, which is put on
 // disk and then renamed over `path`, so the file is either the old one or
 // the new one whole. 0 or the error number (nothing left beside it then).
-int WriteWhole(const std::string& path, const char* data, size_t size)
+int WriteWhole(const std::string& path, const char* data, size_t size, wxString& inTheWay)
 {
     const std::string beside = WritingName(path);
-    int error = WriteBeside(path, beside, data, size);
+    int error = WriteBeside(path, beside, data, size, inTheWay);
     if (error != 0)
         return error;
     if (::rename(beside.c_str(), path.c_str()) != 0) {
@@ -306,10 +345,11 @@ bool CUserConfig::Flush()
             error = EAGAIN;   // the file changed under this object: its change is lost
         }
     }
+    wxString reason;
     if (error == 0)
-        error = WriteWhole(m_path.fn_str().data(), bytes.data(), bytes.size());
+        error = WriteWhole(m_path.fn_str().data(), bytes.data(), bytes.size(), reason);
     if (error != 0) {
-        tw::SettingsWriteFailed({m_path, error});
+        tw::SettingsWriteFailed({m_path, error, reason});
         return false;
     }
     tw::SettingsWritten(m_path);
@@ -331,14 +371,15 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     if (error == 0 && PendingChange() == path)
         error = PendingError() != 0 ? PendingError() : EAGAIN;
     const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
+    wxString reason;
     if (error == 0) {
         bytes += kChangeMark + std::to_string(number) + "\n";
-        error = WriteBeside(path, BesideName(path), bytes.data(), bytes.size());
+        error = WriteBeside(path, BesideName(path), bytes.data(), bytes.size(), reason);
     }
     if (error == 0)
         SyncFolderOf(path);
     if (error != 0) {
-        tw::SettingsWriteFailed({m_path, error});
+        tw::SettingsWriteFailed({m_path, error, reason});
         return {tw::PairedStore::SettingsRefused, error};
     }
     Step("written beside");
@@ -804,7 +845,7 @@ void SetSettingsChangeStepHook(SettingsChangeStepHook hook)
 wxString SettingsWriteFailureText(const SettingsWriteFailure& failure)
 {
     bool full = false;
-    const wxString reason = Reason(failure.error, full);
+    const wxString reason = failure.reason.empty() ? Reason(failure.error, full) : failure.reason;
     return wxS("The settings could not be saved to ") + failure.path + wxS(": ") + reason
            + (full ? wxS(". The change was not kept; free some space on that disk before changing settings again.")
                    : wxS(". The change was not kept."));
@@ -812,8 +853,9 @@ wxString SettingsWriteFailureText(const SettingsWriteFailure& failure)
 
 wxString SettingsWriteFailureLogLine(const SettingsWriteFailure& failure)
 {
-    return wxString::Format("Could not write the settings file %s: %s (error %d).", failure.path,
-                            wxSysErrorMsgStr(failure.error), failure.error);
+    return wxString::Format("Could not write the settings file %s: %s (error %d)%s.", failure.path,
+                            wxSysErrorMsgStr(failure.error), failure.error,
+                            failure.reason.empty() ? wxString() : wxS("; ") + failure.reason);
 }
 
 SettingsFailureTeller SetSettingsFailureTeller(SettingsFailureTeller teller)

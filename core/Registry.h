@@ -131,7 +131,9 @@ public:
     // failure in 2 stores nothing and propagates (wxSQLite3Exception). `db`
     // must not be inside a transaction. While an earlier change still waits
     // beside the file, nothing is written and the store is refused as that
-    // change's rename was.
+    // change's rename was. Something other than a file at the name beside
+    // (a folder, a link, a pipe) is never written through or waited on: the
+    // store is refused, naming it.
     tw::PairedStore StoreWith(wxSQLite3Database& db, const std::function<void()>& store);
 
 private:
@@ -217,6 +219,11 @@ namespace tw {
 struct SettingsWriteFailure {
     wxString path;   // the settings file
     int error = 0;   // the system's error number
+    // What stood in the way, in words, where the error alone would not
+    // name it: something other than a file at a name the settings are
+    // written under first ("a pipe is in the way at <file>.new, ...").
+    // Empty otherwise.
+    wxString reason;
 };
 
 // What the user is told of it, naming the file and the reason in words:
