@@ -1,6 +1,8 @@
 #include "core/Registry.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,6 +269,28 @@ wxString WithPendingChangeDone(const wxString& path)
     return path;
 }
 
+// Whether a rename can give the file at `path` a new text: 0, or why it
+// cannot, as the rename would fail: a folder at its name (EISDIR), a file
+// the system holds fast (immutable or append-only: EPERM), a name that
+// cannot be looked up. A link, or anything else, is replaced as a file is.
+int Replaceable(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;   // the flags cannot be read: the rename tells
+    int flags = 0;
+    const bool held = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    ::close(fd);
+    return held ? EPERM : 0;
+}
+
 tw::SettingsChangeStepHook& StepHook()
 {
     static tw::SettingsChangeStepHook hook;
@@ -370,6 +394,10 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     // is refused as that one's rename was.
     if (error == 0 && PendingChange() == path)
         error = PendingError() != 0 ? PendingError() : EAGAIN;
+    // Nothing is stored when the file beside could be seen not to take the
+    // file's name after the database's commit.
+    if (error == 0)
+        error = Replaceable(path);
     const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
     wxString reason;
     if (error == 0) {

@@ -131,9 +131,11 @@ public:
     // failure in 2 stores nothing and propagates (wxSQLite3Exception). `db`
     // must not be inside a transaction. While an earlier change still waits
     // beside the file, nothing is written and the store is refused as that
-    // change's rename was. Something other than a file at the name beside
-    // (a folder, a link, a pipe) is never written through or waited on: the
-    // store is refused, naming it.
+    // change's rename was. So is a change whose step 3 can be seen to fail
+    // before anything is stored: a folder at the file's name, or a file the
+    // system holds fast (immutable or append-only). Something other than a
+    // file at the name beside (a folder, a link, a pipe) is never written
+    // through or waited on: the store is refused, naming it.
     tw::PairedStore StoreWith(wxSQLite3Database& db, const std::function<void()>& store);
 
 private:
