@@ -376,6 +376,9 @@ void TellCannotUseUpdate(const wxString& name, const wxString& pending, const wx
 struct Selections {
     std::vector<wxString> buoys;
     std::vector<wxString> zones;
+    // The number of the last change stored with the settings file
+    // (CUserConfig::StoreWith) that the selections hold: it goes with them.
+    long change = 0;
 };
 
 // Reads the selections of the installed marine-zones database, within the
@@ -403,6 +406,7 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
                 while (rows.NextRow())
                     list->push_back(rows.GetAsString(0));
             }
+            kept.change = db.ExecuteScalar("PRAGMA main.user_version");
             db.Commit();
         } catch (const wxSQLite3Exception&) {
             tooLong = budget.Exceeded();
@@ -511,6 +515,9 @@ bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString&
         target.Rollback();
         return false;
     }
+    // A change of the settings waiting beside the file still finds its
+    // number with its selections.
+    target.ExecuteUpdate(wxString::Format("PRAGMA main.user_version = %ld", kept.change));
     Step(CInit::GetMarineZonesDBFileName(), "carrying");
     target.Commit();
     return true;
