@@ -238,35 +238,73 @@ long NewChangeNumber(long current)
     }
 }
 
-// A settings file whose new text, stored with its database, could not take
-// its name yet (CUserConfig::StoreWith): until it has, no other write may
-// replace the file beside it. Under the configuration lock.
-std::string& PendingChange()
+// A change stored with its database whose settings wait beside the file
+// (tw::WaitingChange): until they have taken its name, no other write may
+// replace the file. Under the configuration lock.
+struct Waiting {
+    std::string path;           // the settings file; empty: nothing waits
+    int error = 0;              // the last refused rename of a stored one
+    bool unchecked = false;     // not known to be stored
+};
+
+Waiting& WaitingNow()
 {
-    static std::string path;
-    return path;
+    static Waiting waiting;
+    return waiting;
 }
 
-// The error number of the last refused rename of the pending change.
-int& PendingError()
+std::string PathOf(const wxString& path)
 {
-    static int error = 0;
-    return error;
+    const char* name = path.fn_str().data();
+    return name ? std::string(name) : std::string();
 }
 
-// Puts a pending change in place when it now can; the path as given.
+// Puts a stored change that waits in place when it now can; the path as
+// given.
 wxString WithPendingChangeDone(const wxString& path)
 {
-    std::string& pending = PendingChange();
-    if (pending.empty())
+    Waiting& waiting = WaitingNow();
+    if (waiting.path.empty() || waiting.unchecked)
         return path;
-    if (::rename(BesideName(pending).c_str(), pending.c_str()) == 0) {
-        SyncFolderOf(pending);
-        pending.clear();
+    struct stat st {};
+    if (::rename(BesideName(waiting.path).c_str(), waiting.path.c_str()) == 0) {
+        SyncFolderOf(waiting.path);
+        waiting = Waiting();
+    } else if (errno == ENOENT && ::lstat(BesideName(waiting.path).c_str(), &st) != 0 && errno == ENOENT) {
+        waiting = Waiting();   // taken away: nothing waits any more
     } else {
-        PendingError() = errno;
+        waiting.error = errno;
     }
     return path;
+}
+
+// What the user is told of a write refused while a change that could not
+// be checked waits beside `path`.
+wxString UncheckedChangeWaits(const std::string& path)
+{
+    return wxS("an earlier change of the settings waits beside it at ") +
+           wxString(BesideName(path).c_str(), *wxConvFileName) +
+           wxS(", and this start could not check whether the zone and buoy selections that go with it were "
+               "stored; the next start looks at it again");
+}
+
+// The settings as they are to be read from `path`: the text of a stored
+// change while it waits beside the file for its name, else the file.
+// `waitingText` tells which.
+std::unique_ptr<wxFileConfig> OpenUserFile(const wxString& path, bool& waitingText)
+{
+    const Waiting& waiting = WaitingNow();
+    waitingText = false;
+    if (!waiting.path.empty() && !waiting.unchecked && waiting.path == PathOf(path)) {
+        // Read as the file itself would be, over the system-wide file; only
+        // a plain file, which never holds the read.
+        struct stat st {};
+        const std::string beside = BesideName(waiting.path);
+        waitingText = ::lstat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (waitingText)
+            return OpenConfig(wxString(beside.c_str(), *wxConvFileName), wxString(), kUserFileStyle);
+    }
+    return OpenConfig(path, wxString(), kUserFileStyle);
 }
 
 // Whether a rename can give the file at `path` a new text: 0, or why it
@@ -305,11 +343,26 @@ void Step(const char* step)
 
 } // namespace
 
-void tw::SettingsChangeWaits(const wxString& path, int error)
+void tw::SetWaitingChange(const wxString& path, WaitingChange what, int error)
 {
     std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
-    PendingChange() = path.fn_str().data() ? std::string(path.fn_str().data()) : std::string();
-    PendingError() = error;
+    Waiting& waiting = WaitingNow();
+    if (what == WaitingChange::None) {
+        waiting = Waiting();
+        return;
+    }
+    waiting.path = PathOf(path);
+    waiting.error = error;
+    waiting.unchecked = what == WaitingChange::Unchecked;
+}
+
+tw::WaitingChange tw::WaitingChangeOf(const wxString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
+    const Waiting& waiting = WaitingNow();
+    if (waiting.path.empty() || waiting.path != PathOf(path))
+        return WaitingChange::None;
+    return waiting.unchecked ? WaitingChange::Unchecked : WaitingChange::Stored;
 }
 
 namespace tw {
@@ -325,13 +378,19 @@ void SettingsWritten(const wxString& path);
 CUserConfig::CUserConfig()
     : m_lock(CRegistry::ConfigLock()),
       m_path(WithPendingChangeDone(CRegistry::UserFileName())),
-      m_config(OpenConfig(m_path, wxString(), kUserFileStyle))
+      m_config(OpenUserFile(m_path, m_waitingText))
 {
 }
 
 CUserConfig::~CUserConfig()
 {
     Flush();
+    // The toolkit writes the file it read when it holds a change not taken
+    // (one made through File()): never the text of a waiting change.
+    if (m_waitingText) {
+        wxMemoryOutputStream taken;
+        m_config->Save(taken);
+    }
     m_config.reset();
 }
 
@@ -359,19 +418,26 @@ bool CUserConfig::Flush()
     m_changed = false;
     std::string bytes;
     int error = Text(bytes);
-    // The file cannot be written while a stored change still waits beside
-    // it (its rename fails as that one's did).
-    if (error == 0 && PendingChange() == m_path.fn_str().data()) {
-        const std::string path = PendingChange();
-        error = ::rename(BesideName(path).c_str(), path.c_str()) == 0 ? 0 : errno;
-        if (error == 0) {
-            PendingChange().clear();
-            error = EAGAIN;   // the file changed under this object: its change is lost
+    wxString reason;
+    // The file cannot be written while a change still waits beside it: a
+    // stored one's rename fails as it did, and one that could not be
+    // checked is not written over.
+    Waiting& waiting = WaitingNow();
+    if (error == 0 && waiting.path == PathOf(m_path)) {
+        const std::string path = waiting.path;
+        if (waiting.unchecked) {
+            error = EBUSY;
+            reason = UncheckedChangeWaits(path);
+        } else {
+            error = ::rename(BesideName(path).c_str(), path.c_str()) == 0 ? 0 : errno;
+            if (error == 0) {
+                waiting = Waiting();
+                error = EAGAIN;   // the file changed under this object: its change is lost
+            }
         }
     }
-    wxString reason;
     if (error == 0)
-        error = WriteWhole(m_path.fn_str().data(), bytes.data(), bytes.size(), reason);
+        error = WriteWhole(PathOf(m_path), bytes.data(), bytes.size(), reason);
     if (error != 0) {
         tw::SettingsWriteFailed({m_path, error, reason});
         return false;
@@ -389,17 +455,21 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     m_changed = false;
     std::string bytes;
     int error = Text(bytes);
-    const std::string path = error == 0 ? std::string(m_path.fn_str().data()) : std::string();
+    const std::string path = error == 0 ? PathOf(m_path) : std::string();
+    wxString reason;
     // A change still waiting beside the file is not written over: this one
-    // is refused as that one's rename was.
-    if (error == 0 && PendingChange() == path)
-        error = PendingError() != 0 ? PendingError() : EAGAIN;
+    // is refused as that one's rename was, or for want of its check.
+    const Waiting& waiting = WaitingNow();
+    if (error == 0 && waiting.path == path) {
+        error = waiting.unchecked ? EBUSY : waiting.error != 0 ? waiting.error : EAGAIN;
+        if (waiting.unchecked)
+            reason = UncheckedChangeWaits(path);
+    }
     // Nothing is stored when the file beside could be seen not to take the
     // file's name after the database's commit.
     if (error == 0)
         error = Replaceable(path);
     const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
-    wxString reason;
     if (error == 0) {
         bytes += kChangeMark + std::to_string(number) + "\n";
         error = WriteBeside(path, BesideName(path), bytes.data(), bytes.size(), reason);
@@ -426,10 +496,8 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     if (::rename(BesideName(path).c_str(), path.c_str()) != 0) {
         error = errno;
         const bool left = ::unlink(BesideName(path).c_str()) != 0 && errno != ENOENT;
-        if (left) {
-            PendingChange() = path;
-            PendingError() = error;
-        }
+        if (left)
+            WaitingNow() = {path, error, false};
         return {tw::PairedStore::NotPutInPlace, error, left};
     }
     SyncFolderOf(path);
