@@ -453,6 +453,17 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     for (const wxString& box : pendingBoxes)
         tw::MessageBox(box, wxS("Notice"), wxOK | wxICON_WARNING);
 
+    // A change of the settings that the start's first look left waiting
+    // (the marine-zones database could not be read then, or the settings
+    // could not take their name) is looked at again now that the databases
+    // are open and their updates installed. The settings and preferences
+    // are read again, so that no command works from what was read before.
+    // (Such a change does not touch the window mode.)
+    if (CInit::CompleteSettingsChange(true)) {
+        settings.Create();
+        dlPrefs = DLPrefs();
+    }
+
     CInit::PerformEventModeSwitch(settings, static_cast<t_evtype>(settings.m_evPrevious),
                                   static_cast<t_evtype>(settings.m_evType));
     return true;

@@ -376,6 +376,9 @@ void TellCannotUseUpdate(const wxString& name, const wxString& pending, const wx
 struct Selections {
     std::vector<wxString> buoys;
     std::vector<wxString> zones;
+    // The number of the last change stored with the settings file
+    // (CUserConfig::StoreWith) that the selections hold: it goes with them.
+    long change = 0;
 };
 
 // Reads the selections of the installed marine-zones database, within the
@@ -403,6 +406,7 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
                 while (rows.NextRow())
                     list->push_back(rows.GetAsString(0));
             }
+            kept.change = db.ExecuteScalar("PRAGMA main.user_version");
             db.Commit();
         } catch (const wxSQLite3Exception&) {
             tooLong = budget.Exceeded();
@@ -511,6 +515,9 @@ bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString&
         target.Rollback();
         return false;
     }
+    // A change of the settings waiting beside the file still finds its
+    // number with its selections.
+    target.ExecuteUpdate(wxString::Format("PRAGMA main.user_version = %ld", kept.change));
     Step(CInit::GetMarineZonesDBFileName(), "carrying");
     target.Commit();
     return true;
@@ -870,22 +877,32 @@ Beside ReadPlainFile(const wxString& path, std::string& text, int& error)
 
 } // namespace
 
-void CInit::CompleteSettingsChange()
+bool CInit::CompleteSettingsChange(bool again)
 {
     std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
     const wxString settings = CRegistry::UserFileName();
     const wxString beside = settings + wxS(".new");
+    // What the first look left waiting; a start begins with nothing.
+    const tw::WaitingChange waited = again ? tw::WaitingChangeOf(settings) : tw::WaitingChange::None;
+    if (again && waited == tw::WaitingChange::None)
+        return false;
+    tw::SetWaitingChange(settings, tw::WaitingChange::None);
+    // Left for a later start: no write replaces the file before.
+    auto keep = [&](const wxString& why) {
+        LogDetail(beside + wxS(" was kept for the next start: ") + why);
+        tw::SetWaitingChange(settings, tw::WaitingChange::Unchecked);
+        return again;
+    };
     std::string text;
     int readError = 0;
     switch (ReadPlainFile(beside, text, readError)) {
     case Beside::None:
-        return;
+        return again;
     case Beside::NotAFile:
         LogDetail(beside + wxS(" was left alone: it is not a file this program wrote"));
-        return;
+        return again;
     case Beside::Unreadable:
-        LogDetail(beside + wxS(" was kept for the next start: it could not be read: ") + SystemText(readError));
-        return;
+        return keep(wxS("it could not be read: ") + SystemText(readError));
     case Beside::Read:
         break;
     }
@@ -895,21 +912,17 @@ void CInit::CompleteSettingsChange()
             LogDetail(beside + wxS(": ") + SystemText(errno));
         else
             LogDetail(beside + wxS(" was removed: ") + why);
+        return again;
     };
-    if (number == 0) {
-        drop(wxS("a write of the settings that was cut short"));
-        return;
-    }
+    if (number == 0)
+        return drop(wxS("a write of the settings that was cut short"));
     const wxString zones = GetMarineZonesDBPath();
     struct stat zonesStat {};
     if (lstat(zones.fn_str(), &zonesStat) != 0) {
         const int error = errno;
-        if (error == ENOENT) {
-            drop(wxS("a change of the settings whose database is gone"));
-        } else {
-            LogDetail(beside + wxS(" was kept for the next start: ") + zones + wxS(": ") + SystemText(error));
-        }
-        return;
+        if (error == ENOENT)
+            return drop(wxS("a change of the settings whose database is gone"));
+        return keep(zones + wxS(": ") + SystemText(error));
     }
     long held = 0;
     {
@@ -921,30 +934,30 @@ void CInit::CompleteSettingsChange()
             db.SetBusyTimeout(kBusyTimeoutMs);
             held = db.ExecuteScalar("PRAGMA main.user_version");
         } catch (const wxSQLite3Exception& e) {
-            LogDetail(beside + wxS(" was kept for the next start: ") + zones + wxS(": ") + e.GetMessage());
             CloseQuietly(db);
-            return;
+            return keep(zones + wxS(": ") + e.GetMessage());
         }
         CloseQuietly(db);
     }
-    if (held != number) {
-        drop(wxS("a change of the settings whose database part was not stored"));
-        return;
-    }
+    if (held != number)
+        return drop(wxS("a change of the settings that the marine-zones database does not hold (it was not stored, "
+                        "or the database was replaced since)"));
     if (RenameInOneStep(beside, settings)) {
         SyncToDisk(FolderOf(settings), true);
         LogDetail(settings + wxS(": a change of the settings stopped half way was completed"));
-        return;
+        return again;
     }
     // The database holds the change: its settings wait beside the file
     // until they can take its name, and no other write replaces it before.
     const int error = errno;
     LogDetail(beside + wxS(" -> ") + settings + wxS(": ") + SystemText(error));
-    tw::SettingsChangeWaits(settings, error);
-    Tell(wxS("The last change of the zone and buoy selections was stored, but the settings that go with it could "
-             "not be saved to ") +
-         settings + wxS(": ") + tw::SettingsWriteReason(error) +
-         wxS(". They will take their place as soon as that file can be written."));
+    tw::SetWaitingChange(settings, tw::WaitingChange::Stored, error);
+    if (waited != tw::WaitingChange::Stored)
+        Tell(wxS("The last change of the zone and buoy selections was stored, but the settings that go with it "
+                 "could not be saved to ") +
+             settings + wxS(": ") + tw::SettingsWriteReason(error) +
+             wxS(". They will take their place as soon as that file can be written."));
+    return again;
 }
 
 void CInit::SetInstallStepHook(InstallStepHook hook)

@@ -129,8 +129,15 @@ public:
     // name is left alone (logged). A completed change whose
     // settings cannot take their place (the folder refuses the rename) is
     // told in one box; its settings wait beside the file and take their
-    // place as soon as they can, in this run or at a later start.
-    static void CompleteSettingsChange();
+    // place as soon as they can, in this run or at a later start. What is
+    // left beside the file as a change for later is waiting for the rest
+    // of the run (tw::WaitingChange): as stored, or as not checked when
+    // its database or the file itself could not be read.
+    // `again`: the same start looks once more, once the databases are
+    // open and the updates installed, at a change the first look left
+    // waiting; a box told by the first look is not told twice. True when a
+    // change waited, so that the settings read since are to be read again.
+    static bool CompleteSettingsChange(bool again = false);
     // Where the start-up's file steps (the seeds, the installation of
     // updates, the put-backs) send what they log of a failure that the user
     // is told of otherwise (in words, in a box of their own, a line of the

@@ -1,6 +1,8 @@
 #include "core/Registry.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,20 +92,59 @@ void SyncFolderOf(const std::string& path)
     ::close(fd);
 }
 
+// What the user is told of something other than a file (`mode` as lstat
+// gives it) at `beside`, a name the settings are written under first.
+wxString InTheWay(const std::string& beside, mode_t mode)
+{
+    const wxString what = S_ISDIR(mode)    ? wxS("a folder")
+                          : S_ISLNK(mode)  ? wxS("a link")
+                          : S_ISFIFO(mode) ? wxS("a pipe")
+                          : S_ISSOCK(mode) ? wxS("a socket")
+                                           : wxS("a device file");
+    return what + wxS(" is in the way at ") + wxString(beside.c_str(), *wxConvFileName) +
+           wxS(", where they are written first");
+}
+
+// The error number for something other than a file at a name beside.
+int InTheWayError(mode_t mode)
+{
+    return S_ISDIR(mode) ? EISDIR : S_ISLNK(mode) ? ELOOP : EEXIST;
+}
+
 // Writes `size` bytes into `beside`, a file beside `path` (made afresh,
 // mode 0600), and puts them on disk. 0 or the error number (nothing left
-// beside then).
-int WriteBeside(const std::string& path, const std::string& beside, const char* data, size_t size)
+// beside then). Something other than a file at `beside` (a folder, a link,
+// a pipe: not this program's) is left as it is, never written through or
+// waited on: `inTheWay` then says what it is.
+int WriteBeside(const std::string& path, const std::string& beside, const char* data, size_t size,
+                wxString& inTheWay)
 {
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         if (const int error = MakeFolders(path.substr(0, slash)))
             return error;
+    struct stat st {};
+    if (::lstat(beside.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        inTheWay = InTheWay(beside, st.st_mode);
+        return InTheWayError(st.st_mode);
+    }
     // One name per file: a file left by a process that was killed while
-    // writing is written over by the next write.
-    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return errno;
+    // writing is written over by the next write. Without waiting: a pipe
+    // put at the name since the look above fails the open, or is found
+    // below, instead of holding the program.
+    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (::lstat(beside.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            inTheWay = InTheWay(beside, st.st_mode);
+        return error;
+    }
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A pipe that another program reads from: not this program's file.
+        ::close(fd);
+        inTheWay = InTheWay(beside, st.st_mode);
+        return InTheWayError(st.st_mode);
+    }
     int error = 0;
     if (::fchmod(fd, 0600) != 0)
         error = errno;
@@ -131,10 +172,10 @@ int WriteBeside(const std::string& path, const std::string& beside, const char* 
 // Writes `size` bytes to `path`: into a file beside it, which is put on
 // disk and then renamed over `path`, so the file is either the old one or
 // the new one whole. 0 or the error number (nothing left beside it then).
-int WriteWhole(const std::string& path, const char* data, size_t size)
+int WriteWhole(const std::string& path, const char* data, size_t size, wxString& inTheWay)
 {
     const std::string beside = WritingName(path);
-    int error = WriteBeside(path, beside, data, size);
+    int error = WriteBeside(path, beside, data, size, inTheWay);
     if (error != 0)
         return error;
     if (::rename(beside.c_str(), path.c_str()) != 0) {
@@ -197,35 +238,95 @@ long NewChangeNumber(long current)
     }
 }
 
-// A settings file whose new text, stored with its database, could not take
-// its name yet (CUserConfig::StoreWith): until it has, no other write may
-// replace the file beside it. Under the configuration lock.
-std::string& PendingChange()
+// A change stored with its database whose settings wait beside the file
+// (tw::WaitingChange): until they have taken its name, no other write may
+// replace the file. Under the configuration lock.
+struct Waiting {
+    std::string path;           // the settings file; empty: nothing waits
+    int error = 0;              // the last refused rename of a stored one
+    bool unchecked = false;     // not known to be stored
+};
+
+Waiting& WaitingNow()
 {
-    static std::string path;
-    return path;
+    static Waiting waiting;
+    return waiting;
 }
 
-// The error number of the last refused rename of the pending change.
-int& PendingError()
+std::string PathOf(const wxString& path)
 {
-    static int error = 0;
-    return error;
+    const char* name = path.fn_str().data();
+    return name ? std::string(name) : std::string();
 }
 
-// Puts a pending change in place when it now can; the path as given.
+// Puts a stored change that waits in place when it now can; the path as
+// given.
 wxString WithPendingChangeDone(const wxString& path)
 {
-    std::string& pending = PendingChange();
-    if (pending.empty())
+    Waiting& waiting = WaitingNow();
+    if (waiting.path.empty() || waiting.unchecked)
         return path;
-    if (::rename(BesideName(pending).c_str(), pending.c_str()) == 0) {
-        SyncFolderOf(pending);
-        pending.clear();
+    struct stat st {};
+    if (::rename(BesideName(waiting.path).c_str(), waiting.path.c_str()) == 0) {
+        SyncFolderOf(waiting.path);
+        waiting = Waiting();
+    } else if (errno == ENOENT && ::lstat(BesideName(waiting.path).c_str(), &st) != 0 && errno == ENOENT) {
+        waiting = Waiting();   // taken away: nothing waits any more
     } else {
-        PendingError() = errno;
+        waiting.error = errno;
     }
     return path;
+}
+
+// What the user is told of a write refused while a change that could not
+// be checked waits beside `path`.
+wxString UncheckedChangeWaits(const std::string& path)
+{
+    return wxS("an earlier change of the settings waits beside it at ") +
+           wxString(BesideName(path).c_str(), *wxConvFileName) +
+           wxS(", and this start could not check whether the zone and buoy selections that go with it were "
+               "stored; the next start looks at it again");
+}
+
+// The settings as they are to be read from `path`: the text of a stored
+// change while it waits beside the file for its name, else the file.
+// `waitingText` tells which.
+std::unique_ptr<wxFileConfig> OpenUserFile(const wxString& path, bool& waitingText)
+{
+    const Waiting& waiting = WaitingNow();
+    waitingText = false;
+    if (!waiting.path.empty() && !waiting.unchecked && waiting.path == PathOf(path)) {
+        // Read as the file itself would be, over the system-wide file; only
+        // a plain file, which never holds the read.
+        struct stat st {};
+        const std::string beside = BesideName(waiting.path);
+        waitingText = ::lstat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (waitingText)
+            return OpenConfig(wxString(beside.c_str(), *wxConvFileName), wxString(), kUserFileStyle);
+    }
+    return OpenConfig(path, wxString(), kUserFileStyle);
+}
+
+// Whether a rename can give the file at `path` a new text: 0, or why it
+// cannot, as the rename would fail: a folder at its name (EISDIR), a file
+// the system holds fast (immutable or append-only: EPERM), a name that
+// cannot be looked up. A link, or anything else, is replaced as a file is.
+int Replaceable(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;   // the flags cannot be read: the rename tells
+    int flags = 0;
+    const bool held = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    ::close(fd);
+    return held ? EPERM : 0;
 }
 
 tw::SettingsChangeStepHook& StepHook()
@@ -242,11 +343,26 @@ void Step(const char* step)
 
 } // namespace
 
-void tw::SettingsChangeWaits(const wxString& path, int error)
+void tw::SetWaitingChange(const wxString& path, WaitingChange what, int error)
 {
     std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
-    PendingChange() = path.fn_str().data() ? std::string(path.fn_str().data()) : std::string();
-    PendingError() = error;
+    Waiting& waiting = WaitingNow();
+    if (what == WaitingChange::None) {
+        waiting = Waiting();
+        return;
+    }
+    waiting.path = PathOf(path);
+    waiting.error = error;
+    waiting.unchecked = what == WaitingChange::Unchecked;
+}
+
+tw::WaitingChange tw::WaitingChangeOf(const wxString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
+    const Waiting& waiting = WaitingNow();
+    if (waiting.path.empty() || waiting.path != PathOf(path))
+        return WaitingChange::None;
+    return waiting.unchecked ? WaitingChange::Unchecked : WaitingChange::Stored;
 }
 
 namespace tw {
@@ -262,13 +378,19 @@ void SettingsWritten(const wxString& path);
 CUserConfig::CUserConfig()
     : m_lock(CRegistry::ConfigLock()),
       m_path(WithPendingChangeDone(CRegistry::UserFileName())),
-      m_config(OpenConfig(m_path, wxString(), kUserFileStyle))
+      m_config(OpenUserFile(m_path, m_waitingText))
 {
 }
 
 CUserConfig::~CUserConfig()
 {
     Flush();
+    // The toolkit writes the file it read when it holds a change not taken
+    // (one made through File()): never the text of a waiting change.
+    if (m_waitingText) {
+        wxMemoryOutputStream taken;
+        m_config->Save(taken);
+    }
     m_config.reset();
 }
 
@@ -296,20 +418,28 @@ bool CUserConfig::Flush()
     m_changed = false;
     std::string bytes;
     int error = Text(bytes);
-    // The file cannot be written while a stored change still waits beside
-    // it (its rename fails as that one's did).
-    if (error == 0 && PendingChange() == m_path.fn_str().data()) {
-        const std::string path = PendingChange();
-        error = ::rename(BesideName(path).c_str(), path.c_str()) == 0 ? 0 : errno;
-        if (error == 0) {
-            PendingChange().clear();
-            error = EAGAIN;   // the file changed under this object: its change is lost
+    wxString reason;
+    // The file cannot be written while a change still waits beside it: a
+    // stored one's rename fails as it did, and one that could not be
+    // checked is not written over.
+    Waiting& waiting = WaitingNow();
+    if (error == 0 && waiting.path == PathOf(m_path)) {
+        const std::string path = waiting.path;
+        if (waiting.unchecked) {
+            error = EBUSY;
+            reason = UncheckedChangeWaits(path);
+        } else {
+            error = ::rename(BesideName(path).c_str(), path.c_str()) == 0 ? 0 : errno;
+            if (error == 0) {
+                waiting = Waiting();
+                error = EAGAIN;   // the file changed under this object: its change is lost
+            }
         }
     }
     if (error == 0)
-        error = WriteWhole(m_path.fn_str().data(), bytes.data(), bytes.size());
+        error = WriteWhole(PathOf(m_path), bytes.data(), bytes.size(), reason);
     if (error != 0) {
-        tw::SettingsWriteFailed({m_path, error});
+        tw::SettingsWriteFailed({m_path, error, reason});
         return false;
     }
     tw::SettingsWritten(m_path);
@@ -325,20 +455,29 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     m_changed = false;
     std::string bytes;
     int error = Text(bytes);
-    const std::string path = error == 0 ? std::string(m_path.fn_str().data()) : std::string();
+    const std::string path = error == 0 ? PathOf(m_path) : std::string();
+    wxString reason;
     // A change still waiting beside the file is not written over: this one
-    // is refused as that one's rename was.
-    if (error == 0 && PendingChange() == path)
-        error = PendingError() != 0 ? PendingError() : EAGAIN;
+    // is refused as that one's rename was, or for want of its check.
+    const Waiting& waiting = WaitingNow();
+    if (error == 0 && waiting.path == path) {
+        error = waiting.unchecked ? EBUSY : waiting.error != 0 ? waiting.error : EAGAIN;
+        if (waiting.unchecked)
+            reason = UncheckedChangeWaits(path);
+    }
+    // Nothing is stored when the file beside could be seen not to take the
+    // file's name after the database's commit.
+    if (error == 0)
+        error = Replaceable(path);
     const long number = NewChangeNumber(db.ExecuteScalar("PRAGMA main.user_version"));
     if (error == 0) {
         bytes += kChangeMark + std::to_string(number) + "\n";
-        error = WriteBeside(path, BesideName(path), bytes.data(), bytes.size());
+        error = WriteBeside(path, BesideName(path), bytes.data(), bytes.size(), reason);
     }
     if (error == 0)
         SyncFolderOf(path);
     if (error != 0) {
-        tw::SettingsWriteFailed({m_path, error});
+        tw::SettingsWriteFailed({m_path, error, reason});
         return {tw::PairedStore::SettingsRefused, error};
     }
     Step("written beside");
@@ -357,10 +496,8 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     if (::rename(BesideName(path).c_str(), path.c_str()) != 0) {
         error = errno;
         const bool left = ::unlink(BesideName(path).c_str()) != 0 && errno != ENOENT;
-        if (left) {
-            PendingChange() = path;
-            PendingError() = error;
-        }
+        if (left)
+            WaitingNow() = {path, error, false};
         return {tw::PairedStore::NotPutInPlace, error, left};
     }
     SyncFolderOf(path);
@@ -804,7 +941,7 @@ void SetSettingsChangeStepHook(SettingsChangeStepHook hook)
 wxString SettingsWriteFailureText(const SettingsWriteFailure& failure)
 {
     bool full = false;
-    const wxString reason = Reason(failure.error, full);
+    const wxString reason = failure.reason.empty() ? Reason(failure.error, full) : failure.reason;
     return wxS("The settings could not be saved to ") + failure.path + wxS(": ") + reason
            + (full ? wxS(". The change was not kept; free some space on that disk before changing settings again.")
                    : wxS(". The change was not kept."));
@@ -812,8 +949,9 @@ wxString SettingsWriteFailureText(const SettingsWriteFailure& failure)
 
 wxString SettingsWriteFailureLogLine(const SettingsWriteFailure& failure)
 {
-    return wxString::Format("Could not write the settings file %s: %s (error %d).", failure.path,
-                            wxSysErrorMsgStr(failure.error), failure.error);
+    return wxString::Format("Could not write the settings file %s: %s (error %d)%s.", failure.path,
+                            wxSysErrorMsgStr(failure.error), failure.error,
+                            failure.reason.empty() ? wxString() : wxS("; ") + failure.reason);
 }
 
 SettingsFailureTeller SetSettingsFailureTeller(SettingsFailureTeller teller)

@@ -84,7 +84,9 @@ struct PairedStore {
 // The file is written whole beside its name and put in its place once it is
 // on disk (mode 0600); a write that fails leaves the file as it was and is
 // told to the failure teller (tw::SettingsWriteFailure); the change is then
-// lost, never written again by this object.
+// lost, never written again by this object. While a stored change waits
+// beside the file for its name (tw::WaitingChange::Stored), what is read
+// is that change's text: it is what the user stored.
 class CUserConfig
 {
 public:
@@ -131,12 +133,18 @@ public:
     // failure in 2 stores nothing and propagates (wxSQLite3Exception). `db`
     // must not be inside a transaction. While an earlier change still waits
     // beside the file, nothing is written and the store is refused as that
-    // change's rename was.
+    // change's rename was (one that could not be checked: saying so). So
+    // is a change whose step 3 can be seen to fail before anything is
+    // stored: a folder at the file's name, or a file the system holds fast
+    // (immutable or append-only). Something other than a file at the name
+    // beside (a folder, a link, a pipe) is never written through or waited
+    // on: the store is refused, naming it.
     tw::PairedStore StoreWith(wxSQLite3Database& db, const std::function<void()>& store);
 
 private:
     std::lock_guard<std::recursive_mutex> m_lock;
     wxString m_path;
+    bool m_waitingText = false;   // read from a stored change waiting beside the file
     std::unique_ptr<wxFileConfig> m_config;
     bool m_changed = false;   // written to since the last Flush
 
@@ -217,6 +225,11 @@ namespace tw {
 struct SettingsWriteFailure {
     wxString path;   // the settings file
     int error = 0;   // the system's error number
+    // What stood in the way, in words, where the error alone would not
+    // name it: something other than a file at a name the settings are
+    // written under first ("a pipe is in the way at <file>.new, ..."), or a
+    // change waiting there that could not be checked. Empty otherwise.
+    wxString reason;
 };
 
 // What the user is told of it, naming the file and the reason in words:
@@ -259,12 +272,26 @@ wxString SettingsWriteReason(int error);
 // none or was not written to its end. CInit::CompleteSettingsChange reads it.
 long SettingsChangeNumber(const std::string& text);
 
-// A stored change whose settings wait beside `path` (CUserConfig::StoreWith)
-// and could not take its name (`error`): as after a StoreWith whose rename
-// was refused, the next CUserConfig opened puts it in place when it can,
-// and until then no other write replaces the file.
-// CInit::CompleteSettingsChange tells it.
-void SettingsChangeWaits(const wxString& path, int error);
+// What waits beside the settings file for the rest of the run: a change
+// stored with the marine-zones database (CUserConfig::StoreWith) whose
+// settings have not taken the file's name.
+enum class WaitingChange {
+    None,
+    // Its database part is stored and its settings could not take their
+    // name (`error`): the settings read are its own, no other write
+    // replaces the file, and the next CUserConfig opened puts it in place
+    // when it can (as after a StoreWith whose rename was refused).
+    Stored,
+    // Whether its database part is stored could not be checked (the
+    // database, or the file beside, could not be read): the file is read
+    // as it is, and every write of it is refused, saying so, until a start
+    // settles the change (CInit::CompleteSettingsChange).
+    Unchecked
+};
+// Says what waits beside `path` (CInit::CompleteSettingsChange; StoreWith
+// says it of its own change).
+void SetWaitingChange(const wxString& path, WaitingChange what, int error = 0);
+WaitingChange WaitingChangeOf(const wxString& path);
 
 // Tests stop a StoreWith at its steps as a kill would: called with
 // "written beside", "database changed", "database committed" and

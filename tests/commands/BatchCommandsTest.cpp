@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,21 +58,62 @@ bool Reap(pid_t pid, int& status)
     return false;
 }
 
-// Whether process `pid` has `path` open.
-bool HasOpen(pid_t pid, const wxString& path)
+// How a traced child ended (KilledInsideAWriteTo).
+enum class KilledInsideAWrite { Killed, NeverWrote, NotTraced };
+
+// Runs `command` in a child of this program that the test traces, and
+// kills it (SIGKILL) as it enters a write to the file at `path`, before one
+// byte of it is written.
+KilledInsideAWrite KilledInsideAWriteTo(const wxString& path, const std::function<void()>& command)
 {
-    wxDir fds;
-    const wxString folder = wxString::Format("/proc/%d/fd", static_cast<int>(pid));
-    if (!wxDir::Exists(folder) || !fds.Open(folder))
-        return false;
-    wxString name;
-    for (bool more = fds.GetFirst(&name); more; more = fds.GetNext(&name)) {
-        char target[4096];
-        const ssize_t n = readlink((folder + "/" + name).fn_str(), target, sizeof target - 1);
-        if (n > 0 && wxString::FromUTF8(target, static_cast<size_t>(n)) == path)
-            return true;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return KilledInsideAWrite::NotTraced;
+    if (pid == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(4);
+        raise(SIGSTOP);
+        command();
+        _exit(3);
     }
-    return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return KilledInsideAWrite::NotTraced;
+    }
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int pass = 0;   // a signal the child got, passed on
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass) != 0 || waitpid(pid, &status, 0) != pid)
+            break;
+        if (!WIFSTOPPED(status))
+            return WIFEXITED(status) && WEXITSTATUS(status) == 4 ? KilledInsideAWrite::NotTraced
+                                                                 : KilledInsideAWrite::NeverWrote;
+        pass = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass = WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info {};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+            continue;
+        const auto nr = info.entry.nr;
+        if (nr != SYS_write && nr != SYS_pwrite64 && nr != SYS_writev)
+            continue;
+        char target[4096];
+        const wxString fd = wxString::Format("/proc/%d/fd/%llu", static_cast<int>(pid),
+                                             static_cast<unsigned long long>(info.entry.args[0]));
+        const ssize_t n = readlink(fd.fn_str(), target, sizeof target - 1);
+        if (n > 0 && wxString::FromUTF8(target, static_cast<size_t>(n)) == path) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return KilledInsideAWrite::Killed;
+        }
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return KilledInsideAWrite::NeverWrote;
 }
 
 } // namespace
@@ -546,11 +589,11 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsKilledAtAnyStepIsWholeOrNoneAtTheNe
 }
 
 // Reset Content Wizard Defaults killed (SIGKILL) while it writes the
-// settings file, in a child of the running program: the file it writes is
-// a pipe the test holds full, so the child stays inside that write until it
-// is killed, and leaves an empty file beside the settings. The program
-// started again has none of the reset (or the whole of it), never the
-// selections cleared with the preferences kept.
+// settings file, in a child of the running program: the child is traced,
+// and killed as it enters its first write of the file beside the settings,
+// which it has made (empty) by then. The program started again has none of
+// the reset (or the whole of it), never the selections cleared with the
+// preferences kept.
 TEST_F(LibraryApp, ResetContentWizardDefaultsKilledWhileWritingTheSettingsIsWholeOrNone)
 {
     const wxString path = tw::UserDataDir() + "/DB/MarineZones.db";
@@ -566,40 +609,26 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsKilledWhileWritingTheSettingsIsWhol
     startup_test::WriteSetting("Gateway/username", "skipper");
     app.dlPrefs = DLPrefs();
 
-    ASSERT_EQ(mkfifo(beside.fn_str(), 0600), 0);
-    const int pipe = open(beside.fn_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(pipe, 0);
-    fcntl(pipe, F_SETPIPE_SZ, 4096);
-    const std::vector<char> fill(4096, '#');
-    while (write(pipe, fill.data(), fill.size()) > 0 || write(pipe, fill.data(), 1) > 0) {
+    const KilledInsideAWrite killed = KilledInsideAWriteTo(beside, [this] {
+        // Without turning the loop: the child shares this program's line
+        // to the display.
+        wxCommandEvent event(wxEVT_MENU, ID_BATCH_WIZARD_DEFAULTS);
+        event.SetEventObject(library);
+        library->GetEventHandler()->ProcessEvent(event);
+    });
+    if (killed == KilledInsideAWrite::NotTraced) {
+        GTEST_SKIP() << "a child cannot be traced here";
     }
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(pipe);   // the test's end, not the child's
-        Command(ID_BATCH_WIZARD_DEFAULTS);
-        _exit(3);   // never held
-    }
-    bool held = false;
-    for (int i = 0; i < 3000 && !held; ++i) {
-        held = HasOpen(pid, beside);
-        if (!held)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_TRUE(Reap(pid, status));
-    close(pipe);
-    ASSERT_TRUE(held) << "the child never wrote the settings";
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-    // What the kill leaves of a file it was writing: the file, empty.
-    ASSERT_TRUE(wxRemoveFile(beside));
+    ASSERT_EQ(killed, KilledInsideAWrite::Killed) << "the child never wrote the settings";
+    ASSERT_TRUE(wxFileExists(beside));
+    EXPECT_EQ(wxFileName::GetSize(beside), wxULongLong(0)) << "what the kill leaves of the file: the file, empty";
 
     // This program ends as the killed one did: without writing anything.
     const std::string settingsLeft = tw::test::ReadFile(settings);
+    const std::string besideLeft = tw::test::ReadFile(beside);
     startup_test::ResetApp();
     ASSERT_TRUE(tw::test::WriteFile(settings, settingsLeft));
-    ASSERT_TRUE(tw::test::WriteFile(beside, std::string()));
+    ASSERT_TRUE(tw::test::WriteFile(beside, besideLeft));
 
     tw::test::ResetUi();
     tw::test::SeenBoxes seen;

@@ -150,7 +150,7 @@ void TellSettingsNotPutInPlace(const PairedStore& stored, const wxString& done, 
     const wxString path = CRegistry::UserFileName();
     {
         const LogWithoutBox boxFollows;
-        wxLogError("%s", SettingsWriteFailureLogLine({path, stored.error}));
+        wxLogError("%s", SettingsWriteFailureLogLine({path, stored.error, wxString()}));
     }
     MessageBox(done + wxS(" could not be saved to ") + path + wxS(": ") + SettingsWriteReason(stored.error) +
                    (stored.completedLater ? waiting : kept),

@@ -1,0 +1,799 @@
+// A change of the settings stored together with the zone and buoy
+// selections (Mode > Reset Content Wizard Defaults, the wizard's Finish)
+// whose settings wait beside the settings file: kept by a start for the
+// next one, waiting for a name the folder refuses while a zones update is
+// installed, met by another command of the same run and by kills in
+// between. After the next start the change is there whole or not at all.
+// And what stands at the settings file's own name or at the names it is
+// written under first: seen before anything is stored, named in the one
+// box, never waited on.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include <wx/fileconf.h>
+#include <wx/mstream.h>
+
+#include "CommandsFixtures.h"
+#include "support/SeenBoxes.h"
+#include "windows/common/ErrorGate.h"
+#include "windows/map/MapPanel.h"
+#include "windows/wizard/buoyspage.h"
+#include "windows/wizard/contentwizard.h"
+
+using namespace commands_test;
+using tw::test::QueryInt;
+using tw::test::SeenBoxes;
+
+namespace {
+
+// What the two stores hold of the commands: the preference Reset puts back
+// to its default ("15"), the buoys and zones chosen, the answer the wizard's
+// Finish gives ("GRIB/Swell") and a setting written on its own
+// ("Misc/archive").
+struct Stores {
+    std::string contentBox;
+    int buoys;
+    int zones;
+    std::string swell;
+    std::string archive = "1";
+    bool operator==(const Stores& o) const
+    {
+        return contentBox == o.contentBox && buoys == o.buoys && zones == o.zones && swell == o.swell &&
+               archive == o.archive;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Stores& s)
+{
+    return out << "{ContentBox " << s.contentBox << ", buoys " << s.buoys << ", zones " << s.zones << ", Swell "
+               << s.swell << ", archive " << s.archive << "}";
+}
+
+bool Exists(const wxString& path)
+{
+    struct stat st {};
+    return ::lstat(path.fn_str(), &st) == 0;
+}
+
+bool IsPlainFile(const wxString& path)
+{
+    struct stat st {};
+    return ::lstat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Sets or clears the immutable flag of a file (root, and a file system that
+// has it): the system then refuses to rename over it with EPERM.
+bool SetImmutable(const wxString& path, bool on)
+{
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Waits for a child to end; false (and the child killed) after 30 s.
+bool Reap(pid_t pid, int& status)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
+// Runs `step` on this thread. When it has not returned `limitMs` after it
+// began (the program is held inside a system call, such as the open of a
+// pipe that nobody reads), the call is interrupted, as often as it takes
+// for the step to return: false then. A program that would hang is found,
+// not waited on for ever.
+bool WithinTime(const std::function<void()>& step, int limitMs = 5000)
+{
+    struct sigaction interrupt {};
+    interrupt.sa_handler = [](int) {};   // no SA_RESTART: the call fails with EINTR
+    sigemptyset(&interrupt.sa_mask);
+    struct sigaction previous {};
+    sigaction(SIGALRM, &interrupt, &previous);
+    const pthread_t self = pthread_self();
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    bool late = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (ended.wait_for(held, std::chrono::milliseconds(limitMs), [&] { return done; }))
+            return;
+        late = true;
+        while (!ended.wait_for(held, std::chrono::milliseconds(50), [&] { return done; }))
+            pthread_kill(self, SIGALRM);
+    });
+    step();
+    {
+        std::lock_guard<std::mutex> held(lock);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    sigaction(SIGALRM, &previous, nullptr);
+    return !late;
+}
+
+// The start-up's detail log as the program has it: to the log file only.
+void ProgramsDetailLog()
+{
+    CInit::SetDetailLog([](const wxString& text) {
+        const tw::LogWithoutBox toldElsewhere;
+        wxLogError("%s", text);
+    });
+}
+
+class WaitingChangeTest : public LibraryApp
+{
+protected:
+    void TearDown() override
+    {
+        ProgramsDetailLog();
+        tw::SetSettingsChangeStepHook({});
+        CInit::SetInstallStepHook({});
+        LibraryApp::TearDown();
+    }
+
+    static wxString Zones() { return tw::UserDataDir() + "/DB/MarineZones.db"; }
+    static wxString Settings() { return CRegistry::UserFileName(); }
+
+    // A setting as the file on the disk holds it.
+    static std::string OnDisk(const wxString& key)
+    {
+        if (!IsPlainFile(Settings()))
+            return "<not a file>";
+        const std::string text = tw::test::ReadFile(Settings());
+        wxMemoryInputStream in(text.data(), text.size());
+        wxFileConfig file(in);
+        wxString value;
+        return file.Read(key, &value) ? value.utf8_string() : "<absent>";
+    }
+
+    Stores Now() const
+    {
+        return {OnDisk("HomeLocation/ContentBox"), QueryInt(Zones(), "SELECT count(*) FROM Buoys WHERE selected<>0"),
+                QueryInt(Zones(), "SELECT count(*) FROM MZones WHERE selected<>0"), OnDisk("GRIB/Swell"),
+                OnDisk("Misc/archive")};
+    }
+
+    // Every buoy and zone chosen, the preference and the answer as a user
+    // left them, in the files and in the program's memory.
+    void ChooseAll()
+    {
+        wxSQLite3Database* zones = app.GetMarineZonesDb();
+        ASSERT_NE(zones, nullptr);
+        zones->ExecuteUpdate("UPDATE Buoys SET selected=1");
+        zones->ExecuteUpdate("UPDATE MZones SET selected=1");
+        startup_test::WriteSetting("HomeLocation/ContentBox", "40");
+        startup_test::WriteSetting("GRIB/Swell", "0");
+        startup_test::WriteSetting("Misc/archive", "1");
+        app.dlPrefs = DLPrefs();
+        allBuoys = QueryInt(Zones(), "SELECT count(*) FROM Buoys");
+        allZones = QueryInt(Zones(), "SELECT count(*) FROM MZones");
+        ASSERT_GT(allBuoys, 1);
+        ASSERT_GT(allZones, 0);
+        ASSERT_EQ(Now(), All());
+    }
+    Stores All() const { return {"40", allBuoys, allZones, "0"}; }
+
+    // A command as its menu item sends it, without turning the loop: in a
+    // child of this program, which shares this program's line to the
+    // display.
+    void Send(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(library);
+        library->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // Runs `command` in a child of this program that is killed (SIGKILL)
+    // when its store of the settings with the selections reaches `step`.
+    static void KilledAt(const char* step, const std::function<void()>& command)
+    {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string at = step;
+            tw::SetSettingsChangeStepHook([at](const char* reached) {
+                if (at == reached)
+                    raise(SIGKILL);
+            });
+            command();
+            _exit(3);   // the step never came
+        }
+        int status = 0;
+        ASSERT_TRUE(Reap(pid, status));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    }
+
+    // The wizard made as the Library's command makes it, with the user's
+    // answers: the buoy `station` clicked on its map (chosen when it was
+    // not) and "Swell" ticked on the GRIB page.
+    ContentWizard* WizardWithAnswers(wxString& station)
+    {
+        auto* w = new ContentWizard(library, ID_CONTENTWIZARD, wxDefaultPosition);
+        BuoyArray& buoys = w->m_buoysPage->GetMapPanel()->m_buoys;
+        EXPECT_GT(buoys.GetCount(), 2u);
+        station = buoys[1].m_stationID;
+        buoys[1].m_selected = !buoys[1].m_selected;
+        buoys[1].m_changed = true;
+        app.dlPrefs.GRIB_Swell = true;
+        return w;
+    }
+
+    // This run ends as a killed one does: what its windows write as they
+    // close does not reach the settings file (when it can be written).
+    void EndAsKilled()
+    {
+        const std::string left = IsPlainFile(Settings()) ? tw::test::ReadFile(Settings()) : std::string();
+        startup_test::ResetApp();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        if (IsPlainFile(Settings()) && tw::test::ReadFile(Settings()) != left)
+            tw::test::WriteFile(Settings(), left);
+        library = nullptr;
+        tw::test::ResetUi();
+    }
+
+    // The program started again in the Library; the boxes it shows are
+    // counted by the caller.
+    bool Start()
+    {
+        if (!app.Startup())
+            return false;
+        library = dynamic_cast<BatchWindow*>(app.topWindow);
+        EXPECT_NE(library, nullptr);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        return library != nullptr;
+    }
+
+    // The same with MarineZones.db held by another program until the start
+    // has looked at the change beside the settings file (so that it could
+    // not be read then), and free from then on.
+    bool StartWithTheZonesHeldAtFirst()
+    {
+        wxSQLite3Database holder;
+        holder.Open(Zones());
+        holder.ExecuteUpdate("BEGIN EXCLUSIVE");
+        bool released = false;
+        CInit::SetDetailLog([&](const wxString& text) {
+            {
+                const tw::LogWithoutBox toldElsewhere;
+                wxLogError("%s", text);
+            }
+            if (!released && text.Contains(".new was kept for the next start")) {
+                holder.ExecuteUpdate("ROLLBACK");
+                released = true;
+            }
+        });
+        const bool started = Start();
+        ProgramsDetailLog();
+        if (!released)
+            holder.ExecuteUpdate("ROLLBACK");
+        holder.Close();
+        EXPECT_TRUE(released) << "the start never met the held database";
+        return started;
+    }
+
+    // A Reset whose selections were committed and whose settings had not
+    // taken their place when the program was killed: what only a start
+    // can complete.
+    void LeaveAKilledReset()
+    {
+        KilledAt("database committed", [this] { Send(ID_BATCH_WIZARD_DEFAULTS); });
+        ASSERT_EQ(Now(), (Stores {"40", 0, 0, "0"}));
+        ASSERT_TRUE(IsPlainFile(Settings() + ".new"));
+    }
+
+    // The body of ZonesUpdateTest, from the state a run left.
+    void WaitingThroughAnUpdate(const char* killedAt, bool finish, const Stores& after);
+
+    int allBuoys = 0;
+    int allZones = 0;
+};
+
+} // namespace
+
+// A Reset killed once its selections were committed; the next start finds
+// MarineZones.db held by another program when it looks at the change, and
+// free a moment later. Then, in that run, another command, killed at a
+// step of its own store or not; then the next start. The reset is whole
+// (its preference at its default with every selection cleared), and so is
+// what the later command did; nothing is told. The preferences in use in
+// the run are the reset ones, so the wizard's Finish keeps them.
+TEST_F(WaitingChangeTest, AChangeKeptAtTheStartIsWholeWhateverTheRunDoesNext)
+{
+    enum Then { Reset, Finish, SettingsWrite };
+    const struct {
+        const char* name;
+        Then then;
+        const char* killedAt;   // nullptr: not killed
+        Stores after;           // after the next start
+        bool buoyChosen;        // the wizard's buoy
+    } cases[] = {
+        {"then a Reset", Reset, nullptr, {"15", 0, 0, "0"}, false},
+        {"then a Reset killed once its settings were written beside", Reset, "written beside", {"15", 0, 0, "0"},
+         false},
+        {"then a Finish", Finish, nullptr, {"15", 1, 0, "1"}, true},
+        {"then a Finish killed once its settings were written beside", Finish, "written beside", {"15", 0, 0, "0"},
+         false},
+        {"then a Finish killed once its buoy was committed", Finish, "database committed", {"15", 1, 0, "1"}, true},
+        {"then a settings write", SettingsWrite, nullptr, {"15", 0, 0, "0", "0"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseAll();
+        LeaveAKilledReset();
+        EndAsKilled();
+        {
+            SeenBoxes seen;
+            ASSERT_TRUE(StartWithTheZonesHeldAtFirst());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15) << "the preferences in use are the reset ones";
+
+        wxString station;
+        {
+            SeenBoxes seen;
+            switch (c.then) {
+            case Reset:
+                if (c.killedAt) {
+                    KilledAt(c.killedAt, [this] { Send(ID_BATCH_WIZARD_DEFAULTS); });
+                } else {
+                    Command(ID_BATCH_WIZARD_DEFAULTS);
+                }
+                break;
+            case Finish: {
+                ContentWizard* w = WizardWithAnswers(station);
+                if (c.killedAt) {
+                    KilledAt(c.killedAt, [w] { w->Commit(); });
+                } else {
+                    EXPECT_TRUE(w->Commit());
+                }
+                w->Destroy();
+                break;
+            }
+            case SettingsWrite:
+                Command(ID_BATCH_ARCHIVE_FILES);
+                break;
+            }
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+            EndAsKilled();
+        }
+        {
+            SeenBoxes seen;
+            ASSERT_TRUE(Start());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(Now(), c.after);
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15);
+        EXPECT_EQ(app.dlPrefs.GRIB_Swell, c.after.swell == "1");
+        if (c.then == Finish) {
+            EXPECT_EQ(QueryInt(Zones(), "SELECT selected FROM Buoys WHERE StationID='" + station + "'"),
+                      c.buoyChosen ? 1 : 0);
+        }
+        EXPECT_FALSE(Exists(Settings() + ".new"));
+    }
+}
+
+// A Reset killed once its selections were committed; the next start cannot
+// read the file beside the settings file (it is larger than any this program
+// writes), so whether its selections were stored cannot be told. In that
+// run every command that would write the settings is refused in one true
+// box naming that file, and writes nothing: the selections, the settings
+// file and the change waiting beside it are as they were.
+TEST_F(WaitingChangeTest, AChangeTheStartCouldNotCheckRefusesTheWritesOfThatRun)
+{
+    ChooseAll();
+    LeaveAKilledReset();
+    const wxString beside = Settings() + ".new";
+    ASSERT_EQ(::truncate(beside.fn_str(), 17 << 20), 0);
+    EndAsKilled();
+    {
+        SeenBoxes seen;
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+    }
+    const Stores kept {"40", 0, 0, "0"};
+    const std::string settingsBefore = tw::test::ReadFile(Settings());
+    const std::string refused = "Error: The settings could not be saved to " + Settings().utf8_string() +
+                                ": an earlier change of the settings waits beside it at " + beside.utf8_string() +
+                                ", and this start could not check whether the zone and buoy selections that go "
+                                "with it were stored; the next start looks at it again. The change was not kept.";
+    const struct {
+        const char* name;
+        std::function<void()> command;
+    } commands[] = {
+        // First: a write outside a command tells a failure told before
+        // only in the log.
+        {"a settings write", [this] { Command(ID_BATCH_ARCHIVE_FILES); }},
+        {"Reset", [this] { Command(ID_BATCH_WIZARD_DEFAULTS); }},
+        {"Finish",
+         [this] {
+             wxString station;
+             ContentWizard* w = WizardWithAnswers(station);
+             EXPECT_FALSE(w->Commit()) << "the wizard stays open";
+             w->Destroy();
+             app.dlPrefs = DLPrefs();
+         }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        SeenBoxes seen;
+        c.command();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(SeenBoxes::Listed(seen.All()), SeenBoxes::Listed({wxString::FromUTF8(refused)}));
+        EXPECT_EQ(Now(), kept);
+        EXPECT_EQ(tw::test::ReadFile(Settings()), settingsBefore);
+        EXPECT_EQ(wxFileName::GetSize(beside), wxULongLong(17 << 20)) << "the change waiting is not written over";
+    }
+    EndAsKilled();
+    ASSERT_TRUE(wxRemoveFile(beside));
+    ASSERT_TRUE(Start());
+}
+
+// A Reset killed once its selections were committed, and a marine-zones
+// update downloaded. The next start finds the settings folder read-only (a
+// file system of the test's own), tells once that the settings wait to take
+// their place, installs the update with the selections, and runs with the
+// reset preferences (the folder may become writable in that run, and the
+// wizard's Finish keep them). A start after it, the folder writable again,
+// completes the reset: its preference and its cleared selections are both
+// there. The same when the first of those starts is killed while it
+// installs the update, before or after the update took the database's
+// name. One case a test, each in a home of its own.
+struct ZonesUpdateCase {
+    const char* name;
+    // Steps of the installation the start is killed at, one after another
+    // from the same state; none: not killed.
+    std::vector<const char*> killedAt;
+    bool finish;   // the folder writable again in that run, then the wizard's Finish
+    Stores after;
+};
+
+void PrintTo(const ZonesUpdateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ZonesUpdateTest : public WaitingChangeTest, public ::testing::WithParamInterface<ZonesUpdateCase>
+{
+};
+
+TEST_P(ZonesUpdateTest, AChangeWaitingForItsNameOutlivesAZonesUpdateInstalledAtTheSameStart)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a file system needs root";
+    }
+    const ZonesUpdateCase& c = GetParam();
+    std::vector<const char*> kills = c.killedAt;
+    if (kills.empty())
+        kills.push_back(nullptr);
+    for (const char* killedAt : kills) {
+        SCOPED_TRACE(killedAt ? killedAt : "not killed");
+        WaitingThroughAnUpdate(killedAt, c.finish, c.after);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+namespace {
+
+void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish, const Stores& after)
+{
+    const wxString update = CInit::GetMarineZonesDBUpdatesPath();
+    const std::string folder = home.ConfigHome().utf8_string();
+    ChooseAll();
+    const int version = QueryInt(Zones(), "SELECT Version FROM Version");
+    LeaveAKilledReset();
+    ASSERT_TRUE(wxCopyFile(Zones(), update, true));
+    tw::test::Exec(update, wxString::Format("UPDATE Version SET Version=%d; UPDATE Buoys SET selected=1; "
+                                            "UPDATE MZones SET selected=1; PRAGMA user_version=4242",
+                                            version + 1));
+    EndAsKilled();
+    const std::string settingsText = tw::test::ReadFile(Settings());
+    const std::string besideText = tw::test::ReadFile(Settings() + ".new");
+    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700"), 0)
+        << std::strerror(errno);
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount {folder};
+    ASSERT_TRUE(tw::test::WriteFile(Settings(), settingsText));
+    ASSERT_TRUE(tw::test::WriteFile(Settings() + ".new", besideText));
+    auto remount = [&](bool readOnly) {
+        return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
+                       nullptr) == 0;
+    };
+    ASSERT_TRUE(remount(true)) << std::strerror(errno);
+
+    if (killedAt) {
+        // The start's steps up to its databases, in a child of this
+        // program (no window: it shares this program's display).
+        const std::string step = killedAt;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            CInit::SetInstallStepHook([step](const wxString& at) {
+                if (at.utf8_string() == step)
+                    raise(SIGKILL);
+            });
+            CInit::CompleteSettingsChange();
+            CRegistry settings;
+            if (CInit::InitializeAppFolders())
+                wxGetApp().InitDB(settings);
+            _exit(3);   // the step never came
+        }
+        int status = 0;
+        ASSERT_TRUE(Reap(pid, status));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    } else {
+        {
+            SeenBoxes seen;
+            ASSERT_TRUE(Start());
+            EXPECT_EQ(SeenBoxes::Listed(seen.All()),
+                      SeenBoxes::Listed({"Notice: The last change of the zone and buoy selections was stored, but the "
+                                         "settings that go with it could not be saved to " +
+                                         Settings() +
+                                         ": the file or its folder cannot be written. They will take their place as "
+                                         "soon as that file can be written."}));
+        }
+        EXPECT_EQ(QueryInt(Zones(), "SELECT Version FROM Version"), version + 1) << "the update is installed";
+        EXPECT_EQ(QueryInt(Zones(), "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15) << "the preferences in use are the stored ones";
+        if (finish) {
+            ASSERT_TRUE(remount(false)) << std::strerror(errno);
+            tw::test::ResetUi();
+            SeenBoxes seen;
+            wxString station;
+            ContentWizard* w = WizardWithAnswers(station);
+            EXPECT_TRUE(w->Commit());
+            w->Destroy();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        EndAsKilled();
+    }
+
+    ASSERT_TRUE(remount(false)) << std::strerror(errno);
+    {
+        SeenBoxes seen;
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+    }
+    EXPECT_EQ(QueryInt(Zones(), "SELECT Version FROM Version"), version + 1);
+    EXPECT_EQ(Now(), after);
+    EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15);
+    EXPECT_FALSE(Exists(Settings() + ".new"));
+    EXPECT_FALSE(Exists(update));
+    // Back to the folder under the file system, with the settings as they
+    // are now, and the program running.
+    const std::string now = tw::test::ReadFile(Settings());
+    EndAsKilled();
+    ::umount2(folder.c_str(), MNT_DETACH);
+    ::unlink((Settings() + ".new").fn_str());
+    ASSERT_TRUE(tw::test::WriteFile(Settings(), now));
+    ASSERT_TRUE(Start());
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    WaitingChange, ZonesUpdateTest,
+    ::testing::Values(ZonesUpdateCase {"Installed", {}, false, {"15", 0, 0, "0"}},
+                      ZonesUpdateCase {"InstalledThenAFinishOnceTheFolderCanBeWritten", {}, true, {"15", 1, 0, "1"}},
+                      // Before and after the update took the database's name.
+                      ZonesUpdateCase {"KilledWhileInstalling",
+                                       {"MarineZones.db: carrying", "MarineZones.db: placed"},
+                                       false,
+                                       {"15", 0, 0, "0"}}),
+    [](const ::testing::TestParamInfo<ZonesUpdateCase>& info) { return std::string(info.param.name); });
+
+// Reset and the wizard's Finish (a buoy clicked, an answer given) with a
+// folder at the settings file's name, or the file held fast by the system
+// (immutable): the settings could not take their place after the
+// selections' commit, and the command can see it before: nothing is
+// stored, neither the selections nor any setting, and one box names the
+// file and says why.
+TEST_F(WaitingChangeTest, ACommandWhoseSettingsCannotTakeTheirPlaceIsRefusedWhole)
+{
+    enum Obstacle { Folder, Immutable };
+    enum Does { Reset, Finish };
+    const struct {
+        const char* name;
+        Obstacle obstacle;
+        Does command;
+        const char* reason;
+    } cases[] = {
+        {"Reset, a folder at the name", Folder, Reset, "a folder is in its place"},
+        {"Finish, a folder at the name", Folder, Finish, "a folder is in its place"},
+        {"Reset, the file immutable", Immutable, Reset, "the file or its folder cannot be written"},
+        {"Finish, the file immutable", Immutable, Finish, "the file or its folder cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseAll();
+        const std::string before = tw::test::ReadFile(Settings());
+        wxString station;
+        ContentWizard* w = c.command == Finish ? WizardWithAnswers(station) : nullptr;
+        if (c.obstacle == Folder) {
+            ASSERT_TRUE(wxRenameFile(Settings(), Settings() + ".away"));
+            ASSERT_EQ(::mkdir(Settings().fn_str(), 0700), 0);
+        } else if (!SetImmutable(Settings(), true)) {
+            if (w)
+                w->Destroy();
+            GTEST_SKIP() << "no immutable flag here";
+        }
+        tw::test::ResetUi();
+        {
+            SeenBoxes seen;
+            if (w) {
+                EXPECT_FALSE(w->Commit()) << "the wizard stays open";
+            } else {
+                Command(ID_BATCH_WIZARD_DEFAULTS);
+            }
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(SeenBoxes::Listed(seen.All()),
+                      SeenBoxes::Listed({"Error: The settings could not be saved to " + Settings() + ": " + c.reason +
+                                         ". The change was not kept."}));
+        }
+        EXPECT_EQ(QueryInt(Zones(), "SELECT count(*) FROM Buoys WHERE selected<>0"), allBuoys)
+            << "no buoy selection changed";
+        EXPECT_EQ(QueryInt(Zones(), "SELECT count(*) FROM MZones WHERE selected<>0"), allZones);
+        EXPECT_FALSE(Exists(Settings() + ".new"));
+        if (w) {
+            w->Destroy();
+            app.dlPrefs = DLPrefs();
+        } else {
+            EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 40) << "nor in memory";
+        }
+        if (c.obstacle == Folder) {
+            ASSERT_EQ(::rmdir(Settings().fn_str()), 0);
+            ASSERT_TRUE(wxRenameFile(Settings() + ".away", Settings()));
+        } else {
+            ASSERT_TRUE(SetImmutable(Settings(), false));
+        }
+        EXPECT_EQ(tw::test::ReadFile(Settings()), before) << "no setting written";
+    }
+}
+
+// Something other than a file at the names the settings are written under
+// first (Tidewright.conf.new for Reset and a Finish with a buoy clicked,
+// Tidewright.conf.tmp for every other write): a pipe (with and without a
+// program reading it), a folder, a link. Each command runs in a child of
+// the program that may take 10 s: it ends at once, stores nothing, leaves
+// what is at that name as it was, and tells in one box the file that is in
+// the way.
+TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWaitedOn)
+{
+    enum Make { Pipe, ReadPipe, Folder, Link };
+    enum Does { Reset, Finish, FinishWithoutABuoy, SettingsWrite };
+    const struct {
+        const char* name;
+        const char* side;
+        Make make;
+        Does command;
+        const char* what;
+    } cases[] = {
+        {"a pipe at .new, Reset", ".new", Pipe, Reset, "a pipe"},
+        {"a pipe at .new, Finish", ".new", Pipe, Finish, "a pipe"},
+        {"a pipe a program reads at .new, Reset", ".new", ReadPipe, Reset, "a pipe"},
+        {"a folder at .new, Reset", ".new", Folder, Reset, "a folder"},
+        {"a link at .new, Finish", ".new", Link, Finish, "a link"},
+        {"a pipe at .tmp, a settings write", ".tmp", Pipe, SettingsWrite, "a pipe"},
+        {"a pipe at .tmp, Finish without a buoy", ".tmp", Pipe, FinishWithoutABuoy, "a pipe"},
+        {"a folder at .tmp, a settings write", ".tmp", Folder, SettingsWrite, "a folder"},
+        {"a link at .tmp, a settings write", ".tmp", Link, SettingsWrite, "a link"},
+    };
+    tw::test::TempDir elsewhere;
+    const wxString target = elsewhere / "linked";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseAll();
+        const std::string before = tw::test::ReadFile(Settings());
+        const wxString side = Settings() + c.side;
+        ASSERT_TRUE(tw::test::WriteFile(target, "the user's own file\n"));
+        int reader = -1;
+        switch (c.make) {
+        case Pipe:
+        case ReadPipe:
+            ASSERT_EQ(::mkfifo(side.fn_str(), 0600), 0);
+            if (c.make == ReadPipe) {
+                reader = ::open(side.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(reader, 0);
+            }
+            break;
+        case Folder:
+            ASSERT_EQ(::mkdir(side.fn_str(), 0700), 0);
+            break;
+        case Link:
+            ASSERT_EQ(::symlink(target.fn_str(), side.fn_str()), 0);
+            break;
+        }
+        wxString station;
+        ContentWizard* w = c.command == Finish || c.command == FinishWithoutABuoy ? WizardWithAnswers(station)
+                                                                                  : nullptr;
+        if (c.command == FinishWithoutABuoy)
+            w->m_buoysPage->GetMapPanel()->m_buoys[1].m_changed = false;
+        tw::test::ResetUi();
+        SeenBoxes seen;
+        const bool inTime = WithinTime([&] {
+            switch (c.command) {
+            case Reset:
+                Send(ID_BATCH_WIZARD_DEFAULTS);
+                break;
+            case Finish:
+            case FinishWithoutABuoy:
+                EXPECT_FALSE(w->Commit()) << "the wizard stays open";
+                break;
+            case SettingsWrite:
+                Send(ID_BATCH_ARCHIVE_FILES);
+                break;
+            }
+        });
+        EXPECT_TRUE(inTime) << "hung";
+        if (reader >= 0)
+            ::close(reader);
+        // A pipe put in the file's place would hold every later read.
+        const bool settingsAFile = IsPlainFile(Settings());
+        if (!settingsAFile) {
+            ::unlink(Settings().fn_str());
+            tw::test::WriteFile(Settings(), before);
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        if (w) {
+            w->Destroy();
+            app.dlPrefs = DLPrefs();
+        }
+        EXPECT_EQ(SeenBoxes::Listed(seen.All()),
+                  SeenBoxes::Listed({"Error: The settings could not be saved to " + Settings() + ": " + c.what +
+                                     " is in the way at " + side +
+                                     ", where they are written first. The change was not kept."}));
+        EXPECT_TRUE(settingsAFile) << "the settings file is a file";
+        EXPECT_EQ(tw::test::ReadFile(Settings()), before) << "no setting written";
+        EXPECT_EQ(QueryInt(Zones(), "SELECT count(*) FROM Buoys WHERE selected<>0"), allBuoys);
+        EXPECT_EQ(QueryInt(Zones(), "SELECT count(*) FROM MZones WHERE selected<>0"), allZones);
+        EXPECT_EQ(tw::test::ReadFile(target), "the user's own file\n");
+        struct stat st {};
+        const bool left = ::lstat(side.fn_str(), &st) == 0;
+        EXPECT_TRUE(left) << "what was in the way is left where it was";
+        if (left) {
+            EXPECT_EQ(st.st_mode & S_IFMT, c.make == Folder ? S_IFDIR : c.make == Link ? S_IFLNK : S_IFIFO);
+        }
+        if (c.make == Folder) {
+            ::rmdir(side.fn_str());
+        } else {
+            ::unlink(side.fn_str());
+        }
+        EXPECT_FALSE(Exists(Settings() + (std::string(c.side) == ".new" ? ".tmp" : ".new")));
+    }
+}
