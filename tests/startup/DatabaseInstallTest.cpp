@@ -1527,7 +1527,11 @@ TEST_F(InstallStepsTest, AZonesUpdateThatNoLongerOffersAChoiceNamesIt)
     } cases[] = {
         {"one buoy", 1, 0, "It no longer offers this buoy you chose, so it is no longer chosen:\nBuoy: "},
         {"two buoys and a zone", 2, 1,
-         "It no longer offers these buoys and zone you chose, so they are no longer chosen:\nBuoys: "},
+         "It no longer offers these buoys and this zone you chose, so they are no longer chosen:\nBuoys: "},
+        {"one buoy and one zone", 1, 1,
+         "It no longer offers this buoy and this zone you chose, so they are no longer chosen:\nBuoy: "},
+        {"two buoys and two zones", 2, 2,
+         "It no longer offers these buoys and zones you chose, so they are no longer chosen:\nBuoys: "},
         {"twelve zones", 0, 12, "It no longer offers these zones you chose, so they are no longer chosen:\nZones: "},
     };
     for (const auto& c : cases) {
@@ -1558,7 +1562,7 @@ TEST_F(InstallStepsTest, AZonesUpdateThatNoLongerOffersAChoiceNamesIt)
         if (c.buoysGone)
             expected << Joined(buoysNamed, 10);
         if (c.buoysGone && c.zonesGone)
-            expected << "\nZone: ";
+            expected << (c.zonesGone == 1 ? "\nZone: " : "\nZones: ");
         if (c.zonesGone)
             expected << Joined(zonesNamed, 10);
         if (c.zonesGone > 10)
@@ -1597,7 +1601,7 @@ TEST_F(InstallStepsTest, TheBoxOfChoicesNoLongerOfferedSurvivesAKill)
     CopyFolder(db, before);
     const wxString told =
         "Notice: The update of the marine-zones database (MarineZones.db) was installed. It no longer offers these "
-        "buoys and zone you chose, so they are no longer chosen:\nBuoys: " +
+        "buoys and this zone you chose, so they are no longer chosen:\nBuoys: " +
         Joined(buoysNamed, 10) + "\nZone: " + Joined(zonesNamed, 10);
 
     const std::vector<wxString> steps = StepsOfAStart(before, db);
