@@ -63,8 +63,11 @@ public:
     // Installs pending database updates (before any database is open: a
     // pending update of a database that is open installs nothing). A
     // non-empty pending file and the installed file are checked first, each
-    // by the one answer (tw::CheckDatabaseFile): a damaged update is moved
-    // aside to <pending>.bad. One that cannot be checked now (a disk error,
+    // by the one answer (tw::CheckDatabaseFile; the update's check also
+    // compares every index with its table): a damaged update is moved aside
+    // to <pending>.bad with one box, recorded before the move
+    // (<pending>.bad.notice) so that a start stopped before the box leaves
+    // it to the next start. One that cannot be checked now (a disk error,
     // a refused open, no memory, a check that took too long), or that this
     // version cannot use, stays pending, nothing is moved, and a box says
     // so. An update whose download or installed database another program
