@@ -451,8 +451,10 @@ struct Selections {
 // failure says of the file (tw::VerdictOf; Held: another program holds it,
 // waited for kBusyTimeoutMs; Damaged also when the tables the selections
 // live in are not there as the program keeps them), `why` says why in words
-// and `detail` gets the database's own message.
-Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail)
+// and `detail` gets the database's own message; `tookTooLong`: whether the
+// read went past its bounds.
+Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail,
+                     bool* tookTooLong = nullptr)
 {
     wxSQLite3Database db;
     bool tooLong = false;
@@ -480,6 +482,8 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
         why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
         detail = e.GetMessage();
         CloseQuietly(db);
+        if (tookTooLong)
+            *tookTooLong = tooLong;
         return tooLong ? Found::Unreadable : FoundOf(e);
     }
     CloseQuietly(db);
@@ -1340,7 +1344,14 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
         Selections kept;
         wxString unreadable;
         wxString detail;
-        const Found selections = ReadSelections(mzInstalled, kept, unreadable, detail);
+        bool tooLong = false;
+        Found selections = ReadSelections(mzInstalled, kept, unreadable, detail, &tooLong);
+        if (selections == Found::Damaged || (selections == Found::Unreadable && !tooLong)) {
+            // A failed read, or damage met while reading, is looked at once more.
+            LogDetail(mzInstalled + wxS(": ") + detail + wxS("; the selections are read once more"));
+            kept = Selections();
+            selections = ReadSelections(mzInstalled, kept, unreadable, detail);
+        }
         const bool carry = selections == Found::Usable;
         if (selections == Found::Held) {
             LogDetail("The database " + mzInstalled + " is in use by another program; its update stays for the "
@@ -1406,9 +1417,21 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
             notice = ChoicesNoLongerOfferedNotice(DatabaseName(Kind::MarineZones), named.buoys, named.zones);
             return true;
         };
+        // Damage met in the copy is looked at once more, in the same copy (a
+        // try that found it wrote nothing there).
+        auto carryOverLookingTwice = [&](const wxString& part) {
+            if (carryOver(part))
+                return true;
+            // Anything else than damage was told already.
+            if (damage.empty())
+                return false;
+            LogDetail(part + wxS(": ") + damage + wxS("; the selections are put in once more"));
+            damage.clear();
+            return carryOver(part);
+        };
         // A damaged installed file is kept as <installed>.bad also when its
         // selections could be read: the previous version stays as it was.
-        if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOver, {},
+        if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOverLookingTwice, {},
                            carry && !mzDamaged ? wxS(".old") : wxS(".bad"), &notice)) {
             if (!damage.empty())
                 RefuseDamagedZonesUpdate(mzPending, damage);

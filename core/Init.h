@@ -91,7 +91,8 @@ public:
     // next start, which removes that update (it is not installed again over
     // the previous version) and shows the box; one stopped before it shows
     // nothing of it. When the selections cannot be read now
-    // for another reason, the update stays pending and a box says so. A
+    // for another reason (they are read a second time first), the update
+    // stays pending and a box says so. A
     // marine-zones update in whose copy the selections do not all land as
     // its tables tell row by row (an index that misses rows leaves some
     // out), or whose Buoys or MZones with their indexes do not prove sound
