@@ -131,11 +131,15 @@ std::unique_ptr<wxSQLite3Database> OpenDatabase(const wxString& path, int* versi
 
 // A catalogue (or marine-zones database) the program cannot read safely is
 // refused as a database that fails to open: with the reason as the
-// exception's message and in `why`.
+// exception's message and in `why`. The marine-zones database, read and
+// written as the program runs, is checked whole as well (tw::RequireSound),
+// as its update is before it is installed.
 void RequireReadable(wxSQLite3Database& db, bool catalogue, wxString& why)
 {
     if (!(catalogue ? CInit::IsReadableCatalogue(db, &why) : CInit::IsReadableMarineZones(db, &why)))
         throw tw::NotAsNeeded(why);
+    if (!catalogue)
+        tw::RequireSound(db, tw::Database::MarineZones);
 }
 
 // As OpenDatabase, for a database the program can read safely (the

@@ -546,3 +546,82 @@ TEST_F(DamageProofTest, AnUpdateOnAReadOnlyDiskIsToldInOneBox)
     EXPECT_TRUE(Files() == files) << "every file stays as it was";
     EXPECT_TRUE(wxFileExists(pending));
 }
+
+// A marine-zones database that the one check calls damaged (the column the
+// buoy choices live in missing, a page inside Buoys zeroed) is not opened
+// and used as it stands, where every later read or store of the choices
+// would fail: its sound previous version is put back and used, with one
+// box; without one, the start ends with one box and nothing is moved.
+TEST_F(DamageProofTest, AZonesDatabaseTheOneCheckCallsDamagedIsNotUsed)
+{
+    const struct {
+        const char* name;
+        void (*damage)(const wxString& path);
+        const char* why;   // its beginning
+    } cases[] = {
+        {"Buoys without selected", [](const wxString& p) { Exec(p, "ALTER TABLE Buoys DROP COLUMN selected"); },
+         "Buoys has no column selected"},
+        {"a zeroed page inside Buoys", [](const wxString& p) { ZeroPage(p, LeafPageOf(p, "Buoys")); },
+         "the database is damaged"},
+    };
+    for (const auto& c : cases) {
+        for (const bool previous : {true, false}) {
+            SCOPED_TRACE(wxString(c.name) + (previous ? ", previous version kept" : ", no previous version"));
+            Restore();
+            const wxString installed = db + "/MarineZones.db";
+            const std::vector<wxString> chosen = Chosen(installed);
+            ASSERT_GT(chosen.size(), 2u);
+            if (previous) {
+                ASSERT_TRUE(wxCopyFile(installed, installed + ".old", true));
+                Exec(installed + ".old", "UPDATE Version SET Version=150");
+            }
+            c.damage(installed);
+            const std::string damaged = tw::test::ReadFile(installed);
+            const std::map<wxString, std::string> files = Files();
+
+            tw::test::SeenBoxes seen;
+            CRegistry settings;
+            const bool started = app.InitDB(settings);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+            const std::vector<wxString> boxes = seen.All();
+            EXPECT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+            const wxString box = boxes.empty() ? wxString() : boxes[0];
+            ExpectNoDatabaseText(box);
+            if (!previous) {
+                EXPECT_FALSE(started);
+                EXPECT_TRUE(box.StartsWith("Notice: Cannot open MarineZones.db (" + installed +
+                                           "), program will terminate. It could not be used (" + c.why))
+                    << box;
+                EXPECT_TRUE(box.EndsWith("; nothing was moved.")) << box;
+                ResetApp();
+                EXPECT_TRUE(Files() == files) << "every file stays as it was";
+                continue;
+            }
+            ASSERT_TRUE(started);
+            EXPECT_TRUE(box.StartsWith("Notice: The marine-zones database (" + installed + ") cannot be used: " + c.why))
+                << box;
+            EXPECT_TRUE(box.EndsWith(". It was kept as " + installed + ".bad, and its previous version, kept at its "
+                                     "last update (" + installed + ".old), was put back and is used instead."))
+                << box;
+            EXPECT_EQ(app.marineZonesDbVersion, 150);
+            // The program reads the choices from the file it runs on.
+            ASSERT_NE(app.marineZonesDb, nullptr);
+            int inUse = -1;
+            try {
+                inUse = app.marineZonesDb->ExecuteScalar("SELECT count(*) FROM Buoys WHERE selected=1") +
+                        app.marineZonesDb->ExecuteScalar("SELECT count(*) FROM MZones WHERE selected=1");
+            } catch (const wxSQLite3Exception& e) {
+                ADD_FAILURE() << "reading the choices: " << e.GetMessage();
+            }
+            EXPECT_EQ(inUse, static_cast<int>(chosen.size()));
+            ResetApp();
+            EXPECT_FALSE(wxFileExists(installed + ".old"));
+            EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged);
+            // The damaged file went aside: the one at its name keeps the choices.
+            if (wxFileExists(installed + ".bad")) {
+                EXPECT_EQ(Chosen(installed), chosen);
+            }
+        }
+    }
+}

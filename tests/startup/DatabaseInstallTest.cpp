@@ -988,9 +988,10 @@ TEST_F(DatabaseInstallTest, AnUpdateThatCannotBeCheckedNowStaysPending)
 
 // Reads that fail inside a table say nothing of the file either: a
 // catalogue whose products cannot be read ends the start without putting
-// its previous version in its place; an installed marine-zones database
-// whose chosen buoys cannot be read keeps its update waiting (installing
-// it would lose them) and the program starts on it. One box each.
+// its previous version in its place; so does an installed marine-zones
+// database whose chosen buoys cannot be read (its check at the opening
+// cannot read them), and its update stays waiting (installing it would
+// lose them). One box each.
 TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
 {
     const wxString before = home.Path() + "/before";
@@ -1003,16 +1004,10 @@ TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
     const struct {
         const char* file;
         const char* table;   // its reads fail
-        bool starts;
-        const char* box;
+        bool update;         // an update of it waits
     } cases[] = {
-        {"zir.db", "products", false,
-         "), program will terminate. It could not be read now (the file cannot be read); nothing was moved or "
-         "changed."},
-        {"MarineZones.db", "Buoys", true,
-         "The update of the marine-zones database (MarineZones.db) could not be installed now: the installed file "
-         "could not be read (the file cannot be read). The installed database is unchanged and stays in use; the "
-         "update is kept and will be tried again at the next start."},
+        {"zir.db", "products", false},
+        {"MarineZones.db", "Buoys", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1022,7 +1017,7 @@ TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
         CopyFolder(before, db);
         const wxString path = db + "/" + c.file;
         // An update waits of the database whose selections are read.
-        if (c.starts)
+        if (c.update)
             MakePending(c.file, 300);
         const long page = LeafPageOf(path, c.table);
         ASSERT_GT(page, 1);
@@ -1039,13 +1034,12 @@ TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
         }
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
 
-        EXPECT_EQ(started, c.starts);
+        EXPECT_FALSE(started);
         const std::vector<wxString> boxes = seen.All();
         ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
-        EXPECT_TRUE(boxes[0].Contains(c.box)) << boxes[0];
-        if (c.starts) {
-            EXPECT_EQ(app.marineZonesDbVersion, 200);
-        }
+        EXPECT_TRUE(boxes[0].Contains("), program will terminate. It could not be read now (the file cannot be "
+                                      "read); nothing was moved or changed."))
+            << boxes[0];
         ResetApp();
         EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
     }
