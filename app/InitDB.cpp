@@ -146,11 +146,12 @@ void RequireReadable(wxSQLite3Database& db, bool catalogue, wxString& why)
 // catalogue: one the load can read); when the database is not usable and a
 // usable previous version of it was kept at installation, that one is put
 // back and opened instead. Only a failure that proves the database damaged
-// (tw::ProvesDamage) does that: any other (another program holds it, a
-// disk error, a refused open) leaves it as it is, and its failure is
-// thrown. `putBack` gets
-// what was wrong with the database put aside, in words, and stays empty
-// when none was. The caller tells every failure in a box.
+// (tw::ProvesDamage), met at a second open too (one failed read is no
+// proof), does that: any other (another program holds it, a disk error, a
+// refused open) leaves it as it is, and its failure is thrown; a failed
+// read is looked at twice too. `putBack`
+// gets what was wrong with the database put aside, in words, and stays
+// empty when none was. The caller tells every failure in a box.
 std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path, int* version, bool catalogue,
                                                            wxString& putBack)
 {
@@ -161,18 +162,30 @@ std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path,
         return db;
     };
     wxString why;
-    try {
-        return open(why);
-    } catch (const wxSQLite3Exception& e) {
-        LogForBox(path + wxS(": ") + e.GetMessage());
-        const wxString reason = why.empty() ? CInit::UnusableReason(e) : why;
-        if (!tw::ProvesDamage(e) ||
-            !CInit::RestorePreviousDatabase(
-                path, catalogue,
-                PutBackAtStart(catalogue ? wxS("The product database") : wxS("The marine-zones database"), path,
-                               reason)))
-            throw;
-        putBack = reason;
+    for (int look = 1;; ++look) {
+        try {
+            return open(why);
+        } catch (const wxSQLite3Exception& e) {
+            LogForBox(path + wxS(": ") + e.GetMessage());
+            const tw::DatabaseVerdict verdict = tw::VerdictOf(e);
+            // A read that failed once says nothing; another program holding
+            // the file was waited for, and a newer file stays newer.
+            const bool lookAgain = verdict == tw::DatabaseVerdict::Damaged ||
+                                   (verdict == tw::DatabaseVerdict::Unreadable &&
+                                    (e.GetExtendedErrorCode() & 0xff) != SQLITE_INTERRUPT);
+            if (look == 1 && lookAgain)
+                continue;
+            if (verdict != tw::DatabaseVerdict::Damaged)
+                throw;
+            const wxString reason = why.empty() ? CInit::UnusableReason(e) : why;
+            if (!CInit::RestorePreviousDatabase(
+                    path, catalogue,
+                    PutBackAtStart(catalogue ? wxS("The product database") : wxS("The marine-zones database"), path,
+                                   reason)))
+                throw;
+            putBack = reason;
+            break;
+        }
     }
     try {
         return open(why);
@@ -418,13 +431,35 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         // error, the load took too long, this version cannot use it) stays
         // as it is.
         bool loaded = false;
-        try {
-            productDb->Close();
-        } catch (const wxSQLite3Exception& e) {
-            LogForBox(e.GetMessage());
+        auto close = [&] {
+            try {
+                if (productDb)
+                    productDb->Close();
+            } catch (const wxSQLite3Exception& e) {
+                LogForBox(e.GetMessage());
+            }
+            productDb.reset();
+        };
+        close();
+        // One failed read is no proof of damage: the catalogue is opened and
+        // loaded once more before it is put aside (or the start ends on a
+        // read that failed).
+        if (verdict == tw::DatabaseVerdict::Damaged || (verdict == tw::DatabaseVerdict::Unreadable && !tooLong)) {
+            try {
+                wxString unreadable;
+                productDb = OpenDatabase(catPath, &productDbVersion);
+                RequireReadable(*productDb, true, unreadable);
+                loaded = load(blankInMemory, why, verdict, tooLong);
+            } catch (const wxSQLite3Exception& e) {
+                verdict = tw::VerdictOf(e);
+                tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
+                why = CInit::UnusableReason(e);
+                LogForBox(catPath + wxS(": ") + e.GetMessage());
+            }
+            if (!loaded)
+                close();
         }
-        productDb.reset();
-        if (verdict == tw::DatabaseVerdict::Damaged &&
+        if (!loaded && verdict == tw::DatabaseVerdict::Damaged &&
             CInit::RestorePreviousDatabase(catPath, true, PutBackAtStart(wxS("The product database"), catPath, why))) {
             catalogueRefused = why;
             try {

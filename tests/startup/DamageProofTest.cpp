@@ -625,3 +625,78 @@ TEST_F(DamageProofTest, AZonesDatabaseTheOneCheckCallsDamagedIsNotUsed)
         }
     }
 }
+
+// One read of the marine-zones database that fails once with EIO (which
+// the database reports as damage), at each of the reads of its first page
+// or of a page of Buoys that a start with updates waiting makes: the file
+// is not moved aside and its older previous version, with nothing chosen,
+// is not put back. The buoys and zones the user chose stay chosen, the
+// updates are installed, and no box says anything was moved or kept.
+TEST_F(DamageProofTest, OneReadOfTheZonesDatabaseThatFailsOnceMovesNothing)
+{
+    const wxString installed = db + "/MarineZones.db";
+    const std::vector<wxString> chosen = Chosen(installed);
+    ASSERT_GT(chosen.size(), 2u);
+    const int pageSize = QueryInt(installed, "PRAGMA page_size");
+    const long buoysPage = LeafPageOf(installed, "Buoys");
+    ASSERT_GT(buoysPage, 1);
+    const wxString start = home.Path() + "/start";
+    // Starts after which the file had gone aside or the choices were lost.
+    int starts = 0;
+    int lost = 0;
+    for (const bool zonesUpdate : {false, true}) {
+        Restore();
+        ASSERT_TRUE(wxCopyFile(installed, installed + ".old", true));
+        Exec(installed + ".old",
+             "UPDATE Version SET Version=150; UPDATE Buoys SET selected=0; UPDATE MZones SET selected=0");
+        MakePending("zir.db", 300);
+        if (zonesUpdate)
+            MakePending("MarineZones.db", 301);
+        Copy(db, start);
+        for (const long page : {1L, buoysPage}) {
+            // How many reads of the page such a start makes.
+            Copy(start, db);
+            int reads = 0;
+            {
+                FailingFiles disk;
+                disk.FailOnce(installed, 0, FailingFiles::kDiskReadError, (page - 1) * pageSize, pageSize);
+                CRegistry settings;
+                ASSERT_TRUE(app.InitDB(settings));
+                reads = disk.Reads();
+            }
+            ResetApp();
+            EXPECT_GT(reads, 0);
+            for (int nth = 1; nth <= reads; ++nth) {
+                SCOPED_TRACE(wxString::Format("%s, read %d of %d of page %ld fails",
+                                              zonesUpdate ? "both updates wait" : "a catalogue update waits", nth,
+                                              reads, page));
+                ResetApp();
+                tw::test::ClearLog();
+                tw::test::ResetUi();
+                Copy(start, db);
+                tw::test::SeenBoxes seen;
+                bool started = false;
+                {
+                    FailingFiles disk;
+                    disk.FailOnce(installed, nth, FailingFiles::kDiskReadError, (page - 1) * pageSize, pageSize);
+                    CRegistry settings;
+                    started = app.InitDB(settings);
+                }
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+                EXPECT_TRUE(started);
+                EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "") << FailureLines();
+                EXPECT_EQ(app.productDbVersion, 300);
+                EXPECT_EQ(app.marineZonesDbVersion, zonesUpdate ? 301 : 200);
+                ResetApp();
+                const bool kept = Chosen(installed) == chosen && !wxFileExists(installed + ".bad") &&
+                                  wxFileExists(installed + ".old") &&
+                                  Version(installed + ".old") == (zonesUpdate ? 200 : 150);
+                EXPECT_TRUE(kept) << "file at its place: " << !wxFileExists(installed + ".bad") << ", chosen "
+                                  << Chosen(installed).size() << " of " << chosen.size();
+                ++starts;
+                lost += kept ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_EQ(lost, 0) << lost << " of " << starts << " starts moved the file aside or lost the choices";
+}
