@@ -700,3 +700,74 @@ TEST_F(DamageProofTest, OneReadOfTheZonesDatabaseThatFailsOnceMovesNothing)
     }
     EXPECT_EQ(lost, 0) << lost << " of " << starts << " starts moved the file aside or lost the choices";
 }
+
+// An update installed at a start, and then the installed file cannot be
+// read (the disk fails its reads from then on): the box that ends the
+// start says the update was installed and where the file it replaced is,
+// never that nothing was moved or changed; so does the box of a start that
+// ends on the other database.
+TEST_F(DamageProofTest, TheBoxThatEndsAStartSaysWhatItsInstallationMoved)
+{
+    const int pageSize = QueryInt(db + "/zir.db", "PRAGMA page_size");
+    const struct {
+        const char* name;
+        const char* updated;
+        const char* failing;
+        const char* box;
+    } cases[] = {
+        {"catalogue", "zir.db", "zir.db",
+         "Notice: Cannot open zir.db (<db>/zir.db), program will terminate. It could not be read now (the file "
+         "cannot be read). The update of the product database (<db>/zir.db) was installed at this start; the file it "
+         "replaced was kept as <db>/zir.db.old. Please make sure the file can be read"},
+        {"zones", "MarineZones.db", "MarineZones.db",
+         "Notice: Cannot open MarineZones.db (<db>/MarineZones.db), program will terminate. It could not be read now "
+         "(the file cannot be read). The update of the marine-zones database (<db>/MarineZones.db) was installed at "
+         "this start; the file it replaced was kept as <db>/MarineZones.db.old. Please make sure the file can be "
+         "read"},
+        {"catalogue after the zones update", "MarineZones.db", "zir.db",
+         "Notice: Cannot open zir.db (<db>/zir.db), program will terminate. It could not be read now (the file "
+         "cannot be read); nothing was moved or changed. Please make sure the file can be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        const wxString pending = MakePending(c.updated, 300);
+        const wxString failing = db + "/" + c.failing;
+        const std::vector<wxString> chosen = Chosen(db + "/MarineZones.db");
+
+        tw::test::SeenBoxes seen;
+        bool started = true;
+        {
+            FailingFiles disk;
+            const bool afterInstall = std::string(c.updated) == c.failing;
+            if (!afterInstall)
+                disk.Fail(failing, FailingFiles::Way::Read, SQLITE_IOERR_READ, pageSize);
+            CInit::SetInstallStepHook([&](const wxString& step) {
+                if (afterInstall && step == wxString(c.updated) + ": removed")
+                    disk.Fail(failing, FailingFiles::Way::Read, SQLITE_IOERR_READ, pageSize);
+            });
+            CRegistry settings;
+            started = app.InitDB(settings);
+            CInit::SetInstallStepHook({});
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+        EXPECT_FALSE(started);
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        wxString expected = c.box;
+        expected.Replace("<db>", db);
+        EXPECT_TRUE(boxes[0].StartsWith(expected)) << boxes[0];
+        if (std::string(c.updated) != c.failing) {
+            const wxString zones = db + "/MarineZones.db";
+            EXPECT_TRUE(boxes[0].EndsWith(" The update of the marine-zones database (" + zones + ") was installed at "
+                                          "this start; the file it replaced was kept as " + zones + ".old."))
+                << boxes[0];
+        }
+        ExpectNoDatabaseText(boxes[0]);
+        ResetApp();
+        EXPECT_EQ(Version(db + "/" + c.updated), 300);
+        EXPECT_FALSE(wxFileExists(pending));
+        EXPECT_EQ(Chosen(db + "/MarineZones.db"), chosen);
+    }
+}
