@@ -1306,6 +1306,14 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
                                 installed + wxS(": ") + detail);
             return false;
         case Found::Unsupported:
+            // A catalogue holds nothing of the user's: one this version
+            // cannot use gives way to its update, and is kept as the
+            // previous version.
+            if (kind == Kind::Catalogue) {
+                LogDetail("This version of the program cannot use the database " + installed + "; its update "
+                          "replaces it (" + detail + ").");
+                break;
+            }
             TellNotInstalledNow(DatabaseName(kind), wxS("this version of the program cannot use the installed file"),
                                 installed + wxS(": ") + detail);
             return false;

@@ -74,9 +74,11 @@ public:
     // holds (the installed one: holds the right to write it, kBusyTimeoutMs
     // long) stays pending and nothing is moved. An installed file that can
     // be read takes its update even when it opens only read-only (replacing
-    // it needs only its folder); one that cannot be read now, or that this
-    // version cannot use, keeps its update pending with one box (through
-    // tellAfterOpening). An installed database that is damaged is kept as
+    // it needs only its folder), and so does an installed catalogue that
+    // this version cannot use (it holds nothing of the user's); an
+    // installed file that cannot be read now, or a marine-zones database
+    // that this version cannot use, keeps its update pending with one box
+    // (through tellAfterOpening). An installed database that is damaged is kept as
     // <installed>.bad, not as the previous version. What an installation that was cut short left (a
     // missing installed file beside its .old, a .part copy, journals) is
     // cleared first. The user's marine-zones selections go into the new

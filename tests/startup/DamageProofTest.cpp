@@ -147,11 +147,10 @@ TEST_F(DamageProofTest, AFileThisVersionCannotUseIsNeitherMovedNorReplaced)
          "Notice: Cannot open MarineZones.db (<path>), program will terminate. This version of the program cannot "
          "use it; nothing was moved or changed.",
          "unsupported file format"},
-        {"installed catalogue with an index the program cannot order", "zir.db", false, true, "products", "Title",
-         true,
-         "Notice: The update of the product database (zir.db) could not be installed now: this version of the "
-         "program cannot use the installed file. The installed database is unchanged and stays in use; the update "
-         "is kept and will be tried again at the next start.",
+        {"installed zones database with an index the program cannot order", "MarineZones.db", false, true, "Buoys",
+         "StationID", false,
+         "Notice: Cannot open MarineZones.db (<path>), program will terminate. This version of the program cannot "
+         "use it; nothing was moved or changed.",
          "no such collation sequence"},
     };
     for (const auto& c : cases) {
@@ -184,6 +183,46 @@ TEST_F(DamageProofTest, AFileThisVersionCannotUseIsNeitherMovedNorReplaced)
         }
         ResetApp();
         EXPECT_TRUE(Files() == files) << "every file stays as it was";
+    }
+}
+
+// An installed catalogue this version of the program cannot use (an index
+// ordered by a collation it does not define, as a newer version leaves
+// after a downgrade; a newer schema format) holds nothing of the user's: a
+// sound update waiting replaces it, with no box, and it is kept as the
+// previous version. The program runs on the update.
+TEST_F(DamageProofTest, AnInstalledCatalogueThisVersionCannotUseTakesItsUpdate)
+{
+    for (const bool collation : {true, false}) {
+        SCOPED_TRACE(collation ? "an index the program cannot order" : "a newer schema format");
+        Restore();
+        const wxString installed = db + "/zir.db";
+        const wxString pending = MakePending("zir.db", 300);
+        if (collation)
+            tw::test::AddIndexWithUnknownCollation(installed, "products", "Title");
+        else
+            tw::test::MarkNewerSchemaFormat(installed);
+        const std::string odd = tw::test::ReadFile(installed);
+
+        tw::test::SeenBoxes seen;
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All()) << FailureLines();
+        EXPECT_EQ(app.productDbVersion, 300);
+        EXPECT_GT(app.catalogue.GetCount(), 0u);
+        ResetApp();
+        EXPECT_EQ(Version(installed), 300);
+        EXPECT_TRUE(tw::test::ReadFile(installed + ".old") == odd) << "kept as the previous version";
+        EXPECT_FALSE(wxFileExists(installed + ".bad"));
+        EXPECT_FALSE(wxFileExists(pending));
+
+        // Once installed, the update is not offered again.
+        tw::test::ResetUi();
+        tw::test::SeenBoxes again;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
     }
 }
 
