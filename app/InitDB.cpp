@@ -1,5 +1,7 @@
 // Opening the three databases at start-up, the batch folders, the race
 // edition's catalogue, the catalogue load and the lookups by file id.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -54,26 +56,69 @@ wxString HeldAtStart(tw::Database db, const wxString& path)
                "other program, or wait until it is done, and start again.");
 }
 
+// Which file a name holds (its device and inode), to tell afterwards
+// whether a step of the start put another one there.
+struct HeldFile {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const HeldFile& o) const { return known && o.known && device == o.device && inode == o.inode; }
+};
+
+HeldFile FileAt(const wxString& path)
+{
+    HeldFile held;
+    struct stat st {};
+    if (stat(path.fn_str(), &st) == 0) {
+        held.known = true;
+        held.device = st.st_dev;
+        held.inode = st.st_ino;
+    }
+    return held;
+}
+
+// What this start's installation of updates did to the database `what` (as
+// a sentence names it) whose name `path` held the file `before` ahead of
+// it, in a sentence for a box that ends the start; empty when the name
+// holds that file still.
+wxString ReplacedAtThisStart(const wxString& what, const wxString& path, const HeldFile& before)
+{
+    if (!before.known || FileAt(path) == before)
+        return wxString();
+    const wxString kept = "; the file it replaced was kept as " + path;
+    for (const wxString suffix : {wxS(".old"), wxS(".bad")})
+        if (FileAt(path + suffix) == before)
+            return "The update of the " + what + " (" + path + ") was installed at this start" + kept + suffix + ".";
+    // Leaving the race edition.
+    if (FileAt(path + ".bk") == before)
+        return "The " + what + " (" + path + ") was replaced at this start by its copy kept during the race" + kept +
+               ".bk.";
+    return "The " + what + " (" + path + ") was replaced at this start.";
+}
+
 // What the user is told when database `name` (its file at `path`) cannot
 // be opened at the start: the program cannot run without it and ends. A
 // failure that does not prove the file damaged (`verdict`, the reason in
 // words `why`; `tooLong`: stopped at its bounds) moved nothing, and the box
-// says what the user can do.
+// says what the user can do. `replaced`: what this start did to the file
+// before, when it replaced it (ReplacedAtThisStart).
 wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::DatabaseVerdict verdict,
-                           const wxString& why, bool tooLong)
+                           const wxString& why, bool tooLong, const wxString& replaced = wxString())
 {
     const wxString ends = "Cannot open " + name + " (" + path + "), program will terminate.";
+    // What the opening left as it was, after what the start did before.
+    const wxString untouched = replaced.empty() ? wxString("; nothing was moved or changed.") : ". " + replaced;
     switch (verdict) {
     case tw::DatabaseVerdict::Unreadable:
-        return ends + " It could not be read now (" + why + "); nothing was moved or changed. " +
-               tw::AdviceFor(verdict, tooLong);
+        return ends + " It could not be read now (" + why + ")" + untouched + " " + tw::AdviceFor(verdict, tooLong);
     case tw::DatabaseVerdict::Unsupported:
-        return ends + " This version of the program cannot use it; nothing was moved or changed. " +
+        return ends + " This version of the program cannot use it" + untouched + " " +
                tw::AdviceFor(verdict, tooLong);
     case tw::DatabaseVerdict::Damaged:
-        return ends + " It could not be used (" + why + "); nothing was moved.";
+        return ends + " It could not be used (" + why + ")" +
+               (replaced.empty() ? wxString("; nothing was moved.") : ". " + replaced);
     default:
-        return ends;
+        return replaced.empty() ? ends : ends + " " + replaced;
     }
 }
 
@@ -131,22 +176,27 @@ std::unique_ptr<wxSQLite3Database> OpenDatabase(const wxString& path, int* versi
 
 // A catalogue (or marine-zones database) the program cannot read safely is
 // refused as a database that fails to open: with the reason as the
-// exception's message and in `why`.
+// exception's message and in `why`. The marine-zones database, read and
+// written as the program runs, is checked whole as well (tw::RequireSound),
+// as its update is before it is installed.
 void RequireReadable(wxSQLite3Database& db, bool catalogue, wxString& why)
 {
     if (!(catalogue ? CInit::IsReadableCatalogue(db, &why) : CInit::IsReadableMarineZones(db, &why)))
         throw tw::NotAsNeeded(why);
+    if (!catalogue)
+        tw::RequireSound(db, tw::Database::MarineZones);
 }
 
 // As OpenDatabase, for a database the program can read safely (the
 // catalogue: one the load can read); when the database is not usable and a
 // usable previous version of it was kept at installation, that one is put
 // back and opened instead. Only a failure that proves the database damaged
-// (tw::ProvesDamage) does that: any other (another program holds it, a
-// disk error, a refused open) leaves it as it is, and its failure is
-// thrown. `putBack` gets
-// what was wrong with the database put aside, in words, and stays empty
-// when none was. The caller tells every failure in a box.
+// (tw::ProvesDamage), met at a second open too (one failed read is no
+// proof), does that: any other (another program holds it, a disk error, a
+// refused open) leaves it as it is, and its failure is thrown; a failed
+// read is looked at twice too. `putBack`
+// gets what was wrong with the database put aside, in words, and stays
+// empty when none was. The caller tells every failure in a box.
 std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path, int* version, bool catalogue,
                                                            wxString& putBack)
 {
@@ -157,18 +207,30 @@ std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path,
         return db;
     };
     wxString why;
-    try {
-        return open(why);
-    } catch (const wxSQLite3Exception& e) {
-        LogForBox(path + wxS(": ") + e.GetMessage());
-        const wxString reason = why.empty() ? CInit::UnusableReason(e) : why;
-        if (!tw::ProvesDamage(e) ||
-            !CInit::RestorePreviousDatabase(
-                path, catalogue,
-                PutBackAtStart(catalogue ? wxS("The product database") : wxS("The marine-zones database"), path,
-                               reason)))
-            throw;
-        putBack = reason;
+    for (int look = 1;; ++look) {
+        try {
+            return open(why);
+        } catch (const wxSQLite3Exception& e) {
+            LogForBox(path + wxS(": ") + e.GetMessage());
+            const tw::DatabaseVerdict verdict = tw::VerdictOf(e);
+            // A read that failed once says nothing; another program holding
+            // the file was waited for, and a newer file stays newer.
+            const bool lookAgain = verdict == tw::DatabaseVerdict::Damaged ||
+                                   (verdict == tw::DatabaseVerdict::Unreadable &&
+                                    (e.GetExtendedErrorCode() & 0xff) != SQLITE_INTERRUPT);
+            if (look == 1 && lookAgain)
+                continue;
+            if (verdict != tw::DatabaseVerdict::Damaged)
+                throw;
+            const wxString reason = why.empty() ? CInit::UnusableReason(e) : why;
+            if (!CInit::RestorePreviousDatabase(
+                    path, catalogue,
+                    PutBackAtStart(catalogue ? wxS("The product database") : wxS("The marine-zones database"), path,
+                                   reason)))
+                throw;
+            putBack = reason;
+            break;
+        }
     }
     try {
         return open(why);
@@ -251,23 +313,42 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     // Boxes of updates that stay pending: shown once the databases opened;
     // a start that cannot open one says that instead.
     std::vector<wxString> pendingBoxes;
-    CInit::InstallDatabaseUpdates(!IsRace(settings) && wxFileExists(CInit::GetProductDBArchivePath()),
-                                  {productDb != nullptr, marineZonesDb != nullptr}, &pendingBoxes);
-
     const wxString mzPath = CInit::GetMarineZonesDBPath();
     const wxString catPath = CInit::GetProductDBPath();
+    // Which files the names held before the installation: a box that ends
+    // the start says what it replaced.
+    const HeldFile mzBefore = FileAt(mzPath);
+    const HeldFile catBefore = FileAt(catPath);
+    CInit::InstallDatabaseUpdates(!IsRace(settings) && wxFileExists(CInit::GetProductDBArchivePath()),
+                                  {productDb != nullptr, marineZonesDb != nullptr}, &pendingBoxes);
+    const wxString mzReplaced = ReplacedAtThisStart(wxS("marine-zones database"), mzPath, mzBefore);
+    const wxString catReplaced = ReplacedAtThisStart(wxS("product database"), catPath, catBefore);
     // What was wrong with a marine-zones database, or a catalogue, that was
     // put aside for the previous one.
     wxString zonesRefused;
     wxString catalogueRefused;
+    // What the installation did to the database `db`, told when the start
+    // ends; a put-back since then tells what became of the update.
+    auto replaced = [&](tw::Database db) {
+        if (db == tw::Database::MarineZones && zonesRefused.empty())
+            return mzReplaced;
+        if (db == tw::Database::Catalogue && catalogueRefused.empty())
+            return catReplaced;
+        return wxString();
+    };
 
-    // Ends the start with one box: `text`, and what was put back of the
-    // databases other than `failed` before.
+    // Ends the start with one box: `text`, and what was put back or
+    // replaced of the databases other than `failed` before.
     auto end = [&](wxString text, tw::Database failed) {
         if (failed != tw::Database::MarineZones && !zonesRefused.empty())
             text += " " + PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused, false);
         if (failed != tw::Database::Catalogue && !catalogueRefused.empty())
             text += " " + PutBackAtStart(wxS("The product database"), catPath, catalogueRefused, false);
+        for (const tw::Database other : {tw::Database::MarineZones, tw::Database::Catalogue}) {
+            const wxString told = other != failed ? replaced(other) : wxString();
+            if (!told.empty())
+                text += " " + told;
+        }
         Notice(text);
         // The put-backs are told in this box: their records go, so that the
         // next start does not tell them again.
@@ -294,7 +375,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             return end(PutBackButCannotOpen(name, path, refused, verdict, tw::UnusableReason(e), tooLong), db);
         if (verdict == tw::DatabaseVerdict::Held)
             return end(HeldAtStart(db, path), db);
-        return end(CannotOpenAtStart(name, shown, verdict, tw::UnusableReason(e), tooLong), db);
+        return end(CannotOpenAtStart(name, shown, verdict, tw::UnusableReason(e), tooLong, replaced(db)), db);
     };
 
     try {
@@ -414,13 +495,35 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         // error, the load took too long, this version cannot use it) stays
         // as it is.
         bool loaded = false;
-        try {
-            productDb->Close();
-        } catch (const wxSQLite3Exception& e) {
-            LogForBox(e.GetMessage());
+        auto close = [&] {
+            try {
+                if (productDb)
+                    productDb->Close();
+            } catch (const wxSQLite3Exception& e) {
+                LogForBox(e.GetMessage());
+            }
+            productDb.reset();
+        };
+        close();
+        // One failed read is no proof of damage: the catalogue is opened and
+        // loaded once more before it is put aside (or the start ends on a
+        // read that failed).
+        if (verdict == tw::DatabaseVerdict::Damaged || (verdict == tw::DatabaseVerdict::Unreadable && !tooLong)) {
+            try {
+                wxString unreadable;
+                productDb = OpenDatabase(catPath, &productDbVersion);
+                RequireReadable(*productDb, true, unreadable);
+                loaded = load(blankInMemory, why, verdict, tooLong);
+            } catch (const wxSQLite3Exception& e) {
+                verdict = tw::VerdictOf(e);
+                tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
+                why = CInit::UnusableReason(e);
+                LogForBox(catPath + wxS(": ") + e.GetMessage());
+            }
+            if (!loaded)
+                close();
         }
-        productDb.reset();
-        if (verdict == tw::DatabaseVerdict::Damaged &&
+        if (!loaded && verdict == tw::DatabaseVerdict::Damaged &&
             CInit::RestorePreviousDatabase(catPath, true, PutBackAtStart(wxS("The product database"), catPath, why))) {
             catalogueRefused = why;
             try {
@@ -443,7 +546,9 @@ bool TidewrightApp::InitDB(CRegistry& settings)
                            tw::Database::Catalogue);
             if (verdict == tw::DatabaseVerdict::Held)
                 return end(HeldAtStart(tw::Database::Catalogue, catPath), tw::Database::Catalogue);
-            return end(CannotOpenAtStart(wxS("zir.db"), catPath, verdict, why, tooLong), tw::Database::Catalogue);
+            return end(CannotOpenAtStart(wxS("zir.db"), catPath, verdict, why, tooLong,
+                                         replaced(tw::Database::Catalogue)),
+                       tw::Database::Catalogue);
         }
     }
     if (!zonesRefused.empty())

@@ -60,6 +60,8 @@ wxString ChoicesNoLongerOfferedNotice(const wxString& database, const std::vecto
     constexpr size_t kListed = 10;
     if (buoys.empty() && zones.empty())
         return wxString();
+    // What was chosen, as the box names it after "these": "buoys",
+    // "buoys and zones".
     wxString what;
     if (!buoys.empty())
         what = buoys.size() == 1 ? wxS("buoy") : wxS("buoys");
@@ -67,10 +69,22 @@ wxString ChoicesNoLongerOfferedNotice(const wxString& database, const std::vecto
         what += wxS(" and ");
     if (!zones.empty())
         what += zones.size() == 1 ? wxS("zone") : wxS("zones");
+    // Each of a buoy and zones, or of buoys and a zone, gets its own word
+    // before it: "this buoy and these zones".
+    wxString named;
+    if (buoys.size() == 1 || zones.size() == 1) {
+        if (!buoys.empty())
+            named = (buoys.size() == 1 ? wxS("this buoy") : wxS("these buoys"));
+        if (!buoys.empty() && !zones.empty())
+            named += wxS(" and ");
+        if (!zones.empty())
+            named += (zones.size() == 1 ? wxS("this zone") : wxS("these zones"));
+    } else {
+        named = wxS("these ") + what;
+    }
     const bool one = buoys.size() + zones.size() == 1;
-    wxString told = wxS("The update of the ") + database + wxS(" was installed. It no longer offers ") +
-                    (one ? wxS("this ") : wxS("these ")) + what + wxS(" you chose, so ") +
-                    (one ? wxS("it is") : wxS("they are")) + wxS(" no longer chosen:");
+    wxString told = wxS("The update of the ") + database + wxS(" was installed. It no longer offers ") + named +
+                    wxS(" you chose, so ") + (one ? wxS("it is") : wxS("they are")) + wxS(" no longer chosen:");
     wxString whole;
     bool cut = false;
     for (const auto& [list, heading] : {std::pair(&buoys, buoys.size() == 1 ? "Buoy" : "Buoys"),
@@ -91,7 +105,7 @@ wxString ChoicesNoLongerOfferedNotice(const wxString& database, const std::vecto
     }
     if (cut)
         told << wxS("\nThe whole list is in the log file.");
-    LogDetail(wxS("The update of the ") + database + wxS(" no longer offers these chosen ") + what + wxS(": ") +
+    LogDetail(wxS("The update of the ") + database + wxS(" no longer offers the chosen ") + what + wxS(": ") +
               whole);
     return told;
 }

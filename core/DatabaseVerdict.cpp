@@ -417,9 +417,10 @@ bool AsNeeded(wxSQLite3Database& db, Database kind, wxString* why)
 }
 
 // The checks of CheckDatabaseFile on the open database. False with the
-// reason in `why` when the program's own check refuses it. Throws
+// reason in `why` when the program's own check refuses it, and what the
+// integrity check found in `problem` when it was that. Throws
 // wxSQLite3Exception.
-bool PassesChecks(wxSQLite3Database& db, Database kind, wxString* why)
+bool PassesChecks(wxSQLite3Database& db, Database kind, Integrity integrity, wxString* why, wxString* problem)
 {
     auto refuse = [&](const wxString& reason) {
         if (why)
@@ -429,10 +430,14 @@ bool PassesChecks(wxSQLite3Database& db, Database kind, wxString* why)
     wxString reason;
     if (kind != Database::BatchStore && !CInit::IsPlainTable(db, wxS("Version"), &reason))
         return refuse(reason);
-    wxSQLite3ResultSet check = db.ExecuteQuery("PRAGMA quick_check");
-    wxString problem;
-    if (!IntegrityCheckSound(check, problem))
-        return refuse(wxS("the database is damaged (its integrity check failed)"));
+    wxSQLite3ResultSet check = db.ExecuteQuery(integrity == Integrity::PagesAndIndexes ? "PRAGMA integrity_check"
+                                                                                        : "PRAGMA quick_check");
+    wxString found;
+    if (!IntegrityCheckSound(check, found)) {
+        if (problem)
+            *problem = found;
+        return refuse(wxS("the database is damaged: its integrity check failed"));
+    }
     check.Finalize();
     return AsNeeded(db, kind, why);
 }
@@ -518,7 +523,10 @@ void RequireAsNeeded(wxSQLite3Database& db, Database kind)
         throw NotAsNeeded(why);
 }
 
-DatabaseCheck CheckDatabaseFile(const wxString& path, Database kind)
+namespace {
+
+// One look of CheckDatabaseFile.
+DatabaseCheck CheckOnce(const wxString& path, Database kind, Integrity integrity)
 {
     DatabaseCheck result;
     wxSQLite3Database db;
@@ -528,7 +536,8 @@ DatabaseCheck CheckDatabaseFile(const wxString& path, Database kind)
         // The budget ends before the database is closed.
         QueryBudget budget(db, CInit::kCheckSteps, CInit::kCheckMilliseconds);
         try {
-            result.verdict = PassesChecks(db, kind, &result.why) ? DatabaseVerdict::Usable : DatabaseVerdict::Damaged;
+            result.verdict = PassesChecks(db, kind, integrity, &result.why, &result.detail) ? DatabaseVerdict::Usable
+                                                                                             : DatabaseVerdict::Damaged;
         } catch (const wxSQLite3Exception& e) {
             if (!budget.Exceeded())
                 throw;
@@ -545,6 +554,38 @@ DatabaseCheck CheckDatabaseFile(const wxString& path, Database kind)
     }
     CloseQuietly(db);
     return result;
+}
+
+} // namespace
+
+void RequireSound(wxSQLite3Database& db, Database kind)
+{
+    QueryBudget budget(db, CInit::kCheckSteps, CInit::kCheckMilliseconds);
+    wxString why;
+    wxString problem;
+    if (PassesChecks(db, kind, Integrity::Pages, &why, &problem))
+        return;
+    // What the integrity check found is the database's own text.
+    if (!problem.empty())
+        throw wxSQLite3Exception(SQLITE_CORRUPT, problem);
+    throw NotAsNeeded(why);
+}
+
+DatabaseCheck CheckDatabaseFile(const wxString& path, Database kind, Integrity integrity)
+{
+    const DatabaseCheck first = CheckOnce(path, kind, integrity);
+    // Damage met while reading may be a read that failed once (a disk
+    // reports EIO, which the database takes for damage): only a second look
+    // that finds it too proves it. A read that failed otherwise is looked
+    // at again as well; a check that ran out of time is not run twice.
+    if (first.verdict != DatabaseVerdict::Damaged && (first.verdict != DatabaseVerdict::Unreadable || first.tooLong))
+        return first;
+    DatabaseCheck second = CheckOnce(path, kind, integrity);
+    if (second.verdict == DatabaseVerdict::Usable)
+        second.detail = wxS("found sound at a second look after: ") + first.why +
+                        (first.detail.empty() ? wxString() : wxS(" (") + first.detail + wxS(")")) +
+                        (second.detail.empty() ? wxString() : wxS("; ") + second.detail);
+    return second;
 }
 
 } // namespace tw

@@ -77,13 +77,36 @@ struct DatabaseCheck {
     bool Usable() const { return verdict == DatabaseVerdict::Usable; }
 };
 
+// How far the database's own check of a file goes.
+enum class Integrity {
+    // Every page well formed (PRAGMA quick_check): what the start asks of
+    // the files it runs on.
+    Pages,
+    // And every index holding exactly the rows of its table (PRAGMA
+    // integrity_check): what a downloaded update must show before it
+    // replaces the installed file.
+    PagesAndIndexes,
+};
+
 // Opens `path` read-only and checks it as database `kind` (the batch store:
 // sound, holding the batches; the catalogue: the load can read it; the
 // marine-zones database: its tables safe to read and write, the zone and
 // buoy choices where the program keeps them), within the bounds of a check
 // (CInit::kCheckSteps, CInit::kCheckMilliseconds) and waiting
-// CInit::kBusyTimeoutMs for a file another program holds.
-DatabaseCheck CheckDatabaseFile(const wxString& path, Database kind);
+// CInit::kBusyTimeoutMs for a file another program holds. A file found
+// damaged, or that could not be read (but for a check that ran out of
+// time), is looked at once more (opened and checked again) before that is
+// the answer: a read that failed once says nothing of the file, so a file
+// that reads sound the second time is usable, and the second look's answer
+// stands (`detail` of a usable one tells what the first look met).
+DatabaseCheck CheckDatabaseFile(const wxString& path, Database kind, Integrity integrity = Integrity::Pages);
+
+// The check of CheckDatabaseFile, once, on a database the caller has open,
+// within the bounds of a check: a refusal of the program's own check is
+// thrown as NotAsNeeded, damage the integrity check found as SQLITE_CORRUPT
+// with what it found, any other failure as the database's
+// wxSQLite3Exception (SQLITE_INTERRUPT when it went past its bounds).
+void RequireSound(wxSQLite3Database& db, Database kind);
 
 // The same check of a database the caller has open (read-only or not);
 // the caller bounds it. A refusal of the program's own check is thrown as

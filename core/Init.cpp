@@ -252,17 +252,24 @@ Found FoundOf(const wxSQLite3Exception& e)
     return tw::VerdictOf(e);
 }
 
+// Defined below.
+void LogDetail(const wxString& text);
+
 // Whether the file opens read-only as a usable database of its kind
-// (tw::CheckDatabaseFile).
-Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail, bool* tooLong = nullptr)
+// (tw::CheckDatabaseFile, which looks twice before it calls a file
+// damaged; a usable file that needed the second look is logged).
+Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail, bool* tooLong = nullptr,
+                tw::Integrity integrity = tw::Integrity::Pages)
 {
-    const tw::DatabaseCheck check = tw::CheckDatabaseFile(path, kind);
+    const tw::DatabaseCheck check = tw::CheckDatabaseFile(path, kind, integrity);
     if (why)
         *why = check.why;
     if (detail)
         *detail = check.detail;
     if (tooLong)
         *tooLong = check.tooLong;
+    if (check.Usable() && !check.detail.empty())
+        LogDetail(path + wxS(": ") + check.detail);
     return check.verdict;
 }
 
@@ -329,19 +336,80 @@ void TellAfterOpening(const wxString& message)
         Tell(message);
 }
 
-// A pending update that cannot be installed is renamed aside so that it is
-// not tried again at every start.
-void MoveAsideBadUpdate(const wxString& pending, const wxString& why)
+// A pending update proven damaged is moved to <pending>.bad so that it is
+// not tried again at every start, and the box `moved` says so. The box is
+// recorded beside that name (<pending>.bad.notice) before the move, so that
+// a start stopped between the move and the box leaves it to the next start
+// (TellDamagedUpdateMovedBefore). When the update cannot be moved, the box
+// `stays` says that instead. `detail` (what was found) goes to the log.
+void MoveAsideDamagedUpdate(const wxString& pending, const wxString& moved, const wxString& stays,
+                            const wxString& detail)
 {
     const wxString bad = pending + wxS(".bad");
-    if (RenameWithJournals(pending, bad))
-        wxLogError("The downloaded database update %s cannot be installed (%s); it was moved to %s "
-                   "and the installed database stays in use.",
-                   pending, why, bad);
+    tw::init_files::NoticeRecord record;
+    record.placed = IdentityOf(pending);
+    record.text = moved;
+    bool recorded = false;
+    if (record.placed.known) {
+        if (const int error = WriteNoticeRecord(bad, record))
+            LogDetail(NoticeRecordPath(bad) + wxS(": ") + SystemText(error));
+        else
+            recorded = true;
+    }
+    if (!RenameWithJournals(pending, bad)) {
+        const int error = errno;
+        if (recorded)
+            RemoveNoticeRecord(bad);
+        LogDetail(stays + wxS(" (") + pending + wxS(": ") + detail + wxS("; moving it to ") + bad + wxS(": ") +
+                  SystemText(error) + wxS(")"));
+        Tell(stays);
+        return;
+    }
+    SyncToDisk(FolderOf(bad), true);
+    Step(pending, "update moved aside");
+    LogDetail(moved + wxS(" (") + pending + wxS(": ") + detail + wxS(")"));
+    Tell(moved);
+    RemoveNoticeRecord(bad);
+}
+
+// A downloaded update found damaged by its check before the installation.
+void MoveAsideBadUpdate(const wxString& pending, const wxString& why, const wxString& detail)
+{
+    const wxString bad = pending + wxS(".bad");
+    MoveAsideDamagedUpdate(pending,
+                           wxS("The downloaded database update ") + pending + wxS(" cannot be installed (") + why +
+                               wxS("); it was moved to ") + bad + wxS(" and the installed database stays in use."),
+                           wxS("The downloaded database update ") + pending + wxS(" cannot be installed (") + why +
+                               wxS(") and could not be moved aside; the installed database stays in use."),
+                           detail);
+}
+
+// Shows the box of a damaged update that a start stopped before it was
+// shown moved to <pending>.bad (MoveAsideDamagedUpdate), and removes its
+// record; a record whose move was not done is forgotten untold (the update
+// is checked again). One that cannot be read now stays for a later start.
+void TellDamagedUpdateMovedBefore(const wxString& pending)
+{
+    const wxString bad = pending + wxS(".bad");
+    tw::init_files::NoticeRecord record;
+    wxString problem;
+    bool unreadable = false;
+    if (!ReadNoticeRecord(bad, record, &problem, &unreadable)) {
+        if (unreadable) {
+            LogDetail(NoticeRecordPath(bad) + wxS(" could not be read now, so it is kept: ") + problem);
+        } else if (!problem.empty()) {
+            LogDetail(NoticeRecordPath(bad) + wxS(" was not used: ") + problem);
+            RemoveNoticeRecord(bad);
+        }
+        return;
+    }
+    if (StepDone(bad, record))
+        Tell(record.text);
     else
-        wxLogError("The downloaded database update %s cannot be installed (%s) and could not be moved "
-                   "aside; the installed database stays in use.",
-                   pending, why);
+        LogDetail(NoticeRecordPath(bad) + wxS(": the start that recorded it was stopped before the update was moved, "
+                                              "so it is not told: ") +
+                  record.text);
+    RemoveNoticeRecord(bad);
 }
 
 // Tells in one box that the update of `name` was not installed at this
@@ -386,8 +454,10 @@ struct Selections {
 // failure says of the file (tw::VerdictOf; Held: another program holds it,
 // waited for kBusyTimeoutMs; Damaged also when the tables the selections
 // live in are not there as the program keeps them), `why` says why in words
-// and `detail` gets the database's own message.
-Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail)
+// and `detail` gets the database's own message; `tookTooLong`: whether the
+// read went past its bounds.
+Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail,
+                     bool* tookTooLong = nullptr)
 {
     wxSQLite3Database db;
     bool tooLong = false;
@@ -416,6 +486,8 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
         why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
         detail = e.GetMessage();
         CloseQuietly(db);
+        if (tookTooLong)
+            *tookTooLong = tooLong;
         return tooLong ? Found::Unreadable : FoundOf(e);
     }
     CloseQuietly(db);
@@ -545,19 +617,15 @@ bool CarryOverSelections(wxSQLite3Database& target, const Selections& kept, wxSt
 // says so. `problem` (what was found) goes to the log.
 void RefuseDamagedZonesUpdate(const wxString& pending, const wxString& problem)
 {
-    const wxString bad = pending + wxS(".bad");
-    wxString told = wxS("The update of the ") + DatabaseName(Kind::MarineZones) +
-                    wxS(" is damaged and was not installed. The installed database is unchanged and stays in use "
-                        "with the zones and buoys you chose; ");
-    wxString detail = pending + wxS(": ") + problem;
-    if (RenameWithJournals(pending, bad)) {
-        told += wxS("the damaged update was moved to ") + bad + wxS(". Use Update File List to download it again.");
-    } else {
-        detail += wxS("; moving it to ") + bad + wxS(": ") + SystemText(errno);
-        told += wxS("the damaged update could not be moved aside, so it will be tried again at the next start.");
-    }
-    LogDetail(told + wxS(" (") + detail + wxS(")"));
-    Tell(told);
+    const wxString told = wxS("The update of the ") + DatabaseName(Kind::MarineZones) +
+                          wxS(" is damaged and was not installed. The installed database is unchanged and stays in "
+                              "use with the zones and buoys you chose; ");
+    MoveAsideDamagedUpdate(pending,
+                           told + wxS("the damaged update was moved to ") + pending +
+                               wxS(".bad. Use Update File List to download it again."),
+                           told + wxS("the damaged update could not be moved aside, so it will be tried again at the "
+                                      "next start."),
+                           problem);
 }
 
 } // namespace
@@ -1174,6 +1242,8 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
     // counterpart exists: the installed database is written to while the
     // program runs, so comparing file times would pass an update over.
     auto isPending = [](const wxString& pending) { return wxFileExists(pending) && FileSize(pending) > 0; };
+    for (const wxString& pending : {catPending, mzPending})
+        TellDamagedUpdateMovedBefore(pending);
     if (isPending(catPending) && open.catalogue)
         return false;
     if (isPending(mzPending) && open.marineZones)
@@ -1208,9 +1278,11 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
     auto ready = [](const wxString& pending, const wxString& installed, Kind kind, bool& installedDamaged) {
         wxString why;
         wxString detail;
-        switch (CheckFile(pending, kind, &why, &detail)) {
+        // Before it replaces the installed file, an update shows that its
+        // indexes hold what its tables hold, too.
+        switch (CheckFile(pending, kind, &why, &detail, nullptr, tw::Integrity::PagesAndIndexes)) {
         case Found::Usable: break;
-        case Found::Damaged: MoveAsideBadUpdate(pending, why); return false;
+        case Found::Damaged: MoveAsideBadUpdate(pending, why, detail); return false;
         case Found::Held:
             LogDetail("The downloaded database update " + pending + " is in use by another program; it stays "
                       "for the next start (" + detail + ").");
@@ -1247,6 +1319,14 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
                                 installed + wxS(": ") + detail);
             return false;
         case Found::Unsupported:
+            // A catalogue holds nothing of the user's: one this version
+            // cannot use gives way to its update, and is kept as the
+            // previous version.
+            if (kind == Kind::Catalogue) {
+                LogDetail("This version of the program cannot use the database " + installed + "; its update "
+                          "replaces it (" + detail + ").");
+                break;
+            }
             TellNotInstalledNow(DatabaseName(kind), wxS("this version of the program cannot use the installed file"),
                                 installed + wxS(": ") + detail);
             return false;
@@ -1285,7 +1365,14 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
         Selections kept;
         wxString unreadable;
         wxString detail;
-        const Found selections = ReadSelections(mzInstalled, kept, unreadable, detail);
+        bool tooLong = false;
+        Found selections = ReadSelections(mzInstalled, kept, unreadable, detail, &tooLong);
+        if (selections == Found::Damaged || (selections == Found::Unreadable && !tooLong)) {
+            // A failed read, or damage met while reading, is looked at once more.
+            LogDetail(mzInstalled + wxS(": ") + detail + wxS("; the selections are read once more"));
+            kept = Selections();
+            selections = ReadSelections(mzInstalled, kept, unreadable, detail);
+        }
         const bool carry = selections == Found::Usable;
         if (selections == Found::Held) {
             LogDetail("The database " + mzInstalled + " is in use by another program; its update stays for the "
@@ -1351,9 +1438,21 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
             notice = ChoicesNoLongerOfferedNotice(DatabaseName(Kind::MarineZones), named.buoys, named.zones);
             return true;
         };
+        // Damage met in the copy is looked at once more, in the same copy (a
+        // try that found it wrote nothing there).
+        auto carryOverLookingTwice = [&](const wxString& part) {
+            if (carryOver(part))
+                return true;
+            // Anything else than damage was told already.
+            if (damage.empty())
+                return false;
+            LogDetail(part + wxS(": ") + damage + wxS("; the selections are put in once more"));
+            damage.clear();
+            return carryOver(part);
+        };
         // A damaged installed file is kept as <installed>.bad also when its
         // selections could be read: the previous version stays as it was.
-        if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOver, {},
+        if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOverLookingTwice, {},
                            carry && !mzDamaged ? wxS(".old") : wxS(".bad"), &notice)) {
             if (!damage.empty())
                 RefuseDamagedZonesUpdate(mzPending, damage);

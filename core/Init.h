@@ -63,17 +63,22 @@ public:
     // Installs pending database updates (before any database is open: a
     // pending update of a database that is open installs nothing). A
     // non-empty pending file and the installed file are checked first, each
-    // by the one answer (tw::CheckDatabaseFile): a damaged update is moved
-    // aside to <pending>.bad. One that cannot be checked now (a disk error,
+    // by the one answer (tw::CheckDatabaseFile; the update's check also
+    // compares every index with its table): a damaged update is moved aside
+    // to <pending>.bad with one box, recorded before the move
+    // (<pending>.bad.notice) so that a start stopped before the box leaves
+    // it to the next start. One that cannot be checked now (a disk error,
     // a refused open, no memory, a check that took too long), or that this
     // version cannot use, stays pending, nothing is moved, and a box says
     // so. An update whose download or installed database another program
     // holds (the installed one: holds the right to write it, kBusyTimeoutMs
     // long) stays pending and nothing is moved. An installed file that can
     // be read takes its update even when it opens only read-only (replacing
-    // it needs only its folder); one that cannot be read now, or that this
-    // version cannot use, keeps its update pending with one box (through
-    // tellAfterOpening). An installed database that is damaged is kept as
+    // it needs only its folder), and so does an installed catalogue that
+    // this version cannot use (it holds nothing of the user's); an
+    // installed file that cannot be read now, or a marine-zones database
+    // that this version cannot use, keeps its update pending with one box
+    // (through tellAfterOpening). An installed database that is damaged is kept as
     // <installed>.bad, not as the previous version. What an installation that was cut short left (a
     // missing installed file beside its .old, a .part copy, journals) is
     // cleared first. The user's marine-zones selections go into the new
@@ -88,7 +93,8 @@ public:
     // next start, which removes that update (it is not installed again over
     // the previous version) and shows the box; one stopped before it shows
     // nothing of it. When the selections cannot be read now
-    // for another reason, the update stays pending and a box says so. A
+    // for another reason (they are read a second time first), the update
+    // stays pending and a box says so. A
     // marine-zones update in whose copy the selections do not all land as
     // its tables tell row by row (an index that misses rows leaves some
     // out), or whose Buoys or MZones with their indexes do not prove sound

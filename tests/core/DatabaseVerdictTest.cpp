@@ -12,6 +12,7 @@
 
 #include "core/DatabaseFailure.h"
 #include "core/DatabaseVerdict.h"
+#include "support/FailingFiles.h"
 #include "support/OddDatabases.h"
 #include "support/TestSupport.h"
 
@@ -161,4 +162,40 @@ TEST(DatabaseVerdict, OnlyProofOfDamageCountsAsDamage)
     // refusal is still proof.
     const wxSQLite3Exception refused = FailureOf([] { throw tw::NotAsNeeded("MZones is missing"); });
     EXPECT_TRUE(tw::ProvesDamage(refused));
+}
+
+// A read the disk fails once with EIO (which the database takes for damage
+// in a statement, and for a page it could not get in its integrity check),
+// at any of the reads one check makes of the file's first page or of a page
+// of Buoys: the check looks again and finds the file usable, telling what
+// the first look met. Failing at every look, the file is not usable.
+TEST(DatabaseVerdict, AReadThatFailsOnceIsLookedAtAgain)
+{
+    tw::test::TempDir dir;
+    const wxString path = dir / "MarineZones.db";
+    MakeZones(path);
+    const int pageSize = tw::test::QueryInt(path, "PRAGMA page_size");
+    for (const long page : {1L, BuoysPage(path)}) {
+        int reads = 0;
+        {
+            tw::test::FailingFiles disk;
+            disk.FailOnce(path, 0, tw::test::FailingFiles::kDiskReadError, (page - 1) * pageSize, pageSize);
+            ASSERT_TRUE(tw::CheckDatabaseFile(path, tw::Database::MarineZones).Usable());
+            reads = disk.Reads();
+        }
+        ASSERT_GT(reads, 0);
+        for (int nth = 1; nth <= reads; ++nth) {
+            SCOPED_TRACE(wxString::Format("read %d of %d of page %ld fails", nth, reads, page));
+            tw::test::FailingFiles disk;
+            disk.FailOnce(path, nth, tw::test::FailingFiles::kDiskReadError, (page - 1) * pageSize, pageSize);
+            const tw::DatabaseCheck check = tw::CheckDatabaseFile(path, tw::Database::MarineZones);
+            EXPECT_EQ(static_cast<int>(check.verdict), static_cast<int>(DatabaseVerdict::Usable))
+                << check.why << " / " << check.detail;
+            EXPECT_TRUE(check.detail.Contains("second look")) << check.detail;
+        }
+        tw::test::FailingFiles disk;
+        disk.Fail(path, tw::test::FailingFiles::Way::Read, tw::test::FailingFiles::kDiskReadError,
+                  (page - 1) * pageSize, pageSize);
+        EXPECT_FALSE(tw::CheckDatabaseFile(path, tw::Database::MarineZones).Usable());
+    }
 }

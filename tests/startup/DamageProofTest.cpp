@@ -147,11 +147,10 @@ TEST_F(DamageProofTest, AFileThisVersionCannotUseIsNeitherMovedNorReplaced)
          "Notice: Cannot open MarineZones.db (<path>), program will terminate. This version of the program cannot "
          "use it; nothing was moved or changed.",
          "unsupported file format"},
-        {"installed catalogue with an index the program cannot order", "zir.db", false, true, "products", "Title",
-         true,
-         "Notice: The update of the product database (zir.db) could not be installed now: this version of the "
-         "program cannot use the installed file. The installed database is unchanged and stays in use; the update "
-         "is kept and will be tried again at the next start.",
+        {"installed zones database with an index the program cannot order", "MarineZones.db", false, true, "Buoys",
+         "StationID", false,
+         "Notice: Cannot open MarineZones.db (<path>), program will terminate. This version of the program cannot "
+         "use it; nothing was moved or changed.",
          "no such collation sequence"},
     };
     for (const auto& c : cases) {
@@ -184,6 +183,46 @@ TEST_F(DamageProofTest, AFileThisVersionCannotUseIsNeitherMovedNorReplaced)
         }
         ResetApp();
         EXPECT_TRUE(Files() == files) << "every file stays as it was";
+    }
+}
+
+// An installed catalogue this version of the program cannot use (an index
+// ordered by a collation it does not define, as a newer version leaves
+// after a downgrade; a newer schema format) holds nothing of the user's: a
+// sound update waiting replaces it, with no box, and it is kept as the
+// previous version. The program runs on the update.
+TEST_F(DamageProofTest, AnInstalledCatalogueThisVersionCannotUseTakesItsUpdate)
+{
+    for (const bool collation : {true, false}) {
+        SCOPED_TRACE(collation ? "an index the program cannot order" : "a newer schema format");
+        Restore();
+        const wxString installed = db + "/zir.db";
+        const wxString pending = MakePending("zir.db", 300);
+        if (collation)
+            tw::test::AddIndexWithUnknownCollation(installed, "products", "Title");
+        else
+            tw::test::MarkNewerSchemaFormat(installed);
+        const std::string odd = tw::test::ReadFile(installed);
+
+        tw::test::SeenBoxes seen;
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All()) << FailureLines();
+        EXPECT_EQ(app.productDbVersion, 300);
+        EXPECT_GT(app.catalogue.GetCount(), 0u);
+        ResetApp();
+        EXPECT_EQ(Version(installed), 300);
+        EXPECT_TRUE(tw::test::ReadFile(installed + ".old") == odd) << "kept as the previous version";
+        EXPECT_FALSE(wxFileExists(installed + ".bad"));
+        EXPECT_FALSE(wxFileExists(pending));
+
+        // Once installed, the update is not offered again.
+        tw::test::ResetUi();
+        tw::test::SeenBoxes again;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
     }
 }
 
@@ -545,4 +584,229 @@ TEST_F(DamageProofTest, AnUpdateOnAReadOnlyDiskIsToldInOneBox)
     ResetApp();
     EXPECT_TRUE(Files() == files) << "every file stays as it was";
     EXPECT_TRUE(wxFileExists(pending));
+}
+
+// A marine-zones database that the one check calls damaged (the column the
+// buoy choices live in missing, a page inside Buoys zeroed) is not opened
+// and used as it stands, where every later read or store of the choices
+// would fail: its sound previous version is put back and used, with one
+// box; without one, the start ends with one box and nothing is moved.
+TEST_F(DamageProofTest, AZonesDatabaseTheOneCheckCallsDamagedIsNotUsed)
+{
+    const struct {
+        const char* name;
+        void (*damage)(const wxString& path);
+        const char* why;   // its beginning
+    } cases[] = {
+        {"Buoys without selected", [](const wxString& p) { Exec(p, "ALTER TABLE Buoys DROP COLUMN selected"); },
+         "Buoys has no column selected"},
+        {"a zeroed page inside Buoys", [](const wxString& p) { ZeroPage(p, LeafPageOf(p, "Buoys")); },
+         "the database is damaged"},
+    };
+    for (const auto& c : cases) {
+        for (const bool previous : {true, false}) {
+            SCOPED_TRACE(wxString(c.name) + (previous ? ", previous version kept" : ", no previous version"));
+            Restore();
+            const wxString installed = db + "/MarineZones.db";
+            const std::vector<wxString> chosen = Chosen(installed);
+            ASSERT_GT(chosen.size(), 2u);
+            if (previous) {
+                ASSERT_TRUE(wxCopyFile(installed, installed + ".old", true));
+                Exec(installed + ".old", "UPDATE Version SET Version=150");
+            }
+            c.damage(installed);
+            const std::string damaged = tw::test::ReadFile(installed);
+            const std::map<wxString, std::string> files = Files();
+
+            tw::test::SeenBoxes seen;
+            CRegistry settings;
+            const bool started = app.InitDB(settings);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+            const std::vector<wxString> boxes = seen.All();
+            EXPECT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+            const wxString box = boxes.empty() ? wxString() : boxes[0];
+            ExpectNoDatabaseText(box);
+            if (!previous) {
+                EXPECT_FALSE(started);
+                EXPECT_TRUE(box.StartsWith("Notice: Cannot open MarineZones.db (" + installed +
+                                           "), program will terminate. It could not be used (" + c.why))
+                    << box;
+                EXPECT_TRUE(box.EndsWith("; nothing was moved.")) << box;
+                ResetApp();
+                EXPECT_TRUE(Files() == files) << "every file stays as it was";
+                continue;
+            }
+            ASSERT_TRUE(started);
+            EXPECT_TRUE(box.StartsWith("Notice: The marine-zones database (" + installed + ") cannot be used: " + c.why))
+                << box;
+            EXPECT_TRUE(box.EndsWith(". It was kept as " + installed + ".bad, and its previous version, kept at its "
+                                     "last update (" + installed + ".old), was put back and is used instead."))
+                << box;
+            EXPECT_EQ(app.marineZonesDbVersion, 150);
+            // The program reads the choices from the file it runs on.
+            ASSERT_NE(app.marineZonesDb, nullptr);
+            int inUse = -1;
+            try {
+                inUse = app.marineZonesDb->ExecuteScalar("SELECT count(*) FROM Buoys WHERE selected=1") +
+                        app.marineZonesDb->ExecuteScalar("SELECT count(*) FROM MZones WHERE selected=1");
+            } catch (const wxSQLite3Exception& e) {
+                ADD_FAILURE() << "reading the choices: " << e.GetMessage();
+            }
+            EXPECT_EQ(inUse, static_cast<int>(chosen.size()));
+            ResetApp();
+            EXPECT_FALSE(wxFileExists(installed + ".old"));
+            EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged);
+            // The damaged file went aside: the one at its name keeps the choices.
+            if (wxFileExists(installed + ".bad")) {
+                EXPECT_EQ(Chosen(installed), chosen);
+            }
+        }
+    }
+}
+
+// One read of the marine-zones database that fails once with EIO (which
+// the database reports as damage), at each of the reads of its first page
+// or of a page of Buoys that a start with updates waiting makes: the file
+// is not moved aside and its older previous version, with nothing chosen,
+// is not put back. The buoys and zones the user chose stay chosen, the
+// updates are installed, and no box says anything was moved or kept.
+TEST_F(DamageProofTest, OneReadOfTheZonesDatabaseThatFailsOnceMovesNothing)
+{
+    const wxString installed = db + "/MarineZones.db";
+    const std::vector<wxString> chosen = Chosen(installed);
+    ASSERT_GT(chosen.size(), 2u);
+    const int pageSize = QueryInt(installed, "PRAGMA page_size");
+    const long buoysPage = LeafPageOf(installed, "Buoys");
+    ASSERT_GT(buoysPage, 1);
+    const wxString start = home.Path() + "/start";
+    // Starts after which the file had gone aside or the choices were lost.
+    int starts = 0;
+    int lost = 0;
+    for (const bool zonesUpdate : {false, true}) {
+        Restore();
+        ASSERT_TRUE(wxCopyFile(installed, installed + ".old", true));
+        Exec(installed + ".old",
+             "UPDATE Version SET Version=150; UPDATE Buoys SET selected=0; UPDATE MZones SET selected=0");
+        MakePending("zir.db", 300);
+        if (zonesUpdate)
+            MakePending("MarineZones.db", 301);
+        Copy(db, start);
+        for (const long page : {1L, buoysPage}) {
+            // How many reads of the page such a start makes.
+            Copy(start, db);
+            int reads = 0;
+            {
+                FailingFiles disk;
+                disk.FailOnce(installed, 0, FailingFiles::kDiskReadError, (page - 1) * pageSize, pageSize);
+                CRegistry settings;
+                ASSERT_TRUE(app.InitDB(settings));
+                reads = disk.Reads();
+            }
+            ResetApp();
+            EXPECT_GT(reads, 0);
+            for (int nth = 1; nth <= reads; ++nth) {
+                SCOPED_TRACE(wxString::Format("%s, read %d of %d of page %ld fails",
+                                              zonesUpdate ? "both updates wait" : "a catalogue update waits", nth,
+                                              reads, page));
+                ResetApp();
+                tw::test::ClearLog();
+                tw::test::ResetUi();
+                Copy(start, db);
+                tw::test::SeenBoxes seen;
+                bool started = false;
+                {
+                    FailingFiles disk;
+                    disk.FailOnce(installed, nth, FailingFiles::kDiskReadError, (page - 1) * pageSize, pageSize);
+                    CRegistry settings;
+                    started = app.InitDB(settings);
+                }
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+                EXPECT_TRUE(started);
+                EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "") << FailureLines();
+                EXPECT_EQ(app.productDbVersion, 300);
+                EXPECT_EQ(app.marineZonesDbVersion, zonesUpdate ? 301 : 200);
+                ResetApp();
+                const bool kept = Chosen(installed) == chosen && !wxFileExists(installed + ".bad") &&
+                                  wxFileExists(installed + ".old") &&
+                                  Version(installed + ".old") == (zonesUpdate ? 200 : 150);
+                EXPECT_TRUE(kept) << "file at its place: " << !wxFileExists(installed + ".bad") << ", chosen "
+                                  << Chosen(installed).size() << " of " << chosen.size();
+                ++starts;
+                lost += kept ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_EQ(lost, 0) << lost << " of " << starts << " starts moved the file aside or lost the choices";
+}
+
+// An update installed at a start, and then the installed file cannot be
+// read (the disk fails its reads from then on): the box that ends the
+// start says the update was installed and where the file it replaced is,
+// never that nothing was moved or changed; so does the box of a start that
+// ends on the other database.
+TEST_F(DamageProofTest, TheBoxThatEndsAStartSaysWhatItsInstallationMoved)
+{
+    const int pageSize = QueryInt(db + "/zir.db", "PRAGMA page_size");
+    const struct {
+        const char* name;
+        const char* updated;
+        const char* failing;
+        const char* box;
+    } cases[] = {
+        {"catalogue", "zir.db", "zir.db",
+         "Notice: Cannot open zir.db (<db>/zir.db), program will terminate. It could not be read now (the file "
+         "cannot be read). The update of the product database (<db>/zir.db) was installed at this start; the file it "
+         "replaced was kept as <db>/zir.db.old. Please make sure the file can be read"},
+        {"zones", "MarineZones.db", "MarineZones.db",
+         "Notice: Cannot open MarineZones.db (<db>/MarineZones.db), program will terminate. It could not be read now "
+         "(the file cannot be read). The update of the marine-zones database (<db>/MarineZones.db) was installed at "
+         "this start; the file it replaced was kept as <db>/MarineZones.db.old. Please make sure the file can be "
+         "read"},
+        {"catalogue after the zones update", "MarineZones.db", "zir.db",
+         "Notice: Cannot open zir.db (<db>/zir.db), program will terminate. It could not be read now (the file "
+         "cannot be read); nothing was moved or changed. Please make sure the file can be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        const wxString pending = MakePending(c.updated, 300);
+        const wxString failing = db + "/" + c.failing;
+        const std::vector<wxString> chosen = Chosen(db + "/MarineZones.db");
+
+        tw::test::SeenBoxes seen;
+        bool started = true;
+        {
+            FailingFiles disk;
+            const bool afterInstall = std::string(c.updated) == c.failing;
+            if (!afterInstall)
+                disk.Fail(failing, FailingFiles::Way::Read, SQLITE_IOERR_READ, pageSize);
+            CInit::SetInstallStepHook([&](const wxString& step) {
+                if (afterInstall && step == wxString(c.updated) + ": removed")
+                    disk.Fail(failing, FailingFiles::Way::Read, SQLITE_IOERR_READ, pageSize);
+            });
+            CRegistry settings;
+            started = app.InitDB(settings);
+            CInit::SetInstallStepHook({});
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+
+        EXPECT_FALSE(started);
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        wxString expected = c.box;
+        expected.Replace("<db>", db);
+        EXPECT_TRUE(boxes[0].StartsWith(expected)) << boxes[0];
+        if (std::string(c.updated) != c.failing) {
+            const wxString zones = db + "/MarineZones.db";
+            EXPECT_TRUE(boxes[0].EndsWith(" The update of the marine-zones database (" + zones + ") was installed at "
+                                          "this start; the file it replaced was kept as " + zones + ".old."))
+                << boxes[0];
+        }
+        ExpectNoDatabaseText(boxes[0]);
+        ResetApp();
+        EXPECT_EQ(Version(db + "/" + c.updated), 300);
+        EXPECT_FALSE(wxFileExists(pending));
+        EXPECT_EQ(Chosen(db + "/MarineZones.db"), chosen);
+    }
 }

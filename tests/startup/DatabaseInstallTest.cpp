@@ -988,9 +988,10 @@ TEST_F(DatabaseInstallTest, AnUpdateThatCannotBeCheckedNowStaysPending)
 
 // Reads that fail inside a table say nothing of the file either: a
 // catalogue whose products cannot be read ends the start without putting
-// its previous version in its place; an installed marine-zones database
-// whose chosen buoys cannot be read keeps its update waiting (installing
-// it would lose them) and the program starts on it. One box each.
+// its previous version in its place; so does an installed marine-zones
+// database whose chosen buoys cannot be read (its check at the opening
+// cannot read them), and its update stays waiting (installing it would
+// lose them). One box each.
 TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
 {
     const wxString before = home.Path() + "/before";
@@ -1003,16 +1004,10 @@ TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
     const struct {
         const char* file;
         const char* table;   // its reads fail
-        bool starts;
-        const char* box;
+        bool update;         // an update of it waits
     } cases[] = {
-        {"zir.db", "products", false,
-         "), program will terminate. It could not be read now (the file cannot be read); nothing was moved or "
-         "changed."},
-        {"MarineZones.db", "Buoys", true,
-         "The update of the marine-zones database (MarineZones.db) could not be installed now: the installed file "
-         "could not be read (the file cannot be read). The installed database is unchanged and stays in use; the "
-         "update is kept and will be tried again at the next start."},
+        {"zir.db", "products", false},
+        {"MarineZones.db", "Buoys", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1022,7 +1017,7 @@ TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
         CopyFolder(before, db);
         const wxString path = db + "/" + c.file;
         // An update waits of the database whose selections are read.
-        if (c.starts)
+        if (c.update)
             MakePending(c.file, 300);
         const long page = LeafPageOf(path, c.table);
         ASSERT_GT(page, 1);
@@ -1039,13 +1034,12 @@ TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
         }
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
 
-        EXPECT_EQ(started, c.starts);
+        EXPECT_FALSE(started);
         const std::vector<wxString> boxes = seen.All();
         ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
-        EXPECT_TRUE(boxes[0].Contains(c.box)) << boxes[0];
-        if (c.starts) {
-            EXPECT_EQ(app.marineZonesDbVersion, 200);
-        }
+        EXPECT_TRUE(boxes[0].Contains("), program will terminate. It could not be read now (the file cannot be "
+                                      "read); nothing was moved or changed."))
+            << boxes[0];
         ResetApp();
         EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
     }
@@ -1069,19 +1063,20 @@ wxString QuotedList(const std::vector<wxString>& keys)
 // under another key, as damage on the disk would: a search by one of those
 // keys through the index finds no row, while every page stays well formed
 // (the quick check passes) and the table itself holds the right keys.
+// `other`: a column of the table that is not `column`.
 void MisfileInIndex(const wxString& path, const wxString& table, const wxString& column, const wxString& index,
-                    const std::vector<wxString>& keys)
+                    const std::vector<wxString>& keys, const wxString& other = "selected")
 {
     Exec(path, "UPDATE " + table + " SET " + column + " = " + column + " || '~' WHERE " + column + " IN " +
                    QuotedList(keys));
     // While the schema says the index is on another column, the keys change
     // in the table alone.
-    Exec(path, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '(" + column +
-                   ")', '(selected)') WHERE name = '" + index + "'");
+    Exec(path, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '(" + column + ")', '(" +
+                   other + ")') WHERE name = '" + index + "'");
     Exec(path, "UPDATE " + table + " SET " + column + " = substr(" + column + ", 1, length(" + column +
                    ") - 1) WHERE " + column + " LIKE '%~'");
-    Exec(path, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '(selected)', '(" + column +
-                   ")') WHERE name = '" + index + "'");
+    Exec(path, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '(" + other + ")', '(" +
+                   column + ")') WHERE name = '" + index + "'");
 }
 
 // Takes the rows of `keys` out of the table while its indexes keep listing
@@ -1110,13 +1105,14 @@ void DropRowsBehindIndexes(const wxString& path, const wxString& table, const wx
 } // namespace
 
 // A marine-zones update whose index on StationID (or zcode) does not match
-// its table for some of the user's buoys (or zones) passes the check, but
-// the selections would not all land in it: the update is damaged, whether
-// the carry-over misses rows without an error (rows filed under another
-// key) or fails on them (rows the table no longer holds). The installed
-// database stays as it was and in use with every selection, the download is
-// moved to MarineZones.db.bad so that it is not tried again, and one box
-// says so; the next start says nothing more.
+// its table for some of the user's buoys (or zones) passes the quick check,
+// but the selections would not all land in it: the update is damaged,
+// whether the carry-over would miss rows without an error (rows filed under
+// another key) or fail on them (rows the table no longer holds), and its
+// check before the installation finds it so. The installed database stays
+// as it was and in use with every selection, the download is moved to
+// MarineZones.db.bad so that it is not tried again, and one box says so;
+// the next start says nothing more.
 TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
 {
     const struct {
@@ -1169,18 +1165,14 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
         const std::vector<wxString> boxes = seen.All();
         EXPECT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
         EXPECT_EQ(boxes.empty() ? wxString() : boxes[0],
-                  "Notice: The update of the marine-zones database (MarineZones.db) is damaged and was not "
-                  "installed. The installed database is unchanged and stays in use with the zones and buoys you "
-                  "chose; the damaged update was moved to " +
-                      pending + ".bad. Use Update File List to download it again.");
-        // What was found is logged: the marks that did not land and the
-        // index that misses rows, or the database's own message.
-        if (c.dropRows) {
-            EXPECT_TRUE(tw::test::LogContains("malformed"));
-        } else {
-            EXPECT_TRUE(tw::test::LogContains(wxString("6 rows of ") + c.table + " marked otherwise than chosen"));
-            EXPECT_TRUE(tw::test::LogContains(wxString("missing from index ") + c.index));
-        }
+                  "Notice: The downloaded database update " + pending + " cannot be installed (the database is "
+                  "damaged: its integrity check failed); it was moved to " + pending + ".bad and the installed "
+                  "database stays in use.");
+        // What the check found is logged: the index that misses rows, or
+        // holds rows the table does not.
+        EXPECT_TRUE(tw::test::LogContains(wxString(c.dropRows ? "wrong # of entries in index " : "missing from index ") +
+                                          c.index))
+            << FailureLines();
         EXPECT_EQ(app.marineZonesDbVersion, 200);
         EXPECT_EQ(app.productDbVersion, 101);
         ResetApp();
@@ -1199,6 +1191,71 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
         EXPECT_TRUE(again.All().empty()) << tw::test::SeenBoxes::Listed(again.All());
         EXPECT_EQ(app.marineZonesDbVersion, 200);
+    }
+}
+
+// An update whose index does not hold what its table holds (rows filed
+// under another key, rows the table no longer has) passes the quick check,
+// and in a table the selections do not go into no later step of the
+// installation looks: the full check of the update before it replaces the
+// installed file finds it damaged. It is moved aside with one box, the
+// installed database stays as it was and in use, and the other update is
+// installed.
+TEST_F(InstallStepsTest, AnUpdateWithADamagedIndexIsNotInstalled)
+{
+    const struct {
+        const char* file;
+        const char* table;
+        const char* column;
+        const char* index;
+        const char* other;   // a column of the table, for a misfiling; none: rows dropped
+    } cases[] = {
+        {"zir.db", "products", "FileID", "products_fileid", "Title"},
+        {"zir.db", "products", "FileID", "products_fileid", nullptr},
+        {"MarineZones.db", "MZonesPos", "zcode", "mzonespos_zcode", nullptr},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wxString(c.file) + ", " + c.index + (c.other ? ": rows misfiled" : ": rows the table lost"));
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        const wxString update = updates + "/" + c.file;
+        const std::vector<wxString> keys = QueryTexts(
+            update, wxString("SELECT DISTINCT ") + c.column + " FROM " + c.table + " ORDER BY rowid DESC LIMIT 6");
+        ASSERT_EQ(keys.size(), 6u);
+        if (c.other)
+            MisfileInIndex(update, c.table, c.column, c.index, keys, c.other);
+        else
+            DropRowsBehindIndexes(update, c.table, c.column, keys);
+        ASSERT_EQ(QueryTexts(update, "PRAGMA quick_check"), std::vector<wxString>{"ok"});
+        ASSERT_NE(QueryTexts(update, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
+        const std::string download = tw::test::ReadFile(update);
+        const std::string installedBefore = tw::test::ReadFile(db + "/" + c.file);
+
+        tw::test::SeenBoxes seen;
+        CRegistry settings;
+        EXPECT_TRUE(app.InitDB(settings));
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        const std::vector<wxString> boxes = seen.All();
+        EXPECT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_EQ(boxes.empty() ? wxString() : boxes[0],
+                  "Notice: The downloaded database update " + update + " cannot be installed (the database is "
+                  "damaged: its integrity check failed); it was moved to " + update + ".bad and the installed "
+                  "database stays in use.");
+        EXPECT_TRUE(tw::test::LogContains(c.index)) << FailureLines();
+        const bool catalogue = std::string(c.file) == "zir.db";
+        EXPECT_EQ(app.productDbVersion, catalogue ? 100 : 101);
+        EXPECT_EQ(app.marineZonesDbVersion, catalogue ? 201 : 200);
+        ResetApp();
+        EXPECT_TRUE(tw::test::ReadFile(db + "/" + c.file) == installedBefore) << "the installed database untouched";
+        EXPECT_FALSE(wxFileExists(update));
+        EXPECT_TRUE(tw::test::ReadFile(update + ".bad") == download);
+        EXPECT_FALSE(wxFileExists(update + ".bad.notice"));
+        EXPECT_EQ(Selected("Buoys", "StationID"), buoys);
+        EXPECT_EQ(Selected("MZones", "zcode"), zones);
     }
 }
 
@@ -1527,7 +1584,11 @@ TEST_F(InstallStepsTest, AZonesUpdateThatNoLongerOffersAChoiceNamesIt)
     } cases[] = {
         {"one buoy", 1, 0, "It no longer offers this buoy you chose, so it is no longer chosen:\nBuoy: "},
         {"two buoys and a zone", 2, 1,
-         "It no longer offers these buoys and zone you chose, so they are no longer chosen:\nBuoys: "},
+         "It no longer offers these buoys and this zone you chose, so they are no longer chosen:\nBuoys: "},
+        {"one buoy and one zone", 1, 1,
+         "It no longer offers this buoy and this zone you chose, so they are no longer chosen:\nBuoy: "},
+        {"two buoys and two zones", 2, 2,
+         "It no longer offers these buoys and zones you chose, so they are no longer chosen:\nBuoys: "},
         {"twelve zones", 0, 12, "It no longer offers these zones you chose, so they are no longer chosen:\nZones: "},
     };
     for (const auto& c : cases) {
@@ -1558,7 +1619,7 @@ TEST_F(InstallStepsTest, AZonesUpdateThatNoLongerOffersAChoiceNamesIt)
         if (c.buoysGone)
             expected << Joined(buoysNamed, 10);
         if (c.buoysGone && c.zonesGone)
-            expected << "\nZone: ";
+            expected << (c.zonesGone == 1 ? "\nZone: " : "\nZones: ");
         if (c.zonesGone)
             expected << Joined(zonesNamed, 10);
         if (c.zonesGone > 10)
@@ -1597,7 +1658,7 @@ TEST_F(InstallStepsTest, TheBoxOfChoicesNoLongerOfferedSurvivesAKill)
     CopyFolder(db, before);
     const wxString told =
         "Notice: The update of the marine-zones database (MarineZones.db) was installed. It no longer offers these "
-        "buoys and zone you chose, so they are no longer chosen:\nBuoys: " +
+        "buoys and this zone you chose, so they are no longer chosen:\nBuoys: " +
         Joined(buoysNamed, 10) + "\nZone: " + Joined(zonesNamed, 10);
 
     const std::vector<wxString> steps = StepsOfAStart(before, db);
@@ -1614,6 +1675,48 @@ TEST_F(InstallStepsTest, TheBoxOfChoicesNoLongerOfferedSurvivesAKill)
         EXPECT_FALSE(wxFileExists(pending));
         EXPECT_FALSE(wxFileExists(installed + ".notice"));
     });
+}
+
+// A damaged update waiting (not a database), a sound update of the other
+// database beside it, and a start killed at any of its steps, also between
+// moving the damaged update to Updates/<name>.bad and showing its box: the
+// box is shown once in all, by that start or the next, and no record of it
+// is left; the sound update is installed with the user's choices.
+TEST_F(InstallStepsTest, TheBoxOfADamagedUpdateMovedAsideSurvivesAKill)
+{
+    for (const char* name : {"zir.db", "MarineZones.db"}) {
+        SCOPED_TRACE(name);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        const wxString fresh = home.Path() + "/fresh";
+        if (!wxDirExists(fresh))
+            CopyFolder(db, fresh);
+        CopyFolder(fresh, db);
+        const wxString damaged = updates + "/" + name;
+        const std::string garbage(8192, 'q');
+        tw::test::WriteFile(damaged, garbage);
+        const wxString before = home.Path() + "/before-" + name;
+        CopyFolder(db, before);
+        const wxString told = "Notice: The downloaded database update " + damaged + " cannot be installed (it is "
+                              "not a database file); it was moved to " + damaged + ".bad and the installed database "
+                              "stays in use.";
+        const bool catalogue = std::string(name) == "zir.db";
+
+        const std::vector<wxString> steps = StepsOfAStart(before, db);
+        EXPECT_NE(std::find(steps.begin(), steps.end(), wxString(name) + ": update moved aside"), steps.end());
+        KillEachStepAndStartTwice(before, db, steps, {}, [&](const wxString&, const std::vector<wxString>& boxes) {
+            ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+            EXPECT_EQ(boxes[0], told);
+            EXPECT_FALSE(wxFileExists(damaged));
+            EXPECT_TRUE(tw::test::ReadFile(damaged + ".bad") == garbage);
+            EXPECT_FALSE(wxFileExists(damaged + ".bad.notice"));
+            EXPECT_EQ(Version(db + "/zir.db"), catalogue ? 100 : 101);
+            EXPECT_EQ(Version(installed), catalogue ? 201 : 200);
+            EXPECT_EQ(Selected("Buoys", "StationID"), buoys);
+            EXPECT_EQ(Selected("MZones", "zcode"), zones);
+        });
+    }
 }
 
 // A record of a box that does not say which file the step put in place (an

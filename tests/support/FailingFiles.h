@@ -2,7 +2,8 @@
 // SQLite's default file layer wrapped by one that, for a chosen file, fails
 // its open with a chosen code (as a file whose mode a backup tool changed,
 // or no memory), fails its reads (as a failing card), opens it read-only,
-// or stalls one of its reads (as a slow or loaded machine). It is the
+// fails one of its reads once (as a disk that gets a sector on the second
+// try), or stalls one of its reads (as a slow or loaded machine). It is the
 // default file layer of every connection opened while the object lives;
 // files other than the chosen one, and the chosen one after Clear, are
 // read and written as ever.
@@ -32,7 +33,13 @@ public:
         Read,       // its reads of the `length` bytes at `from` fail with `code` (< 0: to its end)
         ReadOnly,   // it is opened read-only, whatever is asked
         Stall,      // its first read at `from` (> 0) or beyond takes `stallMs`
+        ReadOnce,   // the `nth` of its reads of the `length` bytes at `from` fails with `code` (FailOnce)
     };
+
+    // What the file layer returns for a read the disk fails with EIO: the
+    // database reports it as damage (SQLITE_CORRUPT) to the statement that
+    // read, and as a page it could not get to an integrity check.
+    static constexpr int kDiskReadError = SQLITE_IOERR_CORRUPTFS;
 
     FailingFiles()
     {
@@ -94,6 +101,25 @@ public:
         s.length = length;
         s.stallMs = stallMs;
         s.stalled = false;
+        s.nth = 0;
+        s.reads = 0;
+    }
+    // From now on, the `nth` read (1 the first) of the file at `path` that
+    // touches the `length` bytes at `from` fails with `code`, and only that
+    // one; nth 0 fails none, and counts them (Reads).
+    void FailOnce(const wxString& path, int nth, int code, sqlite3_int64 from, sqlite3_int64 length)
+    {
+        Fail(path, Way::ReadOnce, code, from, length);
+        State& s = Shared();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.nth = nth;
+    }
+    // How many reads touched the bytes that FailOnce chose, the failed one among them.
+    int Reads() const
+    {
+        State& s = Shared();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        return s.reads;
     }
     void Clear()
     {
@@ -114,6 +140,8 @@ private:
         sqlite3_int64 length = -1;
         int stallMs = 0;
         bool stalled = false;
+        int nth = 0;
+        int reads = 0;
     };
     static State& Shared()
     {
@@ -168,7 +196,10 @@ private:
         if (own->chosen) {
             State& s = Shared();
             std::unique_lock<std::mutex> lock(s.mutex);
-            if (s.way == Way::Read && offset + amount > s.from && (s.length < 0 || offset < s.from + s.length))
+            const bool touches = offset + amount > s.from && (s.length < 0 || offset < s.from + s.length);
+            if (s.way == Way::Read && touches)
+                return s.code;
+            if (s.way == Way::ReadOnce && touches && ++s.reads == s.nth)
                 return s.code;
             if (s.way == Way::Stall && !s.stalled && offset >= s.from) {
                 s.stalled = true;
