@@ -255,8 +255,8 @@ Waiting& WaitingNow()
 
 std::string PathOf(const wxString& path)
 {
-    const char* name = path.fn_str().data();
-    return name ? std::string(name) : std::string();
+    const auto name = path.fn_str();   // the converted text lives as long as this buffer
+    return name.data() ? std::string(name.data()) : std::string();
 }
 
 // Puts a stored change that waits in place when it now can; the path as
