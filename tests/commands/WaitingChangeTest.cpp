@@ -8,9 +8,7 @@
 // written under first: seen before anything is stored, named in the one
 // box, never waited on.
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +29,7 @@
 #include <wx/mstream.h>
 
 #include "CommandsFixtures.h"
+#include "support/ImmutableFolder.h"
 #include "support/SeenBoxes.h"
 #include "windows/common/ErrorGate.h"
 #include "windows/map/MapPanel.h"
@@ -76,21 +75,6 @@ bool IsPlainFile(const wxString& path)
 {
     struct stat st {};
     return ::lstat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Sets or clears the immutable flag of a file (root, and a file system that
-// has it): the system then refuses to rename over it with EPERM.
-bool SetImmutable(const wxString& path, bool on)
-{
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // Waits for a child to end; false (and the child killed) after 30 s.
@@ -648,7 +632,7 @@ TEST_F(WaitingChangeTest, ACommandWhoseSettingsCannotTakeTheirPlaceIsRefusedWhol
         if (c.obstacle == Folder) {
             ASSERT_TRUE(wxRenameFile(Settings(), Settings() + ".away"));
             ASSERT_EQ(::mkdir(Settings().fn_str(), 0700), 0);
-        } else if (!SetImmutable(Settings(), true)) {
+        } else if (!tw::test::SetImmutable(Settings(), true)) {
             if (w)
                 w->Destroy();
             GTEST_SKIP() << "no immutable flag here";
@@ -680,7 +664,7 @@ TEST_F(WaitingChangeTest, ACommandWhoseSettingsCannotTakeTheirPlaceIsRefusedWhol
             ASSERT_EQ(::rmdir(Settings().fn_str()), 0);
             ASSERT_TRUE(wxRenameFile(Settings() + ".away", Settings()));
         } else {
-            ASSERT_TRUE(SetImmutable(Settings(), false));
+            ASSERT_TRUE(tw::test::SetImmutable(Settings(), false));
         }
         EXPECT_EQ(tw::test::ReadFile(Settings()), before) << "no setting written";
     }

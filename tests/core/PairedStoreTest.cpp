@@ -2,10 +2,7 @@
 // (CUserConfig::StoreWith): all of it or none of it when either store
 // refuses, and when the program is killed at any step, once the next start
 // (CInit::CompleteSettingsChange) has run.
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +20,7 @@
 #include "SettingsFixture.h"
 #include "UnwritableFolder.h"
 #include "core/Init.h"
+#include "support/ImmutableFolder.h"
 
 namespace {
 
@@ -431,26 +429,6 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     EXPECT_EQ(RawRead("Gateway/username"), "mate");
 }
 
-namespace {
-
-// Sets or clears the immutable flag of a file or folder (root, and a file
-// system that has it): the system then refuses with EPERM to rename over
-// the file, or to make, rename or remove a name in the folder.
-bool SetImmutable(const wxString& path, bool on)
-{
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
-
 // A stored change whose settings could not take their name waits beside
 // the file, whether the command's own rename or a start's was refused: the
 // start tells so in one box, no other command writes over it (a paired
@@ -467,7 +445,7 @@ TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilI
         {"the start's rename refused", AtTheStart},
     };
     const wxString folder = m_home.ConfigHome();
-    if (!SetImmutable(folder, true) || !SetImmutable(folder, false)) {
+    if (!tw::test::SetImmutable(folder, true) || !tw::test::SetImmutable(folder, false)) {
         GTEST_SKIP() << "no immutable flag here";
     }
     for (const auto& c : cases) {
@@ -479,13 +457,13 @@ TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilI
         const wxString held = c.where == AtTheCommand ? folder : settings;
         struct Release {
             wxString path;
-            ~Release() { SetImmutable(path, false); }
+            ~Release() { tw::test::SetImmutable(path, false); }
         } release {held};
         tw::test::ResetUi();
         if (c.where == AtTheCommand) {
             tw::SetSettingsChangeStepHook([&](const char* step) {
                 if (std::string(step) == "database committed") {
-                    ASSERT_TRUE(SetImmutable(held, true));
+                    ASSERT_TRUE(tw::test::SetImmutable(held, true));
                 }
             });
             wxSQLite3Database db;
@@ -500,7 +478,7 @@ TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilI
                                                                "username=skipper\n#tidewright-change 7\n"));
             tw::test::Exec(zones, "UPDATE Buoys SET selected=0; UPDATE MZones SET selected=0;"
                                   "PRAGMA user_version = 7");
-            ASSERT_TRUE(SetImmutable(held, true));
+            ASSERT_TRUE(tw::test::SetImmutable(held, true));
             CInit::CompleteSettingsChange();
             ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
             EXPECT_EQ(tw::test::Ui().boxes[0].message,
@@ -553,7 +531,7 @@ TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilI
                 const tw::SettingsCommand command;
                 CUserConfig file;
                 file.WriteText("Gateway/username", "mate");
-                ASSERT_TRUE(SetImmutable(held, false));
+                ASSERT_TRUE(tw::test::SetImmutable(held, false));
                 EXPECT_FALSE(file.Flush());
             }
             ASSERT_EQ(told.calls.size(), 1u);
