@@ -11,9 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include <wx/aboutdlg.h>
 #include <wx/dialog.h>
 #include <wx/dir.h>
@@ -23,6 +20,7 @@
 #include "CommandsFixtures.h"
 #include "core/UnwritableFolder.h"
 #include "library/ModalDriver.h"
+#include "support/KilledChild.h"
 #include "support/SeenBoxes.h"
 #include "windows/library/find.h"
 #include "windows/library/wizardtreewindow.h"
@@ -43,19 +41,6 @@ std::vector<T*> TopLevel()
         if (auto* t = dynamic_cast<T*>(w); t && !t->IsBeingDeleted())
             found.push_back(t);
     return found;
-}
-
-// Waits for a child to end; false (and the child killed) after 30 s.
-bool Reap(pid_t pid, int& status)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
 }
 
 // How a traced child ended (KilledInsideAWriteTo).
@@ -543,20 +528,7 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsKilledAtAnyStepIsWholeOrNoneAtTheNe
         startup_test::WriteSetting("HomeLocation/ContentBox", "40");
         startup_test::WriteSetting("Gateway/username", "skipper");
         app.dlPrefs = DLPrefs();
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const std::string step = c.step;
-            tw::SetSettingsChangeStepHook([step](const char* at) {
-                if (step == at)
-                    raise(SIGKILL);
-            });
-            Command(ID_BATCH_WIZARD_DEFAULTS);
-            _exit(3);   // the step never came
-        }
-        int status = 0;
-        ASSERT_TRUE(Reap(pid, status));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        ASSERT_TRUE(tw::test::KilledAtSettingsChangeStep(c.step, [this] { Command(ID_BATCH_WIZARD_DEFAULTS); }));
 
         // This program ends as the killed one did: without writing anything
         // (what its windows write as they close is kept out of the way).

@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -30,6 +29,7 @@
 
 #include "CommandsFixtures.h"
 #include "support/ImmutableFolder.h"
+#include "support/KilledChild.h"
 #include "support/SeenBoxes.h"
 #include "windows/common/ErrorGate.h"
 #include "windows/map/MapPanel.h"
@@ -75,19 +75,6 @@ bool IsPlainFile(const wxString& path)
 {
     struct stat st {};
     return ::lstat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Waits for a child to end; false (and the child killed) after 30 s.
-bool Reap(pid_t pid, int& status)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
 }
 
 // Runs `step` on this thread. When it has not returned `limitMs` after it
@@ -198,26 +185,6 @@ protected:
         library->GetEventHandler()->ProcessEvent(event);
     }
 
-    // Runs `command` in a child of this program that is killed (SIGKILL)
-    // when its store of the settings with the selections reaches `step`.
-    static void KilledAt(const char* step, const std::function<void()>& command)
-    {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const std::string at = step;
-            tw::SetSettingsChangeStepHook([at](const char* reached) {
-                if (at == reached)
-                    raise(SIGKILL);
-            });
-            command();
-            _exit(3);   // the step never came
-        }
-        int status = 0;
-        ASSERT_TRUE(Reap(pid, status));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-    }
-
     // The wizard made as the Library's command makes it, with the user's
     // answers: the buoy `station` clicked on its map (chosen when it was
     // not) and "Swell" ticked on the GRIB page.
@@ -291,7 +258,8 @@ protected:
     // can complete.
     void LeaveAKilledReset()
     {
-        KilledAt("database committed", [this] { Send(ID_BATCH_WIZARD_DEFAULTS); });
+        ASSERT_TRUE(
+            tw::test::KilledAtSettingsChangeStep("database committed", [this] { Send(ID_BATCH_WIZARD_DEFAULTS); }));
         ASSERT_EQ(Now(), (Stores {"40", 0, 0, "0"}));
         ASSERT_TRUE(IsPlainFile(Settings() + ".new"));
     }
@@ -349,7 +317,8 @@ TEST_F(WaitingChangeTest, AChangeKeptAtTheStartIsWholeWhateverTheRunDoesNext)
             switch (c.then) {
             case Reset:
                 if (c.killedAt) {
-                    KilledAt(c.killedAt, [this] { Send(ID_BATCH_WIZARD_DEFAULTS); });
+                    ASSERT_TRUE(
+                        tw::test::KilledAtSettingsChangeStep(c.killedAt, [this] { Send(ID_BATCH_WIZARD_DEFAULTS); }));
                 } else {
                     Command(ID_BATCH_WIZARD_DEFAULTS);
                 }
@@ -357,7 +326,7 @@ TEST_F(WaitingChangeTest, AChangeKeptAtTheStartIsWholeWhateverTheRunDoesNext)
             case Finish: {
                 ContentWizard* w = WizardWithAnswers(station);
                 if (c.killedAt) {
-                    KilledAt(c.killedAt, [w] { w->Commit(); });
+                    ASSERT_TRUE(tw::test::KilledAtSettingsChangeStep(c.killedAt, [w] { w->Commit(); }));
                 } else {
                     EXPECT_TRUE(w->Commit());
                 }
@@ -524,9 +493,7 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
         // The start's steps up to its databases, in a child of this
         // program (no window: it shares this program's display).
         const std::string step = killedAt;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        ASSERT_TRUE(tw::test::KilledInChild([step] {
             CInit::SetInstallStepHook([step](const wxString& at) {
                 if (at.utf8_string() == step)
                     raise(SIGKILL);
@@ -535,11 +502,7 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
             CRegistry settings;
             if (CInit::InitializeAppFolders())
                 wxGetApp().InitDB(settings);
-            _exit(3);   // the step never came
-        }
-        int status = 0;
-        ASSERT_TRUE(Reap(pid, status));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        }));
     } else {
         {
             SeenBoxes seen;

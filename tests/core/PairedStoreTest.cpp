@@ -2,17 +2,13 @@
 // (CUserConfig::StoreWith): all of it or none of it when either store
 // refuses, and when the program is killed at any step, once the next start
 // (CInit::CompleteSettingsChange) has run.
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include <wx/filename.h>
 #include <wx/wxsqlite3.h>
@@ -21,6 +17,7 @@
 #include "UnwritableFolder.h"
 #include "core/Init.h"
 #include "support/ImmutableFolder.h"
+#include "support/KilledChild.h"
 
 namespace {
 
@@ -107,19 +104,6 @@ struct ToldFailures {
     tw::SettingsFailureTeller previous;
 };
 
-// Waits for a child to end; false (and the child killed) after 30 s.
-bool Reap(pid_t pid, int& status)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
-}
-
 } // namespace
 
 // The command killed (SIGKILL) at each of its steps in a child process; the
@@ -143,26 +127,11 @@ TEST_F(PairedStoreTest, KilledAtAnyStepTheNextStartFindsAllOrNothing)
         tw::test::Exec(zones, "UPDATE Buoys SET selected=1; UPDATE MZones SET selected=1");
         RawWrite("HomeLocation/ContentBox", "40");
         ASSERT_EQ(Now(), kNone);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const std::string step = c.step;
-            tw::SetSettingsChangeStepHook([step](const char* at) {
-                if (step == at)
-                    raise(SIGKILL);
-            });
-            try {
-                wxSQLite3Database db;
-                db.Open(zones);
-                Reset(db);
-            } catch (...) {
-                _exit(4);
-            }
-            _exit(3);   // the step never came
-        }
-        int status = 0;
-        ASSERT_TRUE(Reap(pid, status));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        ASSERT_TRUE(tw::test::KilledAtSettingsChangeStep(c.step, [this] {
+            wxSQLite3Database db;
+            db.Open(zones);
+            Reset(db);
+        }));
         EXPECT_EQ(Now(), c.beforeStart);
 
         CInit::CompleteSettingsChange();
