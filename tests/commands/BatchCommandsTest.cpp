@@ -4,7 +4,6 @@
 // the content wizard and the windows the commands open.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,6 +20,7 @@
 #include "core/UnwritableFolder.h"
 #include "library/ModalDriver.h"
 #include "support/KilledChild.h"
+#include "support/SmallDisk.h"
 #include "support/SeenBoxes.h"
 #include "windows/library/find.h"
 #include "windows/library/wizardtreewindow.h"
@@ -458,20 +458,12 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsWhoseSettingsCannotTakeTheirPlaceSa
     startup_test::WriteSetting("HomeLocation/ContentBox", "40");
     app.dlPrefs = DLPrefs();
     const std::string before = tw::test::ReadFile(settings);
-    const std::string folder = home.ConfigHome().utf8_string();
-    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700"), 0);
-    struct Unmount {
-        std::string folder;
-        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
-    } unmount {folder};
+    tw::test::SmallDisk disk(home.ConfigHome(), "size=64k,mode=0700");
+    ASSERT_TRUE(disk.Ready()) << disk.Reason();
     ASSERT_TRUE(tw::test::WriteFile(settings, before));
-    auto remount = [&](bool readOnly) {
-        return mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
-                     nullptr) == 0;
-    };
     tw::SetSettingsChangeStepHook([&](const char* step) {
         if (std::string(step) == "database committed") {
-            ASSERT_TRUE(remount(true));
+            ASSERT_TRUE(disk.Remount(true));
         }
     });
     tw::test::ResetUi();
@@ -493,7 +485,7 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsWhoseSettingsCannotTakeTheirPlaceSa
     EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
     EXPECT_EQ(tw::test::ReadFile(settings), before);
     EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15) << "the defaults are in use";
-    ASSERT_TRUE(remount(false));
+    ASSERT_TRUE(disk.Remount(false));
     EXPECT_EQ(startup_test::ReadSetting("HomeLocation/ContentBox"), "15") << "and reach the file";
     EXPECT_FALSE(wxFileExists(settings + ".new"));
     tw::test::ResetUi();

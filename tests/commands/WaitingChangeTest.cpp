@@ -9,7 +9,6 @@
 // box, never waited on.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include "support/ImmutableFolder.h"
 #include "support/KilledChild.h"
 #include "support/SeenBoxes.h"
+#include "support/SmallDisk.h"
 #include "windows/common/ErrorGate.h"
 #include "windows/map/MapPanel.h"
 #include "windows/wizard/buoyspage.h"
@@ -464,7 +464,6 @@ namespace {
 void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish, const Stores& after)
 {
     const wxString update = CInit::GetMarineZonesDBUpdatesPath();
-    const std::string folder = home.ConfigHome().utf8_string();
     ChooseAll();
     const int version = QueryInt(Zones(), "SELECT Version FROM Version");
     LeaveAKilledReset();
@@ -475,19 +474,11 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
     EndAsKilled();
     const std::string settingsText = tw::test::ReadFile(Settings());
     const std::string besideText = tw::test::ReadFile(Settings() + ".new");
-    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700"), 0)
-        << std::strerror(errno);
-    struct Unmount {
-        std::string folder;
-        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-    } unmount {folder};
+    tw::test::SmallDisk disk(home.ConfigHome(), "size=256k,mode=0700");
+    ASSERT_TRUE(disk.Ready()) << disk.Reason();
     ASSERT_TRUE(tw::test::WriteFile(Settings(), settingsText));
     ASSERT_TRUE(tw::test::WriteFile(Settings() + ".new", besideText));
-    auto remount = [&](bool readOnly) {
-        return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
-                       nullptr) == 0;
-    };
-    ASSERT_TRUE(remount(true)) << std::strerror(errno);
+    ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
 
     if (killedAt) {
         // The start's steps up to its databases, in a child of this
@@ -518,7 +509,7 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
         EXPECT_EQ(QueryInt(Zones(), "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
         EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15) << "the preferences in use are the stored ones";
         if (finish) {
-            ASSERT_TRUE(remount(false)) << std::strerror(errno);
+            ASSERT_TRUE(disk.Remount(false)) << std::strerror(errno);
             tw::test::ResetUi();
             SeenBoxes seen;
             wxString station;
@@ -531,7 +522,7 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
         EndAsKilled();
     }
 
-    ASSERT_TRUE(remount(false)) << std::strerror(errno);
+    ASSERT_TRUE(disk.Remount(false)) << std::strerror(errno);
     {
         SeenBoxes seen;
         ASSERT_TRUE(Start());
@@ -546,7 +537,7 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
     // are now, and the program running.
     const std::string now = tw::test::ReadFile(Settings());
     EndAsKilled();
-    ::umount2(folder.c_str(), MNT_DETACH);
+    disk.Unmount();
     ::unlink((Settings() + ".new").fn_str());
     ASSERT_TRUE(tw::test::WriteFile(Settings(), now));
     ASSERT_TRUE(Start());

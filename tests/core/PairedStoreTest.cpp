@@ -2,7 +2,6 @@
 // (CUserConfig::StoreWith): all of it or none of it when either store
 // refuses, and when the program is killed at any step, once the next start
 // (CInit::CompleteSettingsChange) has run.
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "core/Init.h"
 #include "support/ImmutableFolder.h"
 #include "support/KilledChild.h"
+#include "support/SmallDisk.h"
 
 namespace {
 
@@ -350,23 +350,14 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "remounting a file system needs root";
     }
-    const std::string folder = m_home.ConfigHome().utf8_string();
-    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700"), 0)
-        << std::strerror(errno);
-    auto remount = [&](bool readOnly) {
-        return ::mount(nullptr, folder.c_str(), nullptr,
-                       MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
-    };
-    struct Unmount {
-        std::string folder;
-        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-    } unmount {folder};
+    tw::test::SmallDisk disk(m_home.ConfigHome(), "size=64k,mode=0700");
+    ASSERT_TRUE(disk.Ready()) << disk.Reason();
     RawWrite("HomeLocation/ContentBox", "40");
     RawWrite("Gateway/username", "skipper");
     const std::string before = tw::test::ReadFile(settings);
     tw::SetSettingsChangeStepHook([&](const char* step) {
         if (std::string(step) == "database committed") {
-            ASSERT_TRUE(remount(true)) << std::strerror(errno);
+            ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
         }
     });
     wxSQLite3Database db;
@@ -388,7 +379,7 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     EXPECT_TRUE(wxFileExists(settings + ".new"));
 
     // Writable again: the next use of the file puts them in place first.
-    ASSERT_TRUE(remount(false)) << std::strerror(errno);
+    ASSERT_TRUE(disk.Remount(false)) << std::strerror(errno);
     CRegistry reg;
     EXPECT_EQ(Now(), kWhole);
     EXPECT_FALSE(wxFileExists(settings + ".new"));

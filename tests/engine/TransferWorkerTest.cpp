@@ -24,7 +24,6 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/fanotify.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,6 +37,7 @@
 
 #include "support/DiskStandIn.h"
 #include "support/ImmutableFolder.h"
+#include "support/SmallDisk.h"
 #include "core/UnwritableFolder.h"
 #include "support/GatewaySim.h"
 #include "core/Registry.h"
@@ -1831,11 +1831,8 @@ TEST_F(TransferWorker, ADiskTurnedReadOnlyStopsTheFilesOfItsFolder)
         tw::test::TempDir work;
         const wxString disk = work.Path() + "/disk";
         ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
-        ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m"), 0) << std::strerror(errno);
-        struct Unmount {
-            std::string path;
-            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-        } unmount {disk.utf8_string()};
+        tw::test::SmallDisk small(disk, "size=8m");
+        ASSERT_TRUE(small.Ready()) << small.Reason();
         const wxString a = disk + "/Boat";
         const wxString b = work.Path() + "/Charts";
         CFileList list;
@@ -1848,10 +1845,7 @@ TEST_F(TransferWorker, ADiskTurnedReadOnlyStopsTheFilesOfItsFolder)
         std::atomic<bool> remounted {false};
         o.onFileDone = [&] {
             if (!remounted.exchange(true)) {
-                EXPECT_EQ(::mount(nullptr, disk.fn_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                                  nullptr),
-                          0)
-                    << std::strerror(errno);
+                EXPECT_TRUE(small.Remount(true)) << std::strerror(errno);
             }
         };
         const size_t connections = sim.SentFileBytes().size();
@@ -1900,11 +1894,8 @@ TEST_F(TransferWorker, ADiskFullAtTheLastByteLetsTheOtherFoldersFilesGoOn)
     tw::test::TempDir work;
     const wxString disk = work.Path() + "/disk";
     ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
-    ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k"), 0) << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount {disk.utf8_string()};
+    const tw::test::SmallDisk small(disk, "size=64k");
+    ASSERT_TRUE(small.Ready()) << small.Reason();
     const wxString a = disk + "/Boat";
     const wxString b = work.Path() + "/Charts";
     // One byte more than the disk holds.
@@ -2131,12 +2122,8 @@ TEST_F(TransferWorker, AProbeKilledWhileItIsThereDoesNotRefuseTheFolderAtTheNext
         tw::test::TempDir work;
         const wxString disk = work.Path() + "/disk";
         ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
-        ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m"), 0)
-            << std::strerror(errno);
-        struct Unmount {
-            std::string path;
-            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-        } unmount {disk.utf8_string()};
+        const tw::test::SmallDisk small(disk, "size=8m");
+        ASSERT_TRUE(small.Ready()) << small.Reason();
         const wxString boat = disk + "/Boat";
         ASSERT_TRUE(wxFileName::Mkdir(boat + "/tmp", 0777, wxPATH_MKDIR_FULL));
 
