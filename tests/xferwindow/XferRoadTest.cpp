@@ -710,12 +710,7 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
         box.Replace("%s", bad);
         EXPECT_EQ(seen.Failures(), std::vector<wxString>({box})) << tw::test::SeenBoxes::Listed(seen.All());
         // Only the good batch's files were asked for.
-        std::vector<std::string> asked;
-        const std::vector<std::string> received = sim.ReceivedLines();
-        for (size_t k = lines; k < received.size(); ++k)
-            if (received[k].rfind("get ", 0) == 0)
-                asked.push_back(received[k].substr(0, received[k].find(' ', 4)));
-        EXPECT_EQ(asked, std::vector<std::string>({"get /gfs/g1.grb", "get /gfs/g2.grb"}));
+        EXPECT_EQ(sim.AskedSince(lines), std::vector<std::string>({"get /gfs/g1.grb", "get /gfs/g2.grb"}));
         EXPECT_TRUE(ReadFile(folder + "/g1.grb") == g1);
         EXPECT_TRUE(ReadFile(folder + "/g2.grb") == g2);
         EXPECT_FALSE(wxFileExists(bad + "/b1.grb"));
