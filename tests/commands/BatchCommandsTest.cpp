@@ -4,15 +4,11 @@
 // the content wizard and the windows the commands open.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include <wx/aboutdlg.h>
 #include <wx/dialog.h>
@@ -23,6 +19,8 @@
 #include "CommandsFixtures.h"
 #include "core/UnwritableFolder.h"
 #include "library/ModalDriver.h"
+#include "support/KilledChild.h"
+#include "support/SmallDisk.h"
 #include "support/SeenBoxes.h"
 #include "windows/library/find.h"
 #include "windows/library/wizardtreewindow.h"
@@ -43,19 +41,6 @@ std::vector<T*> TopLevel()
         if (auto* t = dynamic_cast<T*>(w); t && !t->IsBeingDeleted())
             found.push_back(t);
     return found;
-}
-
-// Waits for a child to end; false (and the child killed) after 30 s.
-bool Reap(pid_t pid, int& status)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
 }
 
 // How a traced child ended (KilledInsideAWriteTo).
@@ -473,20 +458,12 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsWhoseSettingsCannotTakeTheirPlaceSa
     startup_test::WriteSetting("HomeLocation/ContentBox", "40");
     app.dlPrefs = DLPrefs();
     const std::string before = tw::test::ReadFile(settings);
-    const std::string folder = home.ConfigHome().utf8_string();
-    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700"), 0);
-    struct Unmount {
-        std::string folder;
-        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
-    } unmount {folder};
+    tw::test::SmallDisk disk(home.ConfigHome(), "size=64k,mode=0700");
+    ASSERT_TRUE(disk.Ready()) << disk.Reason();
     ASSERT_TRUE(tw::test::WriteFile(settings, before));
-    auto remount = [&](bool readOnly) {
-        return mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
-                     nullptr) == 0;
-    };
     tw::SetSettingsChangeStepHook([&](const char* step) {
         if (std::string(step) == "database committed") {
-            ASSERT_TRUE(remount(true));
+            ASSERT_TRUE(disk.Remount(true));
         }
     });
     tw::test::ResetUi();
@@ -508,7 +485,7 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsWhoseSettingsCannotTakeTheirPlaceSa
     EXPECT_EQ(tw::test::QueryInt(path, "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
     EXPECT_EQ(tw::test::ReadFile(settings), before);
     EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15) << "the defaults are in use";
-    ASSERT_TRUE(remount(false));
+    ASSERT_TRUE(disk.Remount(false));
     EXPECT_EQ(startup_test::ReadSetting("HomeLocation/ContentBox"), "15") << "and reach the file";
     EXPECT_FALSE(wxFileExists(settings + ".new"));
     tw::test::ResetUi();
@@ -543,20 +520,7 @@ TEST_F(LibraryApp, ResetContentWizardDefaultsKilledAtAnyStepIsWholeOrNoneAtTheNe
         startup_test::WriteSetting("HomeLocation/ContentBox", "40");
         startup_test::WriteSetting("Gateway/username", "skipper");
         app.dlPrefs = DLPrefs();
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const std::string step = c.step;
-            tw::SetSettingsChangeStepHook([step](const char* at) {
-                if (step == at)
-                    raise(SIGKILL);
-            });
-            Command(ID_BATCH_WIZARD_DEFAULTS);
-            _exit(3);   // the step never came
-        }
-        int status = 0;
-        ASSERT_TRUE(Reap(pid, status));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        ASSERT_TRUE(tw::test::KilledAtSettingsChangeStep(c.step, [this] { Command(ID_BATCH_WIZARD_DEFAULTS); }));
 
         // This program ends as the killed one did: without writing anything
         // (what its windows write as they close is kept out of the way).

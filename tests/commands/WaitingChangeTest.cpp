@@ -8,12 +8,8 @@
 // written under first: seen before anything is stored, named in the one
 // box, never waited on.
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -31,7 +27,10 @@
 #include <wx/mstream.h>
 
 #include "CommandsFixtures.h"
+#include "support/ImmutableFolder.h"
+#include "support/KilledChild.h"
 #include "support/SeenBoxes.h"
+#include "support/SmallDisk.h"
 #include "windows/common/ErrorGate.h"
 #include "windows/map/MapPanel.h"
 #include "windows/wizard/buoyspage.h"
@@ -76,34 +75,6 @@ bool IsPlainFile(const wxString& path)
 {
     struct stat st {};
     return ::lstat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Sets or clears the immutable flag of a file (root, and a file system that
-// has it): the system then refuses to rename over it with EPERM.
-bool SetImmutable(const wxString& path, bool on)
-{
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Waits for a child to end; false (and the child killed) after 30 s.
-bool Reap(pid_t pid, int& status)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
 }
 
 // Runs `step` on this thread. When it has not returned `limitMs` after it
@@ -214,26 +185,6 @@ protected:
         library->GetEventHandler()->ProcessEvent(event);
     }
 
-    // Runs `command` in a child of this program that is killed (SIGKILL)
-    // when its store of the settings with the selections reaches `step`.
-    static void KilledAt(const char* step, const std::function<void()>& command)
-    {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const std::string at = step;
-            tw::SetSettingsChangeStepHook([at](const char* reached) {
-                if (at == reached)
-                    raise(SIGKILL);
-            });
-            command();
-            _exit(3);   // the step never came
-        }
-        int status = 0;
-        ASSERT_TRUE(Reap(pid, status));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-    }
-
     // The wizard made as the Library's command makes it, with the user's
     // answers: the buoy `station` clicked on its map (chosen when it was
     // not) and "Swell" ticked on the GRIB page.
@@ -307,7 +258,8 @@ protected:
     // can complete.
     void LeaveAKilledReset()
     {
-        KilledAt("database committed", [this] { Send(ID_BATCH_WIZARD_DEFAULTS); });
+        ASSERT_TRUE(
+            tw::test::KilledAtSettingsChangeStep("database committed", [this] { Send(ID_BATCH_WIZARD_DEFAULTS); }));
         ASSERT_EQ(Now(), (Stores {"40", 0, 0, "0"}));
         ASSERT_TRUE(IsPlainFile(Settings() + ".new"));
     }
@@ -365,7 +317,8 @@ TEST_F(WaitingChangeTest, AChangeKeptAtTheStartIsWholeWhateverTheRunDoesNext)
             switch (c.then) {
             case Reset:
                 if (c.killedAt) {
-                    KilledAt(c.killedAt, [this] { Send(ID_BATCH_WIZARD_DEFAULTS); });
+                    ASSERT_TRUE(
+                        tw::test::KilledAtSettingsChangeStep(c.killedAt, [this] { Send(ID_BATCH_WIZARD_DEFAULTS); }));
                 } else {
                     Command(ID_BATCH_WIZARD_DEFAULTS);
                 }
@@ -373,7 +326,7 @@ TEST_F(WaitingChangeTest, AChangeKeptAtTheStartIsWholeWhateverTheRunDoesNext)
             case Finish: {
                 ContentWizard* w = WizardWithAnswers(station);
                 if (c.killedAt) {
-                    KilledAt(c.killedAt, [w] { w->Commit(); });
+                    ASSERT_TRUE(tw::test::KilledAtSettingsChangeStep(c.killedAt, [w] { w->Commit(); }));
                 } else {
                     EXPECT_TRUE(w->Commit());
                 }
@@ -511,7 +464,6 @@ namespace {
 void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish, const Stores& after)
 {
     const wxString update = CInit::GetMarineZonesDBUpdatesPath();
-    const std::string folder = home.ConfigHome().utf8_string();
     ChooseAll();
     const int version = QueryInt(Zones(), "SELECT Version FROM Version");
     LeaveAKilledReset();
@@ -522,27 +474,17 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
     EndAsKilled();
     const std::string settingsText = tw::test::ReadFile(Settings());
     const std::string besideText = tw::test::ReadFile(Settings() + ".new");
-    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700"), 0)
-        << std::strerror(errno);
-    struct Unmount {
-        std::string folder;
-        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-    } unmount {folder};
+    tw::test::SmallDisk disk(home.ConfigHome(), "size=256k,mode=0700");
+    ASSERT_TRUE(disk.Ready()) << disk.Reason();
     ASSERT_TRUE(tw::test::WriteFile(Settings(), settingsText));
     ASSERT_TRUE(tw::test::WriteFile(Settings() + ".new", besideText));
-    auto remount = [&](bool readOnly) {
-        return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
-                       nullptr) == 0;
-    };
-    ASSERT_TRUE(remount(true)) << std::strerror(errno);
+    ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
 
     if (killedAt) {
         // The start's steps up to its databases, in a child of this
         // program (no window: it shares this program's display).
         const std::string step = killedAt;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        ASSERT_TRUE(tw::test::KilledInChild([step] {
             CInit::SetInstallStepHook([step](const wxString& at) {
                 if (at.utf8_string() == step)
                     raise(SIGKILL);
@@ -551,11 +493,7 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
             CRegistry settings;
             if (CInit::InitializeAppFolders())
                 wxGetApp().InitDB(settings);
-            _exit(3);   // the step never came
-        }
-        int status = 0;
-        ASSERT_TRUE(Reap(pid, status));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        }));
     } else {
         {
             SeenBoxes seen;
@@ -571,7 +509,7 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
         EXPECT_EQ(QueryInt(Zones(), "SELECT count(*) FROM MZones WHERE selected<>0"), 0);
         EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15) << "the preferences in use are the stored ones";
         if (finish) {
-            ASSERT_TRUE(remount(false)) << std::strerror(errno);
+            ASSERT_TRUE(disk.Remount(false)) << std::strerror(errno);
             tw::test::ResetUi();
             SeenBoxes seen;
             wxString station;
@@ -584,7 +522,7 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
         EndAsKilled();
     }
 
-    ASSERT_TRUE(remount(false)) << std::strerror(errno);
+    ASSERT_TRUE(disk.Remount(false)) << std::strerror(errno);
     {
         SeenBoxes seen;
         ASSERT_TRUE(Start());
@@ -599,7 +537,7 @@ void WaitingChangeTest::WaitingThroughAnUpdate(const char* killedAt, bool finish
     // are now, and the program running.
     const std::string now = tw::test::ReadFile(Settings());
     EndAsKilled();
-    ::umount2(folder.c_str(), MNT_DETACH);
+    disk.Unmount();
     ::unlink((Settings() + ".new").fn_str());
     ASSERT_TRUE(tw::test::WriteFile(Settings(), now));
     ASSERT_TRUE(Start());
@@ -648,7 +586,7 @@ TEST_F(WaitingChangeTest, ACommandWhoseSettingsCannotTakeTheirPlaceIsRefusedWhol
         if (c.obstacle == Folder) {
             ASSERT_TRUE(wxRenameFile(Settings(), Settings() + ".away"));
             ASSERT_EQ(::mkdir(Settings().fn_str(), 0700), 0);
-        } else if (!SetImmutable(Settings(), true)) {
+        } else if (!tw::test::SetImmutable(Settings(), true)) {
             if (w)
                 w->Destroy();
             GTEST_SKIP() << "no immutable flag here";
@@ -680,7 +618,7 @@ TEST_F(WaitingChangeTest, ACommandWhoseSettingsCannotTakeTheirPlaceIsRefusedWhol
             ASSERT_EQ(::rmdir(Settings().fn_str()), 0);
             ASSERT_TRUE(wxRenameFile(Settings() + ".away", Settings()));
         } else {
-            ASSERT_TRUE(SetImmutable(Settings(), false));
+            ASSERT_TRUE(tw::test::SetImmutable(Settings(), false));
         }
         EXPECT_EQ(tw::test::ReadFile(Settings()), before) << "no setting written";
     }

@@ -2,20 +2,12 @@
 // (CUserConfig::StoreWith): all of it or none of it when either store
 // refuses, and when the program is killed at any step, once the next start
 // (CInit::CompleteSettingsChange) has run.
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include <wx/filename.h>
 #include <wx/wxsqlite3.h>
@@ -23,6 +15,9 @@
 #include "SettingsFixture.h"
 #include "UnwritableFolder.h"
 #include "core/Init.h"
+#include "support/ImmutableFolder.h"
+#include "support/KilledChild.h"
+#include "support/SmallDisk.h"
 
 namespace {
 
@@ -109,19 +104,6 @@ struct ToldFailures {
     tw::SettingsFailureTeller previous;
 };
 
-// Waits for a child to end; false (and the child killed) after 30 s.
-bool Reap(pid_t pid, int& status)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
-}
-
 } // namespace
 
 // The command killed (SIGKILL) at each of its steps in a child process; the
@@ -145,26 +127,11 @@ TEST_F(PairedStoreTest, KilledAtAnyStepTheNextStartFindsAllOrNothing)
         tw::test::Exec(zones, "UPDATE Buoys SET selected=1; UPDATE MZones SET selected=1");
         RawWrite("HomeLocation/ContentBox", "40");
         ASSERT_EQ(Now(), kNone);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const std::string step = c.step;
-            tw::SetSettingsChangeStepHook([step](const char* at) {
-                if (step == at)
-                    raise(SIGKILL);
-            });
-            try {
-                wxSQLite3Database db;
-                db.Open(zones);
-                Reset(db);
-            } catch (...) {
-                _exit(4);
-            }
-            _exit(3);   // the step never came
-        }
-        int status = 0;
-        ASSERT_TRUE(Reap(pid, status));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        ASSERT_TRUE(tw::test::KilledAtSettingsChangeStep(c.step, [this] {
+            wxSQLite3Database db;
+            db.Open(zones);
+            Reset(db);
+        }));
         EXPECT_EQ(Now(), c.beforeStart);
 
         CInit::CompleteSettingsChange();
@@ -383,23 +350,14 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "remounting a file system needs root";
     }
-    const std::string folder = m_home.ConfigHome().utf8_string();
-    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700"), 0)
-        << std::strerror(errno);
-    auto remount = [&](bool readOnly) {
-        return ::mount(nullptr, folder.c_str(), nullptr,
-                       MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
-    };
-    struct Unmount {
-        std::string folder;
-        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-    } unmount {folder};
+    tw::test::SmallDisk disk(m_home.ConfigHome(), "size=64k,mode=0700");
+    ASSERT_TRUE(disk.Ready()) << disk.Reason();
     RawWrite("HomeLocation/ContentBox", "40");
     RawWrite("Gateway/username", "skipper");
     const std::string before = tw::test::ReadFile(settings);
     tw::SetSettingsChangeStepHook([&](const char* step) {
         if (std::string(step) == "database committed") {
-            ASSERT_TRUE(remount(true)) << std::strerror(errno);
+            ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
         }
     });
     wxSQLite3Database db;
@@ -421,7 +379,7 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     EXPECT_TRUE(wxFileExists(settings + ".new"));
 
     // Writable again: the next use of the file puts them in place first.
-    ASSERT_TRUE(remount(false)) << std::strerror(errno);
+    ASSERT_TRUE(disk.Remount(false)) << std::strerror(errno);
     CRegistry reg;
     EXPECT_EQ(Now(), kWhole);
     EXPECT_FALSE(wxFileExists(settings + ".new"));
@@ -430,26 +388,6 @@ TEST_F(PairedStoreTest, SettingsThatCannotTakeTheirPlaceYetDoSoOnceTheyCan)
     EXPECT_EQ(RawRead("HomeLocation/ContentBox"), "15") << "a later write keeps the change";
     EXPECT_EQ(RawRead("Gateway/username"), "mate");
 }
-
-namespace {
-
-// Sets or clears the immutable flag of a file or folder (root, and a file
-// system that has it): the system then refuses with EPERM to rename over
-// the file, or to make, rename or remove a name in the folder.
-bool SetImmutable(const wxString& path, bool on)
-{
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
 
 // A stored change whose settings could not take their name waits beside
 // the file, whether the command's own rename or a start's was refused: the
@@ -467,7 +405,7 @@ TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilI
         {"the start's rename refused", AtTheStart},
     };
     const wxString folder = m_home.ConfigHome();
-    if (!SetImmutable(folder, true) || !SetImmutable(folder, false)) {
+    if (!tw::test::SetImmutable(folder, true) || !tw::test::SetImmutable(folder, false)) {
         GTEST_SKIP() << "no immutable flag here";
     }
     for (const auto& c : cases) {
@@ -479,13 +417,13 @@ TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilI
         const wxString held = c.where == AtTheCommand ? folder : settings;
         struct Release {
             wxString path;
-            ~Release() { SetImmutable(path, false); }
+            ~Release() { tw::test::SetImmutable(path, false); }
         } release {held};
         tw::test::ResetUi();
         if (c.where == AtTheCommand) {
             tw::SetSettingsChangeStepHook([&](const char* step) {
                 if (std::string(step) == "database committed") {
-                    ASSERT_TRUE(SetImmutable(held, true));
+                    ASSERT_TRUE(tw::test::SetImmutable(held, true));
                 }
             });
             wxSQLite3Database db;
@@ -500,7 +438,7 @@ TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilI
                                                                "username=skipper\n#tidewright-change 7\n"));
             tw::test::Exec(zones, "UPDATE Buoys SET selected=0; UPDATE MZones SET selected=0;"
                                   "PRAGMA user_version = 7");
-            ASSERT_TRUE(SetImmutable(held, true));
+            ASSERT_TRUE(tw::test::SetImmutable(held, true));
             CInit::CompleteSettingsChange();
             ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
             EXPECT_EQ(tw::test::Ui().boxes[0].message,
@@ -553,7 +491,7 @@ TEST_F(PairedStoreTest, AChangeWaitingBesideTheSettingsOutlivesOtherWritesUntilI
                 const tw::SettingsCommand command;
                 CUserConfig file;
                 file.WriteText("Gateway/username", "mate");
-                ASSERT_TRUE(SetImmutable(held, false));
+                ASSERT_TRUE(tw::test::SetImmutable(held, false));
                 EXPECT_FALSE(file.Flush());
             }
             ASSERT_EQ(told.calls.size(), 1u);

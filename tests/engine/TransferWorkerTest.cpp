@@ -24,7 +24,6 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/fanotify.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,6 +37,7 @@
 
 #include "support/DiskStandIn.h"
 #include "support/ImmutableFolder.h"
+#include "support/SmallDisk.h"
 #include "core/UnwritableFolder.h"
 #include "support/GatewaySim.h"
 #include "core/Registry.h"
@@ -1721,18 +1721,13 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
         }
         EXPECT_FALSE(why.Contains("error")) << why;
 
-        std::vector<std::string> asked;
-        const std::vector<std::string> received = sim.ReceivedLines();
-        for (size_t k = lines; k < received.size(); ++k)
-            if (received[k].rfind("get ", 0) == 0)
-                asked.push_back(received[k].substr(0, received[k].find(' ', 4)));
         if (!c.good) {
             // Nothing to ask for: no connection at all.
-            EXPECT_EQ(received.size(), lines) << "the gateway heard from the program";
+            EXPECT_EQ(sim.ReceivedLines().size(), lines) << "the gateway heard from the program";
             EXPECT_TRUE(o.Has("Done failed No file was requested")) << o.All();
             continue;
         }
-        EXPECT_EQ(asked, std::vector<std::string>({"get g1.grb", "get g2.grb"}));
+        EXPECT_EQ(sim.AskedSince(lines), std::vector<std::string>({"get g1.grb", "get g2.grb"}));
         EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << o.All();
         EXPECT_TRUE(o.Has("Begin 110000 Downloading 2 files.")) << o.All();
         EXPECT_TRUE(Holds(good.Final("g1.grb"), g1));
@@ -1831,11 +1826,8 @@ TEST_F(TransferWorker, ADiskTurnedReadOnlyStopsTheFilesOfItsFolder)
         tw::test::TempDir work;
         const wxString disk = work.Path() + "/disk";
         ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
-        ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m"), 0) << std::strerror(errno);
-        struct Unmount {
-            std::string path;
-            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-        } unmount {disk.utf8_string()};
+        tw::test::SmallDisk small(disk, "size=8m");
+        ASSERT_TRUE(small.Ready()) << small.Reason();
         const wxString a = disk + "/Boat";
         const wxString b = work.Path() + "/Charts";
         CFileList list;
@@ -1848,10 +1840,7 @@ TEST_F(TransferWorker, ADiskTurnedReadOnlyStopsTheFilesOfItsFolder)
         std::atomic<bool> remounted {false};
         o.onFileDone = [&] {
             if (!remounted.exchange(true)) {
-                EXPECT_EQ(::mount(nullptr, disk.fn_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                                  nullptr),
-                          0)
-                    << std::strerror(errno);
+                EXPECT_TRUE(small.Remount(true)) << std::strerror(errno);
             }
         };
         const size_t connections = sim.SentFileBytes().size();
@@ -1900,11 +1889,8 @@ TEST_F(TransferWorker, ADiskFullAtTheLastByteLetsTheOtherFoldersFilesGoOn)
     tw::test::TempDir work;
     const wxString disk = work.Path() + "/disk";
     ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
-    ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k"), 0) << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount {disk.utf8_string()};
+    const tw::test::SmallDisk small(disk, "size=64k");
+    ASSERT_TRUE(small.Ready()) << small.Reason();
     const wxString a = disk + "/Boat";
     const wxString b = work.Path() + "/Charts";
     // One byte more than the disk holds.
@@ -1966,18 +1952,6 @@ size_t ProbeNames(const wxString& folder)
     return count;
 }
 
-// The "get" lines the gateway heard after its first `from` lines, each up
-// to the path it asks for.
-std::vector<std::string> AskedSince(const GatewaySim& sim, size_t from)
-{
-    std::vector<std::string> asked;
-    const std::vector<std::string> received = sim.ReceivedLines();
-    for (size_t k = from; k < received.size(); ++k)
-        if (received[k].rfind("get ", 0) == 0)
-            asked.push_back(received[k].substr(0, received[k].find(' ', 4)));
-    return asked;
-}
-
 // Names left in a download folder and in its tmp folder under this
 // process's own id, as a kill while the folder probe existed left them (one
 // for every count this test program can reach): a name that is taken says
@@ -2005,7 +1979,7 @@ TEST_F(TransferWorker, AProbeNameThatIsTakenSaysNothingOfTheFolder)
 
         EXPECT_TRUE(o.Has("Done ok Transfer done.\n")) << o.All();
         EXPECT_FALSE(o.Has("are not requested")) << o.All();
-        EXPECT_EQ(AskedSince(sim, lines), std::vector<std::string>({"get p1.grb", "get p2.grb"}));
+        EXPECT_EQ(sim.AskedSince(lines), std::vector<std::string>({"get p1.grb", "get p2.grb"}));
         for (size_t i = 0; i < 2; ++i)
             EXPECT_TRUE(list.Item(i).notAsked.empty()) << i << ": " << list.Item(i).notAsked;
         EXPECT_TRUE(Holds(folder.Final("p1.grb"), p1));
@@ -2131,12 +2105,8 @@ TEST_F(TransferWorker, AProbeKilledWhileItIsThereDoesNotRefuseTheFolderAtTheNext
         tw::test::TempDir work;
         const wxString disk = work.Path() + "/disk";
         ASSERT_TRUE(wxFileName::Mkdir(disk, 0777, wxPATH_MKDIR_FULL));
-        ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m"), 0)
-            << std::strerror(errno);
-        struct Unmount {
-            std::string path;
-            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-        } unmount {disk.utf8_string()};
+        const tw::test::SmallDisk small(disk, "size=8m");
+        ASSERT_TRUE(small.Ready()) << small.Reason();
         const wxString boat = disk + "/Boat";
         ASSERT_TRUE(wxFileName::Mkdir(boat + "/tmp", 0777, wxPATH_MKDIR_FULL));
 
@@ -2199,7 +2169,7 @@ TEST_F(TransferWorker, AFolderMadeOnAFullDiskIsNotRequested)
         const wxString why = "the disk holding the download folder " + bad + " is full";
         for (size_t i = 0; i < 2; ++i)
             EXPECT_EQ(list.Item(i).notAsked.utf8_string(), why.utf8_string()) << i;
-        EXPECT_EQ(AskedSince(sim, lines), std::vector<std::string>({"get g1.grb", "get g2.grb"}));
+        EXPECT_EQ(sim.AskedSince(lines), std::vector<std::string>({"get g1.grb", "get g2.grb"}));
         EXPECT_TRUE(o.Has("Status Files for " + bad.utf8_string() + " are not requested: " + why.utf8_string()))
             << o.All();
         EXPECT_TRUE(o.Has(std::strerror(ENOSPC))) << o.All();

@@ -4,7 +4,6 @@
 // beyond the first, a failing reopen after a put-back, a check past its time.
 // Each start says what happened in one box, with the database's own text in
 // the log only.
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include "support/OddDatabases.h"
 #include "startup/StartupFixtures.h"
 #include "support/SeenBoxes.h"
+#include "support/SmallDisk.h"
 
 using namespace startup_test;
 using tw::test::FailingFiles;
@@ -559,16 +559,11 @@ TEST_F(DamageProofTest, AnUpdateOnAReadOnlyDiskIsToldInOneBox)
     const wxString staged = home.Path() + "/staged";
     Copy(db, staged);
     const std::string folder(db.fn_str());
-    ASSERT_EQ(mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0755"), 0)
-        << std::strerror(errno);
-    struct Unmount {
-        std::string folder;
-        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
-    } unmount{folder};
+    tw::test::SmallDisk disk(db, "size=64m,mode=0755");
+    ASSERT_TRUE(disk.Ready()) << disk.Reason();
     for (const auto& entry : std::filesystem::directory_iterator(std::string(staged.fn_str())))
         std::filesystem::copy(entry.path(), folder / entry.path().filename(), std::filesystem::copy_options::recursive);
-    ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr), 0)
-        << std::strerror(errno);
+    ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
     const std::map<wxString, std::string> files = Files();
 
     tw::test::SeenBoxes seen;

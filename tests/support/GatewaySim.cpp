@@ -85,6 +85,16 @@ std::vector<std::string> GatewaySim::ReceivedLines() const
     return lines;
 }
 
+std::vector<std::string> GatewaySim::AskedSince(size_t from) const
+{
+    std::vector<std::string> asked;
+    const std::vector<std::string> received = ReceivedLines();
+    for (size_t k = from; k < received.size(); ++k)
+        if (received[k].rfind("get ", 0) == 0)
+            asked.push_back(received[k].substr(0, received[k].find(' ', 4)));
+    return asked;
+}
+
 std::vector<long long> GatewaySim::SentFileBytes() const
 {
     std::vector<long long> sent;

@@ -41,6 +41,9 @@ public:
     std::string Received() const;
     // The received lines, without their line ends.
     std::vector<std::string> ReceivedLines() const;
+    // The "get" lines received after the first `from` lines, each up to the
+    // path it asks for ("get /gfs/a.grb").
+    std::vector<std::string> AskedSince(size_t from) const;
     // For every connection that has ended, in the order they ended: the file
     // bytes the stand-in handed to it.
     std::vector<long long> SentFileBytes() const;

@@ -1,12 +1,8 @@
 // The wizard frame: what it reads when it is built, where a run starts,
 // jumping between pages, the commit, and what Cancel gives back.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +11,7 @@
 #include "WizardFixtures.h"
 #include "core/Init.h"
 #include "core/UnwritableFolder.h"
+#include "support/KilledChild.h"
 #include "support/SeenBoxes.h"
 #include "windows/map/MapPanel.h"
 #include "windows/wizard/ContentWizardLauncher.h"
@@ -716,26 +713,7 @@ TEST_F(WizardFrameTest, CommitKilledAtAnyStepIsWholeOrNoneAtTheNextStart)
         const int before = SelectedBuoy(Zones(), station);
         buoys[1].m_selected = before == 0;
         buoys[1].m_changed = true;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const std::string step = c.step;
-            tw::SetSettingsChangeStepHook([step](const char* at) {
-                if (step == at)
-                    raise(SIGKILL);
-            });
-            w->Commit();
-            _exit(3);   // the step never came
-        }
-        int status = 0;
-        for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!WIFSIGNALED(status)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            FAIL() << "the child did not stop at its step";
-        }
-        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        ASSERT_TRUE(tw::test::KilledAtSettingsChangeStep(c.step, [w] { w->Commit(); }));
 
         CInit::CompleteSettingsChange();
         EXPECT_EQ(SettingText("GRIB/Swell"), c.whole ? "1" : "0");

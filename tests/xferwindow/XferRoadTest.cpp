@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -45,6 +46,7 @@
 #include "support/ImmutableFolder.h"
 #include "core/UnwritableFolder.h"
 #include "support/SeenBoxes.h"
+#include "support/SmallDisk.h"
 #include "windows/basic/basicwindow.h"
 #include "windows/common/PictureButton.h"
 #include "xferwindow/XferFixtures.h"
@@ -438,23 +440,15 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
         SCOPED_TRACE(c.name);
         const wxString batch = dir / wxString::Format("kept%zu", static_cast<size_t>(&c - cases));
         ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
-        struct Unmount {
-            wxString path;
-            bool mounted = false;
-            ~Unmount()
-            {
-                if (mounted)
-                    ::umount2(path.fn_str(), MNT_DETACH);
-            }
-        } unmount {batch};
+        std::optional<tw::test::SmallDisk> disk;
         const std::string bytes = sim.Serve("f.grb", SampleBytes(c.size, 98 + static_cast<unsigned>(c.end)));
         const wxString fill = batch + "/.fill";
         if (c.end == End::DiskFills) {
             if (::geteuid() != 0)
                 GTEST_SKIP() << "a small file system needs root to be mounted";
-            if (::mount("tmpfs", batch.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
-                GTEST_SKIP() << "cannot mount a file system for the test: " << std::strerror(errno);
-            unmount.mounted = true;
+            disk.emplace(batch, "size=64k");
+            if (!disk->Ready())
+                GTEST_SKIP() << disk->Reason();
             // An earlier transfer left the first bytes; then the disk filled.
             ASSERT_TRUE(wxFileName::Mkdir(batch + "/tmp", 0777, wxPATH_MKDIR_FULL));
             WriteFile(batch + "/tmp/f.grb", bytes.substr(0, c.kept));
@@ -546,12 +540,9 @@ TEST_F(XferTransfer, NoticeOfFilesAFullDiskKeptFromTheirPlaceSaysWhy)
         GTEST_SKIP() << "a small file system needs root to be mounted";
     const wxString batch = dir / "small";
     ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
-    if (::mount("tmpfs", batch.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a file system for the test: " << std::strerror(errno);
-    struct Unmount {
-        wxString path;
-        ~Unmount() { ::umount2(path.fn_str(), MNT_DETACH); }
-    } unmount {batch};
+    const tw::test::SmallDisk disk(batch, "size=256k");
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason();
 
     const std::string a = sim.Serve("a.grb", SampleBytes(1000, 97));
     // Some hundred bytes compressed, two megabytes once decompressed.
@@ -594,12 +585,9 @@ TEST_F(XferTransfer, ACombinedFileWhoseFilesArrivedButCouldNotBePlacedSaysSo)
         GTEST_SKIP() << "a small file system needs root to be mounted";
     const wxString batch = dir / "small";
     ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
-    if (::mount("tmpfs", batch.fn_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a file system for the test: " << std::strerror(errno);
-    struct Unmount {
-        wxString path;
-        ~Unmount() { ::umount2(path.fn_str(), MNT_DETACH); }
-    } unmount {batch};
+    const tw::test::SmallDisk disk(batch, "size=256k");
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason();
     const wxString combined = dir / "all.grb";
     WriteFile(combined, "OLDER COMBINED FILE");
     // Some hundred bytes compressed each, two megabytes once decompressed.
@@ -722,12 +710,7 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
         box.Replace("%s", bad);
         EXPECT_EQ(seen.Failures(), std::vector<wxString>({box})) << tw::test::SeenBoxes::Listed(seen.All());
         // Only the good batch's files were asked for.
-        std::vector<std::string> asked;
-        const std::vector<std::string> received = sim.ReceivedLines();
-        for (size_t k = lines; k < received.size(); ++k)
-            if (received[k].rfind("get ", 0) == 0)
-                asked.push_back(received[k].substr(0, received[k].find(' ', 4)));
-        EXPECT_EQ(asked, std::vector<std::string>({"get /gfs/g1.grb", "get /gfs/g2.grb"}));
+        EXPECT_EQ(sim.AskedSince(lines), std::vector<std::string>({"get /gfs/g1.grb", "get /gfs/g2.grb"}));
         EXPECT_TRUE(ReadFile(folder + "/g1.grb") == g1);
         EXPECT_TRUE(ReadFile(folder + "/g2.grb") == g2);
         EXPECT_FALSE(wxFileExists(bad + "/b1.grb"));
