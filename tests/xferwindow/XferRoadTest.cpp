@@ -1046,6 +1046,93 @@ TEST_F(XferTransfer, WithoutAnAccountTheWordsAreTrueInEachEdition)
     }
 }
 
+// A transfer that requested nothing (no account in an event edition, where
+// it is read from the settings file only; a login the service refused)
+// shows nothing to pay, as one whose folder check left out every file does:
+// $0.00, 0Kb, 00:00, not the figures of the files it never asked for. A next
+// Go in the same window that does request shows the full figures again.
+TEST_F(XferTransfer, APriceShownAfterATransferThatRequestedNothingIsNothing)
+{
+    struct Case {
+        const char* name;
+        long evt;          // the edition
+        const char* evn;
+        bool refuse;       // the service refuses the login (else no account is set)
+    };
+    const Case cases[] = {
+        {"no account, in an event edition", 2002, "Blue Water Rally", false},
+        {"a refused login", 1000, "", true},
+    };
+    struct Item {
+        const char* name;
+        const char* price;
+        const char* compressed;   // KB
+        const char* raw;
+    };
+    const Item items[] = {{"p1.grb", "0.60", "300", "600"}, {"p2.grb", "0.45", "400", "800"}};
+    for (const Item& item : items)
+        sim.Serve(item.name, SampleBytes(3000, static_cast<unsigned>(item.name[1])));
+    auto label = [](wxStaticText* l) { return l->GetLabelText(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditionResources edition(c.evt, c.evn);
+        WriteRate("102400 600");
+        if (c.refuse) {
+            sim.Configure();
+            sim.SetFaults({"refuse-login"});
+        } else {
+            sim.Configure("", "");
+            sim.SetFaults({});
+        }
+        tw::test::ResetUi();
+        CActiveFileList files;
+        for (const Item& item : items) {
+            Active f = File(item.name, item.name, 0);
+            f.price = item.price;
+            f.compressed = item.compressed;
+            f.raw = item.raw;
+            AddActive(files, f);
+        }
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $1.05");
+        EXPECT_EQ(label(w->m_approxSize), "700Kb");
+        EXPECT_EQ(label(w->m_approxTime), "00:07");
+
+        size_t lines = sim.ReceivedLines().size();
+        ASSERT_TRUE(Go(w));
+        EXPECT_TRUE(sim.AskedSince(lines).empty()) << w->m_log->GetValue();
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $0.00");
+        EXPECT_EQ(label(w->m_approxSize), "0Kb");
+        EXPECT_EQ(label(w->m_approxTime), "00:00");
+        // So it stays, whichever way the compression choice is set.
+        w->m_disableCompression->SetValue(true);
+        Click(w, FileXfer::ID_DISABLE_COMPRESSION, wxEVT_CHECKBOX);
+        EXPECT_EQ(label(w->m_approxSize), "0Kb");
+        w->m_disableCompression->SetValue(false);
+        Click(w, FileXfer::ID_DISABLE_COMPRESSION, wxEVT_CHECKBOX);
+
+        // The account set (where the words said), the next Go asks for
+        // every file: the full figures are back.
+        if (c.refuse) {
+            sim.SetFaults({});
+            sim.Configure();
+        } else {
+            CUserConfig config;
+            config.WriteText("Gateway/username", "skipper");
+            config.WriteText("Gateway/password", "s3cret");
+        }
+        lines = sim.ReceivedLines().size();
+        ASSERT_TRUE(Go(w));
+        EXPECT_EQ(sim.AskedSince(lines).size(), 2u) << w->m_log->GetValue();
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $1.05");
+        EXPECT_EQ(label(w->m_approxSize), "700Kb");
+        EXPECT_NE(label(w->m_approxTime), "00:00");
+        Close(w);
+        tw::test::RunLoopUntilIdle();
+    }
+}
+
 // Stopping while data flows: every way of closing ends the worker, reports
 // failure and places nothing.
 TEST_F(XferTransfer, ClosingDuringTheTransferStopsTheWorker)
