@@ -623,6 +623,89 @@ TEST_F(XferTransfer, ACombinedFileWhoseFilesArrivedButCouldNotBePlacedSaysSo)
     EXPECT_TRUE(wxFileExists(batch + "/tmp/big2.grb.bz2")) << "what arrived waits for the next transfer";
 }
 
+// The GRIB files of a combining batch that were never requested (its
+// folder on a read-only disk, left out by the folder check; or its missing
+// folder not made at the folder question), beside a batch whose file
+// arrives: the notice says its combined GRIB file was not rebuilt because
+// they were not requested, not that they did not arrive, and keeps the
+// previous one, or says there is none when no transfer made one.
+TEST_F(XferTransfer, ACombinedFileWhoseFilesWereNotRequestedSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only disk needs root to be mounted";
+    enum class Bad { OnReadOnlyDisk, NotMadeAtTheQuestion };
+    struct Case {
+        const char* name;
+        Bad bad;
+        bool earlier;      // a combined file of an earlier transfer is there
+        wxString notice;   // %s: the batch's folder, %c: the combined file
+    };
+    const wxString listed = "    b1.grb\r\n    b2.grb\r\n";
+    const Case cases[] = {
+        {"on a read-only disk, none made before", Bad::OnReadOnlyDisk, false,
+         "The transfer did not fully succeed. These files were not requested, and nothing was paid for them, "
+         "because the download folder %s cannot be written (its disk is read-only):\r\n" + listed +
+         "Make the folder writable, or choose another download folder, then start the transfer again.\r\n"
+         "The files that arrived have been placed in their folders.\r\n"
+         "\r\nThe combined GRIB file %c was not made, because its GRIB files were not requested (their download "
+         "folder could not be made or written); there is no earlier one. Not requested:\r\n" + listed},
+        {"not made at the folder question, one made before", Bad::NotMadeAtTheQuestion, true,
+         "The combined GRIB file %c was not rebuilt, because its GRIB files were not requested (they were left "
+         "out before the transfer began); the previous one is kept. Not requested:\r\n" + listed},
+    };
+    const std::string g1 = sim.Serve("g1.grb", SampleBytes(30000, 111));
+    sim.Serve("b1.grb", SampleBytes(40000, 112));
+    sim.Serve("b2.grb", SampleBytes(50000, 113));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString disk = dir / wxString::Format("gribdisk%zu", static_cast<size_t>(&c - cases));
+        const wxString bad = disk + "/Crossing";
+        const wxString combined = dir / wxString::Format("Atlantic Crossing %zu.grb", static_cast<size_t>(&c - cases));
+        if (c.earlier)
+            WriteFile(combined, "OLDER COMBINED FILE");
+        std::unique_ptr<tw::test::UnwritableFolder> readOnly;
+        if (c.bad == Bad::OnReadOnlyDisk) {
+            readOnly = std::make_unique<tw::test::UnwritableFolder>(
+                disk, tw::test::UnwritableFolder::ReadOnly,
+                [&] { wxFileName::Mkdir(bad + "/tmp", 0777, wxPATH_MKDIR_FULL); });
+            ASSERT_TRUE(readOnly->Ready()) << readOnly->Reason();
+        }
+        rec.results.clear();
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        // The folder question, when asked, is answered No (the script's default).
+        CActiveFileList files;
+        for (const char* name : {"b1.grb", "b2.grb", "g1.grb"}) {
+            Active f = File(name, name, 0);
+            if (name[0] == 'b') {
+                f.folder = bad;
+                f.combine = 1;
+                f.gribfile = combined;
+            }
+            AddActive(files, f);
+        }
+        const size_t lines = sim.ReceivedLines().size();
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Go(w));
+        Close(w);
+        tw::test::RunLoopUntilIdle();
+
+        EXPECT_EQ(sim.AskedSince(lines), std::vector<std::string>({"get /gfs/g1.grb"}));
+        EXPECT_TRUE(ReadFile(folder + "/g1.grb") == g1);
+        wxString notice = c.notice;
+        notice.Replace("%s", bad);
+        notice.Replace("%c", combined);
+        EXPECT_EQ(wxGetApp().LastTransferOutcome().notice, notice);
+        EXPECT_EQ(seen.Failures(), std::vector<wxString>({"Notice: " + notice}))
+            << tw::test::SeenBoxes::Listed(seen.All());
+        if (c.earlier)
+            EXPECT_EQ(ReadFile(combined), "OLDER COMBINED FILE");
+        else
+            EXPECT_FALSE(wxFileName::Exists(combined));
+    }
+}
+
 // A batch whose download folder cannot be made or written, beside one that
 // is fine, from the Library window's start to its end: the user hears of it
 // in exactly one box (counting the log's boxes; the question whether to
