@@ -1188,6 +1188,9 @@ TEST_F(XferTransfer, APriceShownAfterATransferThatRequestedNothingIsNothing)
         EXPECT_EQ(label(w->m_priceLabel), "Download Price: $0.00");
         EXPECT_EQ(label(w->m_approxSize), "0Kb");
         EXPECT_EQ(label(w->m_approxTime), "00:00");
+        if (const char* shots = std::getenv("TIDEWRIGHT_SCREENSHOTS"))
+            tw::test::Screenshot(w, wxString::Format("%s/nothing-requested-%zu.png", shots,
+                                                     static_cast<size_t>(&c - cases)));
         // So it stays, whichever way the compression choice is set.
         w->m_disableCompression->SetValue(true);
         Click(w, FileXfer::ID_DISABLE_COMPRESSION, wxEVT_CHECKBOX);
