@@ -72,52 +72,67 @@ protected:
 
 } // namespace
 
-// The forecast-zone map of the West region: latitudes in the forties north,
-// longitudes past 120 west.
-TEST_F(PickerStatusSmallScreen, TheZoneMapShowsEveryPositionWhole)
+// Each picker with a Status field, opened as its launcher opens it: the
+// forecast-zone map of the West region (latitudes in the forties north,
+// longitudes past 120 west) and the centre-and-width picker over the whole
+// world (both hemispheres both ways, three-digit longitudes east and west).
+TEST_F(PickerStatusSmallScreen, EveryPickerShowsEveryPositionWhole)
 {
-    panel_init_vars west;
-    west.zoom = 1.3;
-    west.topLat = 51.3;
-    west.leftLon = -132.5;
-    west.pixelsPerDegree = 11.37;
-    west.width = 800;
-    west.height = 400;
-    west.centreX = 94;
-    west.centreY = 107;
-    auto* dialog = new WeatherZoneDialog(frame, ID_WEATHERZONEDIALOG,
-                                         "World Chart - Click and Drag on Chart to Select Region");
-    wxMapPanel* map = dialog->m_mapPanel;
-    map->m_minZoom = west.zoom;
-    map->m_maxZoom = 7.0;
-    map->InitWeatherzones("res/US800_400.png", west, wxArrayString());
-    map->CenterOnLogicalPoint(wxPoint(west.centreX, west.centreY));
-    dialog->Show();
-    ASSERT_TRUE(tw::test::WaitFor([map] { return map->IsShownOnScreen(); }));
-    tw::test::Pump(50);
+    struct Opened {
+        wxDialog* dialog;
+        wxMapPanel* map;
+        wxStaticText* label;
+    };
+    struct Case {
+        const char* name;
+        std::function<Opened()> open;
+        const char* hemispheres;   // the hemispheres east or west of its three-digit longitudes
+    };
+    const Case cases[] = {
+        {"zone-map-status",
+         [this] {
+             panel_init_vars west;
+             west.zoom = 1.3;
+             west.topLat = 51.3;
+             west.leftLon = -132.5;
+             west.pixelsPerDegree = 11.37;
+             west.width = 800;
+             west.height = 400;
+             west.centreX = 94;
+             west.centreY = 107;
+             auto* dialog = new WeatherZoneDialog(frame, ID_WEATHERZONEDIALOG,
+                                                  "World Chart - Click and Drag on Chart to Select Region");
+             wxMapPanel* map = dialog->m_mapPanel;
+             map->m_minZoom = west.zoom;
+             map->m_maxZoom = 7.0;
+             map->InitWeatherzones("res/US800_400.png", west, wxArrayString());
+             map->CenterOnLogicalPoint(wxPoint(west.centreX, west.centreY));
+             return Opened {dialog, map, dialog->m_positionLabel};
+         },
+         "W"},
+        {"centre-width-status",
+         [this] {
+             auto* dialog = new MapDialog(frame);
+             wxMapPanel* map = dialog->GetMapPanel();
+             map->m_minZoom = wxMapPanel::kWorldMinZoom;
+             map->m_maxZoom = 7.0;
+             dialog->InitializePosition(0.0, 0.0, 0.0);   // no area yet: the whole world
+             return Opened {dialog, map, dialog->m_positionLabel};
+         },
+         "EW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Opened opened = c.open();
+        opened.dialog->Show();
+        ASSERT_TRUE(tw::test::WaitFor([&] { return opened.map->IsShownOnScreen(); }));
+        tw::test::Pump(50);
 
-    const std::set<wxString> shown = SweepPointer(dialog, map, dialog->m_positionLabel);
-    EXPECT_TRUE(HasThreeDigitLongitude(shown, 'W'));
-    Keep(dialog, "zone-map-status");
-    dialog->Destroy();
-}
-
-// The centre-and-width picker over the whole world: both hemispheres both
-// ways, and three-digit longitudes east and west.
-TEST_F(PickerStatusSmallScreen, TheCentreAndWidthPickerShowsEveryPositionWhole)
-{
-    MapDialog dialog(frame);
-    wxMapPanel* map = dialog.GetMapPanel();
-    map->m_minZoom = wxMapPanel::kWorldMinZoom;
-    map->m_maxZoom = 7.0;
-    dialog.InitializePosition(0.0, 0.0, 0.0);   // no area yet: the whole world
-    dialog.Show();
-    ASSERT_TRUE(tw::test::WaitFor([map] { return map->IsShownOnScreen(); }));
-    tw::test::Pump(50);
-
-    const std::set<wxString> shown = SweepPointer(&dialog, map, dialog.m_positionLabel);
-    EXPECT_TRUE(HasThreeDigitLongitude(shown, 'W'));
-    EXPECT_TRUE(HasThreeDigitLongitude(shown, 'E'));
-    Keep(&dialog, "centre-width-status");
-    dialog.Hide();
+        const std::set<wxString> shown = SweepPointer(opened.dialog, opened.map, opened.label);
+        for (const char* h = c.hemispheres; *h; ++h)
+            EXPECT_TRUE(HasThreeDigitLongitude(shown, *h)) << *h;
+        Keep(opened.dialog, c.name);
+        opened.dialog->Destroy();
+        tw::test::Pump(20);
+    }
 }
