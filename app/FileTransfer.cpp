@@ -283,6 +283,8 @@ class ActiveFileIndex
 {
 public:
     explicit ActiveFileIndex(const CActiveFileList& files) : m_files(files), m_taken(files.GetCount(), false) {}
+    // Whether an entry took the active file at `index`.
+    bool Taken(size_t index) const { return index < m_taken.size() && m_taken[index]; }
     // The active file of the next entry of this place; -1 when none is left.
     long Take(const FileInfo& entry)
     {
@@ -574,6 +576,11 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     // for the next transfer, or not kept), for what the notice says of a
     // combined GRIB file.
     ActiveFileSet arrivedNotPlaced(0);
+    // The active files that were not requested: their entry was left out by
+    // the folder check, or they got no entry at all (left out before the
+    // transfer began, at the folder question or for their area's width).
+    ActiveFileSet leftOutByCheck(0);
+    ActiveFileSet leftOutBefore(0);
     // The worker has ended: the entries are read as they are, without the
     // list's lock and without copies.
     for (size_t i = 0; i < transferList.GetCount(); ++i) {
@@ -605,10 +612,15 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             missingNotAskedError.push_back(entry.notAskedError);
             if (owner >= 0 && (entry.kept || !entry.notKept.empty()))
                 arrivedNotPlaced.Insert(&files.Item(static_cast<size_t>(owner)));
+            if (owner >= 0 && !entry.notAsked.empty())
+                leftOutByCheck.Insert(&files.Item(static_cast<size_t>(owner)));
         }
         if (!entry.error.empty())
             outcome.ran = true;
     }
+    for (size_t i = 0; i < files.GetCount(); ++i)
+        if (!index.Taken(i))
+            leftOutBefore.Insert(&files.Item(i));
     if (outcome.arrived.size() != placedCount) {
         outcome.arrived.Clear();
         outcome.arrived.Alloc(placedCount);
@@ -742,25 +754,69 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                              : wxS("The other files that arrived have been placed in their folders.\r\n"));
         }
         for (const CPostProcess::CombinedShortfall& shortfall : CPostProcess::CombinedShortfalls(files)) {
-            // Files that arrived and could not be placed are told as such,
-            // not as files that did not arrive.
-            const size_t arrived = static_cast<size_t>(
-                std::count_if(shortfall.missing.begin(), shortfall.missing.end(),
-                              [&](size_t k) { return arrivedNotPlaced.Contains(&files.Item(k)); }));
-            text << wxS("\r\nThe combined GRIB file ") << shortfall.gribfile;
-            if (shortfall.rebuilt)
+            // Each missing GRIB file by what became of it: not requested at
+            // all, arrived and not placed, or did not arrive.
+            size_t arrived = 0, unasked = 0, checked = 0;
+            for (size_t k : shortfall.missing) {
+                const CActiveFile* f = &files.Item(k);
+                if (arrivedNotPlaced.Contains(f))
+                    ++arrived;
+                else if (leftOutByCheck.Contains(f))
+                    ++checked;
+                else if (leftOutBefore.Contains(f))
+                    ++unasked;
+            }
+            const size_t missing = shortfall.missing.size();
+            const size_t notAsked = unasked + checked;
+            // Why the files that were not requested were left out, briefly
+            // (the transfer told it in full): the folder check, or before
+            // the transfer began.
+            const bool one = missing == 1;
+            wxString whyNotAsked;
+            if (checked)
+                whyNotAsked = one ? wxS("its download folder could not be made or written")
+                                  : wxS("their download folder could not be made or written");
+            if (unasked)
+                whyNotAsked = (one ? wxS("it was left out before the transfer began")
+                                   : wxS("they were left out before the transfer began"))
+                              + (checked ? wxS(" or ") + whyNotAsked : wxString());
+            // A blank line after what was said before, none at the top.
+            text << (text.empty() ? wxS("") : wxS("\r\n")) << wxS("The combined GRIB file ") << shortfall.gribfile;
+            if (shortfall.rebuilt) {
                 text << wxS(" was rebuilt from the GRIB files that arrived; without:\r\n");
-            else if (arrived == 0)
-                text << wxS(" was not rebuilt, because none of its GRIB files arrived; the previous one is kept. "
-                            "Missing:\r\n");
-            else if (arrived == shortfall.missing.size())
-                text << (arrived == 1 ? wxS(" was not rebuilt, because its GRIB file arrived but could not be placed; "
-                                            "the previous one is kept. Not placed:\r\n")
-                                      : wxS(" was not rebuilt, because its GRIB files arrived but could not be "
-                                            "placed; the previous one is kept. Not placed:\r\n"));
-            else
-                text << wxS(" was not rebuilt, because none of its GRIB files was placed: some arrived but could not "
-                            "be placed, the others did not arrive; the previous one is kept. Missing:\r\n");
+            } else {
+                // What stays of it: the one an earlier transfer made, or none.
+                const bool earlier = wxFileName::FileExists(shortfall.gribfile);
+                text << (earlier ? wxS(" was not rebuilt, because ") : wxS(" was not made, because "));
+                wxString listed = wxS("Missing:");
+                if (notAsked == missing) {
+                    text << (one ? wxS("its GRIB file was not requested (") : wxS("its GRIB files were not requested ("))
+                         << whyNotAsked << wxS(")");
+                    listed = wxS("Not requested:");
+                } else if (arrived == 0 && notAsked == 0) {
+                    text << wxS("none of its GRIB files arrived");
+                } else if (arrived == missing) {
+                    text << (one ? wxS("its GRIB file arrived but could not be placed")
+                                 : wxS("its GRIB files arrived but could not be placed"));
+                    listed = wxS("Not placed:");
+                } else {
+                    // Some of each: "some ..." for each kind but the last,
+                    // "the others ..." for the last.
+                    std::vector<wxString> kinds;
+                    if (notAsked)
+                        kinds.push_back(wxS("were not requested (") + whyNotAsked + wxS(")"));
+                    if (arrived)
+                        kinds.push_back(wxS("arrived but could not be placed"));
+                    if (arrived + notAsked < missing)
+                        kinds.push_back(wxS("did not arrive"));
+                    text << wxS("none of its GRIB files was placed: ");
+                    for (size_t n = 0; n < kinds.size(); ++n)
+                        text << (n == 0 ? wxS("some ") : n + 1 == kinds.size() ? wxS(", the others ") : wxS(", some "))
+                             << kinds[n];
+                }
+                text << (earlier ? wxS("; the previous one is kept. ") : wxS("; there is no earlier one. "))
+                     << listed << wxS("\r\n");
+            }
             const size_t shown = std::min<size_t>(shortfall.missing.size(), kNamesShown);
             for (size_t k = 0; k < shown; ++k) {
                 const CActiveFile& f = files.Item(shortfall.missing[k]);

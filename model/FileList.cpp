@@ -229,6 +229,13 @@ CFileList::LeftOut CFileList::GetLeftOut() const
     wxMutexLocker lock(m_lock);
     LeftOut out;
     out.changes = m_leftOutChanges;
+    if (m_notRequested != NotRequested::None) {
+        // Nothing was asked for: nothing of the list costs or comes.
+        out.price = price;
+        out.compressedKb = compressedSize;
+        out.rawKb = rawSize;
+        return out;
+    }
     for (const FileInfo& f : files) {
         if (f.notAsked.empty())
             continue;
@@ -265,6 +272,8 @@ void CFileList::ClearPlaced()
 void CFileList::SetNotRequested(NotRequested why)
 {
     wxMutexLocker lock(m_lock);
+    if (m_notRequested != why)
+        ++m_leftOutChanges;
     m_notRequested = why;
 }
 

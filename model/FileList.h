@@ -116,7 +116,9 @@ public:
     // in the list's sums, so that the transfer window shows the price and
     // size of what is asked for. `changes` moves on whenever an entry is
     // left out or the marks are cleared: a reader that kept the number
-    // knows when to look again (LeftOutChanges, without adding up).
+    // knows when to look again (LeftOutChanges, without adding up). A
+    // transfer that requested nothing at all (SetNotRequested) left out the
+    // whole of the list's sums.
     struct LeftOut {
         double price = 0.0;          // the entries' prices
         long long compressedKb = 0;  // their compressedKb
@@ -130,7 +132,7 @@ public:
     // short (a new transfer of the list begins).
     void ClearPlaced();
     // Why the last transfer of the list requested nothing; set by the
-    // worker, read once it has ended.
+    // worker, read once it has ended. Moves LeftOut's `changes` on.
     void SetNotRequested(NotRequested why);
     NotRequested GetNotRequested() const;
     // Why the last transfer of the list was cut short before every file

@@ -285,6 +285,45 @@ TEST_F(LibraryApp, NewBatchThroughTheRealDialog)
               1);
 }
 
+// New Batch while the global download folder is a link to a place that does
+// not exist: the batch's folder cannot be made there, and the user hears of
+// it in one box (the toolkit's own log boxes counted too), in the words the
+// transfer uses for such a folder; the system's text goes to the log. The
+// dialog stays open with the name entered, and no batch is stored.
+TEST_F(LibraryApp, NewBatchUnderAGlobalFolderLinkingNowhereIsToldInOneBox)
+{
+    const wxString link = home.Documents() + "/Boat Files";
+    ASSERT_EQ(::symlink((home.Documents() + "/unplugged drive/Weather Files").fn_str(), link.fn_str()), 0);
+    app.SetTransferFolder(link, false);
+    BatchWindow::SetBatchDialogRunner({});
+    const std::vector<int> before = Ids();
+    library_test::ModalDriver driver;
+    tw::test::SeenBoxes seen;   // asked first: it counts the toolkit's boxes
+    tw::test::ClearLog();
+    bool stayedOpen = false;
+    wxString nameAfter;
+    driver.On("NewBatch", [&](wxDialog* d) {
+        auto* name = dynamic_cast<wxTextCtrl*>(d->FindWindow(10034));
+        name->ChangeValue("Offshore");
+        library_test::Press(d, 10055);
+        stayedOpen = d->IsModal();
+        nameAfter = name->GetValue();
+        library_test::Press(d, 10056);
+    });
+    Command(ID_BATCH_NEW_BATCH);
+    tw::test::RunLoopUntilIdle();
+
+    ASSERT_EQ(driver.shown.size(), 1u);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(nameAfter, "Offshore");
+    EXPECT_EQ(seen.All(), std::vector<wxString>({"Error: Could not create folder " + link + "/Offshore (" + link
+                                                 + " is a link to a place that does not exist)"}))
+        << tw::test::SeenBoxes::Listed(seen.All());
+    EXPECT_TRUE(tw::test::LogContains("File exists")) << "the system's own words are in the log";
+    EXPECT_EQ(Ids(), before);
+    EXPECT_EQ(Query("SELECT count(*) FROM batches WHERE title='Offshore'"), 0);
+}
+
 // Reset Content Wizard Defaults: preferences written with their defaults,
 // every buoy and zone unselected, nothing asked.
 TEST_F(LibraryApp, ResetContentWizardDefaults)

@@ -1,6 +1,7 @@
 // The application's transfer start and epilogue without a server: how files
 // are scheduled and named, missing download folders, the totals the window
 // shows, where each received file is recorded, and the area handed back.
+#include <cerrno>
 #include <limits>
 #include <map>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -476,15 +478,20 @@ TEST_F(Scheduling, NoticeNamesFilesReceivedButNotKeptWithWhy)
 
 // A combined GRIB file that none of its GRIB files was placed for is not
 // rebuilt, and the notice says why by what became of them: they did not
-// arrive, they arrived and could not be placed, or some of each.
+// arrive, they arrived and could not be placed, they were not requested
+// (left out by the folder check, or before the transfer began), or some of
+// each; and what stays: the previous combined file, or none when no
+// transfer made one.
 TEST_F(Scheduling, NoticeOfACombinedFileNotRebuiltSaysWhatBecameOfItsFiles)
 {
-    enum Fate { Lost, Kept, NotKept, PartKept };
+    enum Fate { Lost, Kept, NotKept, PartKept, NotAsked, LeftOutBefore };
     struct Case {
         const char* name;
-        std::vector<Fate> fates;   // of x.grb and y.grb
+        std::vector<Fate> fates;   // of x.grb, y.grb and z.grb
         wxString because;          // the sentence after the combined file's name, up to its list
+        bool earlier = true;       // a combined file of an earlier transfer is there
     };
+    const wxString notAsked = "were not requested (their download folder could not be made or written)";
     const Case cases[] = {
         {"none arrived", {Lost, Lost},
          " was not rebuilt, because none of its GRIB files arrived; the previous one is kept. Missing:\r\n"},
@@ -500,6 +507,26 @@ TEST_F(Scheduling, NoticeOfACombinedFileNotRebuiltSaysWhatBecameOfItsFiles)
         {"one arrived, of the other a part", {NotKept, PartKept},
          " was not rebuilt, because none of its GRIB files was placed: some arrived but could not be placed, the "
          "others did not arrive; the previous one is kept. Missing:\r\n"},
+        {"none arrived, and none was ever made", {Lost, Lost},
+         " was not made, because none of its GRIB files arrived; there is no earlier one. Missing:\r\n", false},
+        {"none requested by the folder check", {NotAsked, NotAsked},
+         " was not rebuilt, because its GRIB files " + notAsked + "; the previous one is kept. Not requested:\r\n"},
+        {"the only one not requested, and none was ever made", {NotAsked},
+         " was not made, because its GRIB file was not requested (its download folder could not be made or "
+         "written); there is no earlier one. Not requested:\r\n",
+         false},
+        {"one not requested, one did not arrive", {NotAsked, Lost},
+         " was not rebuilt, because none of its GRIB files was placed: some " + notAsked
+             + ", the others did not arrive; the previous one is kept. Missing:\r\n"},
+        {"one left out before the transfer, one arrived and was not placed", {LeftOutBefore, Kept},
+         " was not made, because none of its GRIB files was placed: some were not requested (they were left out "
+         "before the transfer began), the others arrived but could not be placed; there is no earlier one. "
+         "Missing:\r\n",
+         false},
+        {"one of each", {NotAsked, Kept, Lost},
+         " was not rebuilt, because none of its GRIB files was placed: some " + notAsked
+             + ", some arrived but could not be placed, the others did not arrive; the previous one is kept. "
+               "Missing:\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,8 +537,10 @@ TEST_F(Scheduling, NoticeOfACombinedFileNotRebuiltSaysWhatBecameOfItsFiles)
         const wxString folder = dir / "f";
         wxMkdir(folder);
         const wxString combined = dir / "all.grb";
-        tw::test::WriteFile(combined, "OLDER COMBINED FILE");
-        const char* names[] = {"x", "y"};
+        wxRemoveFile(combined);
+        if (c.earlier)
+            tw::test::WriteFile(combined, "OLDER COMBINED FILE");
+        const char* names[] = {"x", "y", "z"};
         for (size_t i = 0; i < c.fates.size(); ++i) {
             Active a;
             a.id = names[i];
@@ -520,22 +549,33 @@ TEST_F(Scheduling, NoticeOfACombinedFileNotRebuiltSaysWhatBecameOfItsFiles)
             a.combine = 1;
             a.gribfile = combined;
             AddActive(files, a);
+            if (c.fates[i] == LeftOutBefore)
+                continue;   // no entry: the transfer never had it
             ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, a.path, a.folder, "", "1", false, 0, 0, 0));
+            const size_t e = list.GetCount() - 1;
             switch (c.fates[i]) {
             case Lost:
-                list.SetFileError(i, CXferSocketThread::kAbortText);
+                list.SetFileError(e, CXferSocketThread::kAbortText);
                 break;
             case Kept:
-                list.SetFileError(i, "File move failed: cannot move");
-                list.SetFileKept(i);
+                list.SetFileError(e, "File move failed: cannot move");
+                list.SetFileKept(e);
                 break;
             case NotKept:
-                list.SetFileError(i, "Could not keep received file");
-                list.SetFileNotKept(i, "the disk holding the download folder " + folder + " is full");
+                list.SetFileError(e, "Could not keep received file");
+                list.SetFileNotKept(e, "the disk holding the download folder " + folder + " is full");
                 break;
             case PartKept:
-                list.SetFileError(i, CXferSocketThread::kAbortText);
-                list.SetFilePartKept(i);
+                list.SetFileError(e, CXferSocketThread::kAbortText);
+                list.SetFilePartKept(e);
+                break;
+            case NotAsked: {
+                const wxString why = "the download folder " + folder + " cannot be written (its disk is read-only)";
+                list.SetFileNotAsked(e, why, EROFS);
+                list.SetFileError(e, "Not requested: " + why);
+                break;
+            }
+            case LeftOutBefore:
                 break;
             }
         }
@@ -545,7 +585,10 @@ TEST_F(Scheduling, NoticeOfACombinedFileNotRebuiltSaysWhatBecameOfItsFiles)
         for (size_t i = 0; i < c.fates.size(); ++i)
             listed << "    " << names[i] << ".grb\r\n";
         EXPECT_TRUE(notice.EndsWith("\r\n\r\nThe combined GRIB file " + combined + c.because + listed)) << notice;
-        EXPECT_EQ(tw::test::ReadFile(combined), "OLDER COMBINED FILE");
+        if (c.earlier)
+            EXPECT_EQ(tw::test::ReadFile(combined), "OLDER COMBINED FILE");
+        else
+            EXPECT_FALSE(wxFileName::Exists(combined)) << "nothing is made of no file";
         EXPECT_EQ(tw::test::Ui().boxes.size(), 1u);
     }
 }

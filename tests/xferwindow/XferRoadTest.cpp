@@ -623,6 +623,89 @@ TEST_F(XferTransfer, ACombinedFileWhoseFilesArrivedButCouldNotBePlacedSaysSo)
     EXPECT_TRUE(wxFileExists(batch + "/tmp/big2.grb.bz2")) << "what arrived waits for the next transfer";
 }
 
+// The GRIB files of a combining batch that were never requested (its
+// folder on a read-only disk, left out by the folder check; or its missing
+// folder not made at the folder question), beside a batch whose file
+// arrives: the notice says its combined GRIB file was not rebuilt because
+// they were not requested, not that they did not arrive, and keeps the
+// previous one, or says there is none when no transfer made one.
+TEST_F(XferTransfer, ACombinedFileWhoseFilesWereNotRequestedSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only disk needs root to be mounted";
+    enum class Bad { OnReadOnlyDisk, NotMadeAtTheQuestion };
+    struct Case {
+        const char* name;
+        Bad bad;
+        bool earlier;      // a combined file of an earlier transfer is there
+        wxString notice;   // %s: the batch's folder, %c: the combined file
+    };
+    const wxString listed = "    b1.grb\r\n    b2.grb\r\n";
+    const Case cases[] = {
+        {"on a read-only disk, none made before", Bad::OnReadOnlyDisk, false,
+         "The transfer did not fully succeed. These files were not requested, and nothing was paid for them, "
+         "because the download folder %s cannot be written (its disk is read-only):\r\n" + listed +
+         "Make the folder writable, or choose another download folder, then start the transfer again.\r\n"
+         "The files that arrived have been placed in their folders.\r\n"
+         "\r\nThe combined GRIB file %c was not made, because its GRIB files were not requested (their download "
+         "folder could not be made or written); there is no earlier one. Not requested:\r\n" + listed},
+        {"not made at the folder question, one made before", Bad::NotMadeAtTheQuestion, true,
+         "The combined GRIB file %c was not rebuilt, because its GRIB files were not requested (they were left "
+         "out before the transfer began); the previous one is kept. Not requested:\r\n" + listed},
+    };
+    const std::string g1 = sim.Serve("g1.grb", SampleBytes(30000, 111));
+    sim.Serve("b1.grb", SampleBytes(40000, 112));
+    sim.Serve("b2.grb", SampleBytes(50000, 113));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString disk = dir / wxString::Format("gribdisk%zu", static_cast<size_t>(&c - cases));
+        const wxString bad = disk + "/Crossing";
+        const wxString combined = dir / wxString::Format("Atlantic Crossing %zu.grb", static_cast<size_t>(&c - cases));
+        if (c.earlier)
+            WriteFile(combined, "OLDER COMBINED FILE");
+        std::unique_ptr<tw::test::UnwritableFolder> readOnly;
+        if (c.bad == Bad::OnReadOnlyDisk) {
+            readOnly = std::make_unique<tw::test::UnwritableFolder>(
+                disk, tw::test::UnwritableFolder::ReadOnly,
+                [&] { wxFileName::Mkdir(bad + "/tmp", 0777, wxPATH_MKDIR_FULL); });
+            ASSERT_TRUE(readOnly->Ready()) << readOnly->Reason();
+        }
+        rec.results.clear();
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        // The folder question, when asked, is answered No (the script's default).
+        CActiveFileList files;
+        for (const char* name : {"b1.grb", "b2.grb", "g1.grb"}) {
+            Active f = File(name, name, 0);
+            if (name[0] == 'b') {
+                f.folder = bad;
+                f.combine = 1;
+                f.gribfile = combined;
+            }
+            AddActive(files, f);
+        }
+        const size_t lines = sim.ReceivedLines().size();
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Go(w));
+        Close(w);
+        tw::test::RunLoopUntilIdle();
+
+        EXPECT_EQ(sim.AskedSince(lines), std::vector<std::string>({"get /gfs/g1.grb"}));
+        EXPECT_TRUE(ReadFile(folder + "/g1.grb") == g1);
+        wxString notice = c.notice;
+        notice.Replace("%s", bad);
+        notice.Replace("%c", combined);
+        EXPECT_EQ(wxGetApp().LastTransferOutcome().notice, notice);
+        EXPECT_EQ(seen.Failures(), std::vector<wxString>({"Notice: " + notice}))
+            << tw::test::SeenBoxes::Listed(seen.All());
+        if (c.earlier)
+            EXPECT_EQ(ReadFile(combined), "OLDER COMBINED FILE");
+        else
+            EXPECT_FALSE(wxFileName::Exists(combined));
+    }
+}
+
 // A batch whose download folder cannot be made or written, beside one that
 // is fine, from the Library window's start to its end: the user hears of it
 // in exactly one box (counting the log's boxes; the question whether to
@@ -1043,6 +1126,96 @@ TEST_F(XferTransfer, WithoutAnAccountTheWordsAreTrueInEachEdition)
         }
         EXPECT_EQ(CRegistry().m_gatewayInfo.username, "");
         EXPECT_EQ(CRegistry().m_gatewayInfo.password, "");
+    }
+}
+
+// A transfer that requested nothing (no account in an event edition, where
+// it is read from the settings file only; a login the service refused)
+// shows nothing to pay, as one whose folder check left out every file does:
+// $0.00, 0Kb, 00:00, not the figures of the files it never asked for. A next
+// Go in the same window that does request shows the full figures again.
+TEST_F(XferTransfer, APriceShownAfterATransferThatRequestedNothingIsNothing)
+{
+    struct Case {
+        const char* name;
+        long evt;          // the edition
+        const char* evn;
+        bool refuse;       // the service refuses the login (else no account is set)
+    };
+    const Case cases[] = {
+        {"no account, in an event edition", 2002, "Blue Water Rally", false},
+        {"a refused login", 1000, "", true},
+    };
+    struct Item {
+        const char* name;
+        const char* price;
+        const char* compressed;   // KB
+        const char* raw;
+    };
+    const Item items[] = {{"p1.grb", "0.60", "300", "600"}, {"p2.grb", "0.45", "400", "800"}};
+    for (const Item& item : items)
+        sim.Serve(item.name, SampleBytes(3000, static_cast<unsigned>(item.name[1])));
+    auto label = [](wxStaticText* l) { return l->GetLabelText(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditionResources edition(c.evt, c.evn);
+        WriteRate("102400 600");
+        if (c.refuse) {
+            sim.Configure();
+            sim.SetFaults({"refuse-login"});
+        } else {
+            sim.Configure("", "");
+            sim.SetFaults({});
+        }
+        tw::test::ResetUi();
+        CActiveFileList files;
+        for (const Item& item : items) {
+            Active f = File(item.name, item.name, 0);
+            f.price = item.price;
+            f.compressed = item.compressed;
+            f.raw = item.raw;
+            AddActive(files, f);
+        }
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $1.05");
+        EXPECT_EQ(label(w->m_approxSize), "700Kb");
+        EXPECT_EQ(label(w->m_approxTime), "00:07");
+
+        size_t lines = sim.ReceivedLines().size();
+        ASSERT_TRUE(Go(w));
+        EXPECT_TRUE(sim.AskedSince(lines).empty()) << w->m_log->GetValue();
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $0.00");
+        EXPECT_EQ(label(w->m_approxSize), "0Kb");
+        EXPECT_EQ(label(w->m_approxTime), "00:00");
+        if (const char* shots = std::getenv("TIDEWRIGHT_SCREENSHOTS"))
+            tw::test::Screenshot(w, wxString::Format("%s/nothing-requested-%zu.png", shots,
+                                                     static_cast<size_t>(&c - cases)));
+        // So it stays, whichever way the compression choice is set.
+        w->m_disableCompression->SetValue(true);
+        Click(w, FileXfer::ID_DISABLE_COMPRESSION, wxEVT_CHECKBOX);
+        EXPECT_EQ(label(w->m_approxSize), "0Kb");
+        w->m_disableCompression->SetValue(false);
+        Click(w, FileXfer::ID_DISABLE_COMPRESSION, wxEVT_CHECKBOX);
+
+        // The account set (where the words said), the next Go asks for
+        // every file: the full figures are back.
+        if (c.refuse) {
+            sim.SetFaults({});
+            sim.Configure();
+        } else {
+            CUserConfig config;
+            config.WriteText("Gateway/username", "skipper");
+            config.WriteText("Gateway/password", "s3cret");
+        }
+        lines = sim.ReceivedLines().size();
+        ASSERT_TRUE(Go(w));
+        EXPECT_EQ(sim.AskedSince(lines).size(), 2u) << w->m_log->GetValue();
+        EXPECT_EQ(label(w->m_priceLabel), "Download Price: $1.05");
+        EXPECT_EQ(label(w->m_approxSize), "700Kb");
+        EXPECT_NE(label(w->m_approxTime), "00:00");
+        Close(w);
+        tw::test::RunLoopUntilIdle();
     }
 }
 

@@ -419,6 +419,18 @@ std::string StatusText(const std::string& latText, const std::string& ns, const 
     return latText + ns + " - " + lonText + ew;
 }
 
+std::vector<std::string> WidestStatusTexts()
+{
+    std::vector<std::string> texts;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const std::string two(2, digit);
+        for (const char* ns : {"N", "S"})
+            for (const char* ew : {"E", "W"})
+                texts.push_back(StatusText(two + "." + two, ns, "1" + two + "." + two, ew));
+    }
+    return texts;
+}
+
 std::string HomeTipText(const std::string& latText, const std::string& ns, const std::string& lonText,
                         const std::string& ew)
 {

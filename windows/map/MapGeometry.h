@@ -207,6 +207,10 @@ PickerFields PickerFieldsOf(double lat, double lon, double width);
 // "%s%s - %s%s": latitude text, N/S, longitude text, E/W.
 std::string StatusText(const std::string& latText, const std::string& ns, const std::string& lonText,
                        const std::string& ew);
+// The status texts among which the widest the map can write lies, in any
+// font: a latitude of two digits and a longitude of three ("1" and two
+// more), each other digit alike, in each pair of hemispheres.
+std::vector<std::string> WidestStatusTexts();
 // Latitude text, N/S, a blank, longitude text, E/W.
 std::string HomeTipText(const std::string& latText, const std::string& ns, const std::string& lonText,
                         const std::string& ew);

@@ -6,6 +6,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -14,6 +15,7 @@
 
 #include "core/PositionText.h"
 #include "platform/Locations.h"
+#include "windows/common/TextFit.h"
 
 wxDEFINE_EVENT(wxEVT_MAP_BOX, MapBoxEvent);
 
@@ -415,6 +417,25 @@ void wxMapPanel::OnMoveMouse(wxMouseEvent& event)
     }
     ShowStatus(p);
     OnMouse(event);
+}
+
+void wxMapPanel::FitStatusLabel(wxStaticText* label)
+{
+    if (!label)
+        return;
+    wxScreenDC dc;
+    dc.SetFont(label->GetFont());
+    wxString widest;
+    int widestWidth = -1;
+    for (const std::string& text : mapgeo::WidestStatusTexts()) {
+        const wxString shown = FromUtf8(text);
+        const int width = dc.GetTextExtent(shown).x;
+        if (width > widestWidth) {
+            widest = shown;
+            widestWidth = width;
+        }
+    }
+    tw::FitLabel(label, dc, widest);
 }
 
 void wxMapPanel::ShowStatus(const wxPoint& p)

@@ -180,6 +180,11 @@ public:
 
     int GetMode() const { return m_mode; }
 
+    // Gives a label that shows the position under the pointer (an owner's
+    // m_statusLabel) the room of the widest position the map writes, in the
+    // label's font, so that no position is cut whatever the text size.
+    static void FitStatusLabel(wxStaticText* label);
+
     // The inputs in use. New ones take effect where the map reads them: the
     // marker's picture at the next Init, the world maps at the next
     // InitWorldZoom, LoadWorldMap or InitWeatherzones, the zones database at

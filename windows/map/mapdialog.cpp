@@ -87,6 +87,7 @@ void MapDialog::CreateControls()
     row->Add(statusBox, 0, wxALIGN_CENTER_VERTICAL);
     m_positionLabel = new wxStaticText(statusBox->GetStaticBox(), ID_MAPDIALOG_POSITION, _("Position: "),
                                        wxDefaultPosition, wxSize(150, -1));
+    wxMapPanel::FitStatusLabel(m_positionLabel);
     statusBox->Add(m_positionLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     row->AddSpacer(5);
 

@@ -66,6 +66,7 @@ void WeatherZoneDialog::CreateControls()
     row->Add(statusBox, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     m_positionLabel = new wxStaticText(statusBox->GetStaticBox(), wxID_STATIC, _("Position: "), wxDefaultPosition,
                                        wxSize(150, -1), 0);
+    wxMapPanel::FitStatusLabel(m_positionLabel);
     statusBox->Add(m_positionLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     row->Add(45, 5, 0, wxALIGN_CENTER_VERTICAL, 0);
 

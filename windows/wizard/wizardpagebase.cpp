@@ -19,6 +19,7 @@
 #include <wx/valgen.h>
 
 #include "windows/common/Shell.h"
+#include "windows/common/TextFit.h"
 #include "platform/Locations.h"
 #include "windows/wizard/contentwizard.h"
 #include "windows/wizard/wizardnavigator.h"
@@ -63,43 +64,6 @@ wxFont PageFont(int points, bool bold)
 }
 
 namespace {
-
-// Room of a check box's or radio button's mark beside its text, and of a
-// label's own edges.
-constexpr int kMarkWidth = 30;
-constexpr int kMarkHeight = 6;
-constexpr int kTextEdge = 2;
-
-// Gives one label, check box or radio button the room its text needs in its
-// own font; other windows are left as they are.
-void FitLabel(wxWindow* child, wxDC& dc)
-{
-    const bool text = dynamic_cast<wxStaticText*>(child) != nullptr;
-    const bool mark = dynamic_cast<wxCheckBox*>(child) != nullptr || dynamic_cast<wxRadioButton*>(child) != nullptr;
-    if (!text && !mark)
-        return;
-    const wxString label = wxControl::RemoveMnemonics(child->GetLabel());
-    if (label.empty())
-        return;   // nothing in a font to measure
-    dc.SetFont(child->GetFont());
-    wxSize need = dc.GetMultiLineTextExtent(label) + wxSize(kTextEdge, 0);
-    if (mark)
-        need += wxSize(kMarkWidth, kMarkHeight);
-    // A label is as wide and as high as its text in its own font. A check
-    // box or radio button is never less than the toolkit asks for either
-    // (its mark may be higher than its text). The toolkit's measure of a
-    // label's text is left out: until it has styled the label (some while
-    // after the page is first on the screen) it measures in the desktop's
-    // font, and where that is larger than the label's own, a least size
-    // taken from it would hold for good (the toolkit's best size is never
-    // less than the least size): a page of small text would be laid out
-    // wider than its texts are.
-    const wxSize best = mark ? child->GetBestSize() : need;
-    wxSize min = child->GetMinSize();
-    min.x = std::max({min.x, need.x, best.x});
-    min.y = std::max({min.y, need.y, best.y});
-    child->SetMinSize(min);
-}
 
 void FitLabelsIn(wxWindow* parent, wxDC& dc)
 {
