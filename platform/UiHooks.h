@@ -38,6 +38,9 @@ using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 using FileChooserHandler = std::function<wxString(const FileChooserRequest&)>;
 
 // Shows a message box (wxMessageBox semantics: returns wxYES, wxNO, wxOK or wxCANCEL).
+// A box whose text would not fit the work area of its screen shows the text
+// in a scrolling pane, so that the box with its buttons fits; its caption,
+// buttons, keys and answers are those of any other box.
 int MessageBox(const wxString& message, const wxString& caption = wxS("Message"),
                long style = wxOK | wxCENTRE,
                wxWindow* parent = nullptr);
