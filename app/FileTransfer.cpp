@@ -475,10 +475,11 @@ wxString NotRequestedSentence(NotRequested why)
     // In an event edition the account's two fields are disabled under
     // Connection Settings (and in the Content Wizard): the program reads
     // them from the settings file only, which is where the user is sent.
-    const bool event = tw::IsInstalledEventVersion();
+    // The edition is read from the settings only for the two sentences
+    // that send the user to the account.
     switch (why) {
     case NotRequested::NoAccount:
-        if (event)
+        if (tw::IsInstalledEventVersion())
             return "Nothing was downloaded: no username or password is set, so no files could be requested; in this "
                    "event edition they cannot be entered under Connection Settings, only in "
                    + tw::EventAccountPlace() + ": set them there and start the transfer again.";
@@ -487,7 +488,7 @@ wxString NotRequestedSentence(NotRequested why)
     case NotRequested::LoginRefused:
         // The protocol client clears a login the service refused from the
         // settings file.
-        if (event)
+        if (tw::IsInstalledEventVersion())
             return "Nothing was downloaded: the service refused the login, so no files could be requested, and the "
                    "username and password were cleared; in this event edition they cannot be entered under "
                    "Connection Settings, only in " + tw::EventAccountPlace()
@@ -654,9 +655,10 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
 
     // A transfer that could request nothing: the user is told why and what
     // to do, and no file is listed as if it had been asked for and lost.
-    const wxString notRequested = NotRequestedSentence(transferList.GetNotRequested());
-    if (outcome.ran && !notRequested.empty() && outcome.arrived.empty()) {
-        outcome.notice = notRequested;
+    // The sentence is made only then.
+    const NotRequested notRequested = transferList.GetNotRequested();
+    if (outcome.ran && notRequested != NotRequested::None && outcome.arrived.empty()) {
+        outcome.notice = NotRequestedSentence(notRequested);
         wxWindow* parent = wxGetActiveWindow() ? wxGetTopLevelParent(wxGetActiveWindow()) : topWindow;
         tw::MessageBox(outcome.notice, wxS("Notice"), wxOK | wxICON_INFORMATION, parent);
     } else if (outcome.ran && (!outcome.missing.empty() || !outcome.keptCombined.empty())) {

@@ -31,6 +31,7 @@
 #include "support/ChildProgram.h"
 #include "model/FileList.h"
 #include "engine/transfer/XferSocket.h"
+#include "platform/PageBuffer.h"
 
 namespace bench {
 
@@ -220,8 +221,11 @@ constexpr size_t kWriteSize = 1024 * 1024;
 // The least a client can do with the worker's buffer sizes: the same
 // exchange, then recv() of up to kReadSize bytes at a time straight into a
 // kWriteSize buffer that is written to the file whenever it is full, and the
-// file closed. Returns the seconds of the data phase (from the first file
-// byte to the closed file), -1 on failure.
+// file closed. The buffer starts at a page boundary, as the worker's do: the
+// system's copy into a buffer is slower at some offsets, and a heap buffer's
+// offset is whatever the allocations before it left. Returns the seconds of
+// the data phase (from the first file byte to the closed file), -1 on
+// failure.
 inline double PlainReceive(int port, const std::string& name, long long size, const std::string& out)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -247,23 +251,23 @@ inline double PlainReceive(int port, const std::string& name, long long size, co
         if (c == '\n')
             ++lf;
     }
-    std::vector<char> buffer(kWriteSize);
+    const tw::PageBuffer buffer = tw::MakePageBuffer(kWriteSize);
     int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     double start = Now();
     long long left = size;
     size_t used = 0;
     bool ok = file >= 0;
     while (ok && left > 0) {
-        size_t want = std::min<size_t>({kReadSize, buffer.size() - used, static_cast<size_t>(left)});
-        ssize_t n = ::recv(fd, buffer.data() + used, want, 0);
+        size_t want = std::min<size_t>({kReadSize, kWriteSize - used, static_cast<size_t>(left)});
+        ssize_t n = ::recv(fd, buffer.get() + used, want, 0);
         if (n <= 0) {
             ok = false;
             break;
         }
         used += static_cast<size_t>(n);
         left -= n;
-        if (used == buffer.size() || left == 0) {
-            ok = ::write(file, buffer.data(), used) == static_cast<ssize_t>(used);
+        if (used == kWriteSize || left == 0) {
+            ok = ::write(file, buffer.get(), used) == static_cast<ssize_t>(used);
             used = 0;
         }
     }
@@ -274,12 +278,13 @@ inline double PlainReceive(int port, const std::string& name, long long size, co
     return ok ? seconds : -1;
 }
 
-// Writes `size` bytes into a new file in kWriteSize writes and closes it:
-// the file-system half of a receive loop without the network. Returns the
-// seconds, -1 on failure.
+// Writes `size` bytes into a new file in kWriteSize writes (from a buffer at
+// a page boundary, as PlainReceive's) and closes it: the file-system half of
+// a receive loop without the network. Returns the seconds, -1 on failure.
 inline double BareWrite(const std::string& path, long long size)
 {
-    std::vector<char> buffer(kWriteSize, 'x');
+    const tw::PageBuffer buffer = tw::MakePageBuffer(kWriteSize);
+    std::memset(buffer.get(), 'x', kWriteSize);
     int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (file < 0)
         return -1;
@@ -287,7 +292,7 @@ inline double BareWrite(const std::string& path, long long size)
     bool ok = true;
     for (long long left = size; ok && left > 0;) {
         const size_t n = static_cast<size_t>(std::min<long long>(left, kWriteSize));
-        ok = ::write(file, buffer.data(), n) == static_cast<ssize_t>(n);
+        ok = ::write(file, buffer.get(), n) == static_cast<ssize_t>(n);
         left -= static_cast<long long>(n);
     }
     ok = ::close(file) == 0 && ok;

@@ -1,7 +1,7 @@
 // Receiving one large file from the gateway stand-in over loopback: the
 // transfer worker (receive passes, progress, placement) against a plain
 // recv()/write() loop with the worker's own buffer sizes (256 KiB reads,
-// 1 MiB writes) on the same server. The two run in paired rounds, taking
+// 1 MiB writes) and alignment (a page boundary) on the same server. The two run in paired rounds, taking
 // turns at going first; each round gives the ratio of the worker's rate to
 // the plain loop's. Printed: the median ratio with its least and most, the
 // median times and CPU of both sides, and the slow rounds of each side (a

@@ -26,6 +26,7 @@
 #include "core/ThreadHelper.h"
 #include "model/FileList.h"
 #include "engine/transfer/DialService.h"
+#include "platform/PageBuffer.h"
 #include "platform/WireText.h"
 
 namespace {
@@ -164,7 +165,7 @@ int (*CIPGlue::closeFile)(int fd) = CloseData;
 CIPGlue::CIPGlue(IThreadResource* resource, const CTransferJob& job)
     : m_resource(resource), m_settings(job.settings), m_host(job.address), m_port(job.settings.m_gatewayPort)
 {
-    m_in.resize(kReadBuffer);
+    m_in = tw::MakePageBuffer(kReadBuffer);
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -525,7 +526,7 @@ bool CIPGlue::Fill(int unread, bool stoppable)
 {
     m_inPos = 0;
     m_inEnd = 0;
-    m_inEnd = RecvSome(m_in.data(), m_in.size(), unread, stoppable);
+    m_inEnd = RecvSome(m_in.get(), kReadBuffer, unread, stoppable);
     return m_inEnd > 0;
 }
 
@@ -539,10 +540,10 @@ void CIPGlue::ReadExact(char* buffer, int count)
         size_t avail = m_inEnd - m_inPos;
         if (avail > 0) {
             size_t n = std::min(avail, want);
-            std::memcpy(buffer + done, m_in.data() + m_inPos, n);
+            std::memcpy(buffer + done, m_in.get() + m_inPos, n);
             m_inPos += n;
             done += static_cast<int>(n);
-        } else if (want >= m_in.size()) {
+        } else if (want >= kReadBuffer) {
             done += static_cast<int>(RecvSome(buffer + done, want, count - done));
         } else {
             Fill(count - done);
@@ -570,7 +571,7 @@ int CIPGlue::ReadLine(std::string& line, bool stoppable)
     for (;;) {
         if (m_inPos == m_inEnd && !Fill(static_cast<int>(limit - line.size()), stoppable))
             return -1;
-        const char* p = m_in.data() + m_inPos;
+        const char* p = m_in.get() + m_inPos;
         size_t scan = std::min(m_inEnd - m_inPos, limit - line.size());
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', scan));
         if (lf) {
@@ -1303,7 +1304,7 @@ void CIPGlue::InitRead(std::string& tempPath, std::string& fileName, int size)
         if (other.first == tempPath)
             ::unlink(other.second.c_str());
     if (!m_outBuf)
-        m_outBuf.reset(new char[kWriteBuffer]);
+        m_outBuf = tw::MakePageBuffer(kWriteBuffer);
     m_writing = true;
     m_outWritten = m_syncedAt = std::chrono::steady_clock::now();
     m_unsynced = false;
@@ -1326,7 +1327,7 @@ int CIPGlue::Read(char* buffer, int count)
         if (m_inPos == m_inEnd)
             Fill(count - done);
         const size_t n = std::min(m_inEnd - m_inPos, static_cast<size_t>(count - done));
-        std::memcpy(buffer + done, m_in.data() + m_inPos, n);
+        std::memcpy(buffer + done, m_in.get() + m_inPos, n);
         m_inPos += n;
         AppendOutput(buffer + done, n);
         done += static_cast<int>(n);
@@ -1344,7 +1345,7 @@ int CIPGlue::ReceiveSome(int most)
     const size_t buffered = m_inEnd - m_inPos;
     if (buffered > 0) {
         const size_t n = std::min(buffered, want);
-        AppendOutput(m_in.data() + m_inPos, n);
+        AppendOutput(m_in.get() + m_inPos, n);
         m_inPos += n;
         return static_cast<int>(n);
     }
@@ -1364,7 +1365,7 @@ int CIPGlue::ReceiveSome(int most)
         if (!m_writing) {
             // Read past (also after a failed write): the line buffer is
             // empty and serves as scratch space.
-            return static_cast<int>(RecvSome(m_in.data(), want, most, true));
+            return static_cast<int>(RecvSome(m_in.get(), want, most, true));
         }
         // The write buffer is empty here.
         n = RecvSome(m_outBuf.get(), std::min(want, kWriteBuffer), most, true);

@@ -33,6 +33,7 @@
 #include <wx/string.h>
 
 #include "engine/transfer/TransferJob.h"
+#include "platform/PageBuffer.h"
 
 class CDialService;
 class CFileList;
@@ -373,14 +374,14 @@ private:
     std::atomic<bool> m_abort {false};
     int m_timeoutMs = 30000;           // for reads and writes once connected
 
-    std::vector<char> m_in;            // read buffer
+    tw::PageBuffer m_in;               // read buffer, kReceiveSize bytes at a page boundary
     size_t m_inPos = 0;
     size_t m_inEnd = 0;
 
     // The file being received.
     int m_out = -1;
     std::string m_outPath;
-    std::unique_ptr<char[]> m_outBuf;  // kWriteSize bytes, made with the first file
+    tw::PageBuffer m_outBuf;           // kWriteSize bytes at a page boundary, made with the first file
     size_t m_outFill = 0;
     std::chrono::steady_clock::time_point m_outWritten;   // when m_outBuf was last written out
     bool m_writing = false;            // bytes go to m_out

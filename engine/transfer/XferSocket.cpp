@@ -32,6 +32,7 @@
 #include "core/StringHelpers.h"
 #include "model/FileList.h"
 #include "engine/transfer/bzip.h"
+#include "platform/PageBuffer.h"
 #include "platform/WireText.h"
 
 const char* const CXferSocketThread::kAbortText = "File receive aborted";
@@ -150,10 +151,11 @@ bool CopyFileReplacing(int in, const std::string& src, const std::string& dst, s
         error = "cannot create '" + tmp + "': " + std::strerror(errno);
         return false;
     }
-    std::vector<char> buffer(1 << 20);
+    constexpr size_t kCopyBuffer = 1 << 20;
+    const tw::PageBuffer buffer = tw::MakePageBuffer(kCopyBuffer);
     bool ok = true;
     for (off_t at = 0;;) {
-        ssize_t n = ::pread(in, buffer.data(), buffer.size(), at);
+        ssize_t n = ::pread(in, buffer.get(), kCopyBuffer, at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -164,7 +166,7 @@ bool CopyFileReplacing(int in, const std::string& src, const std::string& dst, s
         if (n == 0)
             break;
         at += n;
-        const char* p = buffer.data();
+        const char* p = buffer.get();
         size_t left = static_cast<size_t>(n);
         while (left > 0) {
             ssize_t w = ::write(out, p, left);

@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/PageBuffer.h"
 
 namespace {
 
@@ -95,8 +96,8 @@ bool CBZip::Decompress(const char* source, const char* destination)
     if (m_in < 0)
         return Fail(std::string("Cannot open '") + source + "': " + ErrnoText(errno));
 
-    std::vector<char> in(kBlock);
-    std::vector<char> out(kBlock);
+    const tw::PageBuffer in = tw::MakePageBuffer(kBlock);
+    const tw::PageBuffer out = tw::MakePageBuffer(kBlock);
     bool atEof = false;
     unsigned streams = 0;
     std::memset(&m_stream, 0, sizeof m_stream);
@@ -105,14 +106,14 @@ bool CBZip::Decompress(const char* source, const char* destination)
         if (m_stream.avail_in == 0 && !atEof) {
             ssize_t n;
             do {
-                n = ::read(m_in, in.data(), in.size());
+                n = ::read(m_in, in.get(), kBlock);
             } while (n < 0 && errno == EINTR);
             if (n < 0)
                 return Fail(std::string("Read error on '") + source + "': " + ErrnoText(errno));
             if (n == 0) {
                 atEof = true;
             } else {
-                m_stream.next_in = in.data();
+                m_stream.next_in = in.get();
                 m_stream.avail_in = static_cast<unsigned>(n);
             }
         }
@@ -132,10 +133,10 @@ bool CBZip::Decompress(const char* source, const char* destination)
             m_streamOpen = true;
         }
 
-        m_stream.next_out = out.data();
-        m_stream.avail_out = static_cast<unsigned>(out.size());
+        m_stream.next_out = out.get();
+        m_stream.avail_out = static_cast<unsigned>(kBlock);
         int rc = BZ2_bzDecompress(&m_stream);
-        size_t produced = out.size() - m_stream.avail_out;
+        size_t produced = kBlock - m_stream.avail_out;
         if (rc == BZ_MEM_ERROR)
             return Fail(std::string("Not enough memory to decompress '") + source + "'.");
         if (rc != BZ_OK && rc != BZ_STREAM_END) {
@@ -147,7 +148,7 @@ bool CBZip::Decompress(const char* source, const char* destination)
             return Fail(std::string("bzip2 decompression of '") + source + "' failed (error " + std::to_string(rc)
                         + ").");
         }
-        if (produced > 0 && !WriteAll(m_out, out.data(), produced)) {
+        if (produced > 0 && !WriteAll(m_out, out.get(), produced)) {
             m_writeFailed = true;
             m_writeError = errno;
             return Fail(std::string("Write error on '") + destination + "': " + ErrnoText(errno));

@@ -5,11 +5,15 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wx/arrstr.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -895,6 +899,120 @@ TEST_F(GatewayProtocol, ServerClosingEarly)
     client->ServerWrite(big);
     client.reset();
     EXPECT_EQ(ReadFile(folder.Tmp("a.grb")), SampleBytes(100000, 19).substr(0, 5000));
+}
+
+// Where the client's socket reads put their bytes, for the calls made on a
+// thread that asks for it: every call of the program goes through this
+// stand-in for the system's recv, which passes it on unchanged.
+namespace {
+thread_local std::vector<uintptr_t>* t_recvDestinations = nullptr;
+}
+
+extern "C" ssize_t recv(int fd, void* buffer, size_t count, int flags)
+{
+    using Recv = ssize_t (*)(int, void*, size_t, int);
+    static const Recv real = reinterpret_cast<Recv>(::dlsym(RTLD_NEXT, "recv"));
+    if (t_recvDestinations)
+        t_recvDestinations->push_back(reinterpret_cast<uintptr_t>(buffer));
+    return real(fd, buffer, count, flags);
+}
+
+namespace {
+
+// Where the client's writes of received files take their bytes from.
+std::mutex g_writeSourcesLock;
+std::vector<uintptr_t> g_writeSources;
+
+ssize_t NoteWriteSource(int fd, const void* data, size_t count)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_writeSourcesLock);
+        g_writeSources.push_back(reinterpret_cast<uintptr_t>(data));
+    }
+    return ::write(fd, data, count);
+}
+
+struct NotingWriteSources {
+    NotingWriteSources() { CIPGlue::writeFile = &NoteWriteSource; }
+    ~NotingWriteSources() { CIPGlue::writeFile = saved; }
+    ssize_t (*saved)(int, const void*, size_t) = CIPGlue::writeFile;
+};
+
+} // namespace
+
+// The buffers the system copies received bytes into (the read buffer that
+// lines and the bytes behind them come through, the write buffer of a
+// received file) start at a page boundary, whatever the process allocated
+// before the client was made: a heap buffer lands wherever the allocations
+// before it leave room, and the copy into one at an unlucky offset is much
+// slower.
+TEST_F(GatewayProtocol, ReceiveBuffersStartAtAPageWhateverWasAllocatedBefore)
+{
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const std::string bytes = sim.Serve("a.grb", SampleBytes(3 * CIPGlue::kWriteSize + 12345, 7));
+    // Sizes allocated (and kept) before the client is made; a negative one
+    // is allocated and freed again at once (a large block freed moves the
+    // bound above which the allocator maps blocks of their own).
+    const std::vector<std::vector<long>> before = {
+        {},
+        {24, 40, 1000, 3},
+        {-(CIPGlue::kWriteSize + 48), 33},
+        {CIPGlue::kReceiveSize + 16, CIPGlue::kWriteSize + 48, 8},
+        {-(4L << 20), 4096 + 32, 5000, -(CIPGlue::kReceiveSize + 8), 72},
+    };
+    const NotingWriteSources noting;
+    for (const auto& sizes : before) {
+        SCOPED_TRACE(::testing::PrintToString(sizes));
+        std::vector<std::unique_ptr<char[]>> kept;
+        for (long size : sizes) {
+            std::unique_ptr<char[]> block(new char[static_cast<size_t>(std::labs(size))]);
+            block[0] = 1;
+            if (size > 0)
+                kept.push_back(std::move(block));
+        }
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        CFileList list;
+        folder.Add(list, "a.grb");
+        {
+            std::lock_guard<std::mutex> lock(g_writeSourcesLock);
+            g_writeSources.clear();
+        }
+        std::vector<uintptr_t> readInto;
+        auto client = std::make_unique<CIPGlue>(&resource);
+        ASSERT_TRUE(client->ConnectToServer()) << client->GetErrorText();
+        // The login answer and the header lines come through the read buffer.
+        t_recvDestinations = &readInto;
+        const bool loggedIn = client->Login();
+        client->RequestFiles(list, CXferLocation(), true);
+        t_recvDestinations = nullptr;
+        ASSERT_TRUE(loggedIn) << client->GetErrorText();
+
+        std::string tmp(list.Item(0).tmpPath.fn_str());
+        std::string name(list.Item(0).fileName.utf8_str());
+        const int size = static_cast<int>(list.GetFileSize(0));
+        client->InitRead(tmp, name, size);
+        for (int done = 0; done < size;)
+            done += client->ReceiveSome(size - done);
+        client->DoneRead();
+        client.reset();
+        EXPECT_TRUE(ReadFile(folder.Tmp("a.grb")) == bytes);
+
+        std::vector<uintptr_t> writtenFrom;
+        {
+            std::lock_guard<std::mutex> lock(g_writeSourcesLock);
+            writtenFrom = g_writeSources;
+        }
+        // Where in a page each buffer starts, as every read or write saw it.
+        auto offsets = [page](const std::vector<uintptr_t>& addresses) {
+            std::set<size_t> in;
+            for (uintptr_t at : addresses)
+                in.insert(at % page);
+            return in;
+        };
+        EXPECT_EQ(offsets(readInto), std::set<size_t> {0}) << "the read buffer";
+        EXPECT_EQ(offsets(writtenFrom), std::set<size_t> {0}) << "the write buffer";
+    }
 }
 
 // Through the dialer service: the link comes up first, the request lines

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <wx/filefn.h>
@@ -640,6 +641,102 @@ TEST_F(Scheduling, NoticeOfATransferThatRequestedNothingSaysWhy)
         ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
         EXPECT_EQ(tw::test::Ui().boxes[0].message, notice);
         EXPECT_EQ(tw::test::Ui().boxes[0].caption, "Notice");
+    }
+}
+
+namespace {
+
+// Counts the opens of one file, by whatever code in the process (inotify).
+class OpensOf
+{
+public:
+    explicit OpensOf(const wxString& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, path.fn_str(), IN_OPEN) >= 0;
+    }
+    ~OpensOf()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Watching() const { return m_watching; }
+    // The opens since the last call.
+    int Taken()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return opens;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN)
+                    ++opens;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
+
+} // namespace
+
+// The epilogue runs on the main thread after every transfer: it reads the
+// settings file only to word a transfer that could request nothing for want
+// of an account (the words depend on the edition), never after a transfer
+// that logged in, whatever became of its files.
+TEST_F(Scheduling, EpilogueReadsNoSettingsUnlessTheAccountIsToBeNamed)
+{
+    struct Case {
+        const char* name;
+        bool ok;
+        int placed;          // of the three files, the first ones placed
+        NotRequested why;    // for a transfer that requested nothing
+    };
+    const Case cases[] = {
+        {"every file placed", true, 3, NotRequested::None},
+        {"one file did not arrive", false, 2, NotRequested::None},
+        {"no file arrived", false, 0, NotRequested::None},
+        {"no connection to the service", false, 0, NotRequested::NoConnection},
+        {"the resume question not answered", false, 0, NotRequested::ResumeUnanswered},
+    };
+    OpensOf opens(CRegistry::UserFileName());
+    ASSERT_TRUE(opens.Watching()) << CRegistry::UserFileName();
+    {
+        const CRegistry settings;
+    }
+    ASSERT_GT(opens.Taken(), 0) << "reading the settings opens the settings file";
+    wxMkdir(dir / "f");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        CActiveFileList files;
+        CFileList& list = app.transferList;
+        list.Clear();
+        for (int i = 0; i < 3; ++i) {
+            Active a;
+            a.id = wxString::Format("I%d", i);
+            a.path = wxString::Format("/gfs/f%d.grb", i);
+            a.folder = dir / "f";
+            a.runstat = 0;
+            AddActive(files, a);
+            ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, a.path, a.folder, "", "1", false, 0, 0, 0));
+            if (i < c.placed) {
+                tw::test::WriteFile(a.folder + wxString::Format("/f%d.grb", i), "arrived");
+                list.SetFilePlaced(static_cast<size_t>(i), a.folder + wxString::Format("/f%d.grb", i));
+            } else {
+                list.SetFileError(static_cast<size_t>(i), CXferSocketThread::kAbortText);
+            }
+        }
+        list.SetNotRequested(c.why);
+        opens.Taken();
+        app.FileTransferEpilogue(files, c.ok, nullptr);
+        EXPECT_EQ(opens.Taken(), 0);
+        EXPECT_EQ(app.LastTransferOutcome().arrived.size(), static_cast<size_t>(c.placed));
     }
 }
 
