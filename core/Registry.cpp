@@ -173,10 +173,24 @@ int WriteBeside(const std::string& path, const std::string& beside, const char* 
 // Writes `size` bytes to `path`: into a file beside it, which is put on
 // disk and then renamed over `path`, so the file is either the old one or
 // the new one whole. 0 or the error number (nothing left beside it then).
+// Called only while no change waits beside `path`. When something other
+// than a file is in the way at the name a plain write uses, the name a
+// change is stored under serves as well while nothing is there: a write
+// cut short there names no change, and a start drops it. `inTheWay` then
+// names what is in the way at the first, when the second serves neither.
 int WriteWhole(const std::string& path, const char* data, size_t size, wxString& inTheWay)
 {
-    const std::string beside = WritingName(path);
+    std::string beside = WritingName(path);
     int error = WriteBeside(path, beside, data, size, inTheWay);
+    struct stat st {};
+    if (error != 0 && !inTheWay.empty() && ::lstat(BesideName(path).c_str(), &st) != 0 && errno == ENOENT) {
+        wxString alsoInTheWay;
+        beside = BesideName(path);
+        if (WriteBeside(path, beside, data, size, alsoInTheWay) == 0) {
+            error = 0;
+            inTheWay.clear();
+        }
+    }
     if (error != 0)
         return error;
     if (::rename(beside.c_str(), path.c_str()) != 0) {

@@ -81,8 +81,10 @@ struct PairedStore {
 // value that cannot be parsed reads as the default.
 // The destructor writes the file back when anything changed and releases the
 // lock. Do not keep one open across a modal dialog or a long wait.
-// The file is written whole beside its name and put in its place once it is
-// on disk (mode 0600); a write that fails leaves the file as it was and is told to the failure teller
+// The file is written whole beside its name (<file>.tmp; <file>.new when
+// something other than a file is in the way at the first and nothing is at
+// the second) and put in its place once it is on disk (mode 0600); a write
+// that fails leaves the file as it was and is told to the failure teller
 // (tw::SettingsWriteFailure); the change is then lost, never written again
 // by this object. While a stored change waits beside the file for its name
 // (tw::WaitingChange::Stored), what is read is that change's text: it is

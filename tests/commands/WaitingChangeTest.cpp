@@ -427,13 +427,13 @@ TEST_F(WaitingChangeTest, AChangeKeptAtTheStartIsWholeWhateverTheRunDoesNext)
 // What a start may find at Tidewright.conf.new that is no change of the
 // program's: a socket, a device file with no driver (their opens fail as an
 // unreadable file's would), 17 MB the program did not write (more than any
-// settings text). None of them stops the settings: the run's writes (a
-// switch, the connection settings, the Library's size and the view mode at
-// its close) are stored without a word. Reset and the wizard's Finish,
-// which write Tidewright.conf.new first, write over the plain file; what is
-// not a file there is left where it is, and each of them is refused in one
-// box that names it and says what ends it, every time. The next start finds
-// what was stored.
+// settings text); and a socket at Tidewright.conf.tmp. None of them stops
+// the settings: the run's writes (a switch, the connection settings, the
+// Library's size and the view mode at its close) are stored without a word.
+// Reset and the wizard's Finish, which write Tidewright.conf.new first,
+// write over the plain file; what is not a file there is left where it is,
+// and each of them is refused in one box that names it and says what ends
+// it, every time. The next start finds what was stored.
 TEST_F(WaitingChangeTest, WhatIsBesideTheSettingsButNoChangeNeverStopsThem)
 {
     enum Make { Socket, Device, Foreign };
@@ -446,6 +446,7 @@ TEST_F(WaitingChangeTest, WhatIsBesideTheSettingsButNoChangeNeverStopsThem)
         {"a socket at .new", Socket, ".new", "a socket"},
         {"a device file with no driver at .new", Device, ".new", "a device file"},
         {"17 MB the program did not write at .new", Foreign, ".new", nullptr},
+        {"a socket at .tmp", Socket, ".tmp", nullptr},
     };
     tw::test::TempDir shortPath;
     for (const auto& c : cases) {
@@ -864,8 +865,10 @@ TEST_F(WaitingChangeTest, ACommandWhoseSettingsCannotTakeTheirPlaceIsRefusedWhol
 // Tidewright.conf.tmp for every other write): a pipe (with and without a
 // program reading it), a folder, a link. Each command runs in a child of
 // the program that may take 10 s: it ends at once and leaves what is at
-// that name as it was, stores nothing and tells in one box the file that
-// is in the way and to remove it.
+// that name as it was. Reset and a Finish with a buoy need their name:
+// they store nothing and tell in one box the file that is in the way and
+// to remove it. Every other write is stored through the other name while
+// nothing is there; with both names taken it is refused the same way.
 TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWaitedOn)
 {
     enum Make { Pipe, ReadPipe, Folder, Link };
@@ -884,10 +887,12 @@ TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWai
         {"a pipe a program reads at .new, Reset", ".new", ReadPipe, Reset, "a pipe", false},
         {"a folder at .new, Reset", ".new", Folder, Reset, "a folder", false},
         {"a link at .new, Finish", ".new", Link, Finish, "a link", false},
-        {"a pipe at .tmp, a settings write", ".tmp", Pipe, SettingsWrite, "a pipe", false},
-        {"a pipe at .tmp, Finish without a buoy", ".tmp", Pipe, FinishWithoutABuoy, "a pipe", false},
-        {"a folder at .tmp, a settings write", ".tmp", Folder, SettingsWrite, "a folder", false},
-        {"a link at .tmp, a settings write", ".tmp", Link, SettingsWrite, "a link", false},
+        {"a pipe at .tmp, a settings write", ".tmp", Pipe, SettingsWrite, "a pipe", true},
+        {"a pipe at .tmp, Finish without a buoy", ".tmp", Pipe, FinishWithoutABuoy, "a pipe", true},
+        {"a folder at .tmp, a settings write", ".tmp", Folder, SettingsWrite, "a folder", true},
+        {"a link at .tmp, a settings write", ".tmp", Link, SettingsWrite, "a link", true},
+        {"a pipe at .tmp and a folder at .new, a settings write", ".tmp", Pipe, SettingsWrite, "a pipe", false,
+         true},
     };
     tw::test::TempDir elsewhere;
     const wxString target = elsewhere / "linked";
