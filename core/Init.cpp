@@ -891,60 +891,6 @@ void CInit::DropRestoredNotice(const wxString& installedPath)
     RemoveNoticeRecord(installedPath);
 }
 
-namespace {
-
-// What was found at the name of a file beside the settings file.
-enum class Beside {
-    None,         // nothing
-    Read,         // a plain file, read whole into the text
-    Unreadable,   // a plain file that could not be read now (or too large for a settings file)
-    NotAFile      // something else: a folder, a pipe, a link (never waited on)
-};
-
-// Reads the whole of a small plain file at `path` into `text`; `error` gets
-// the system's error number when it could not be read.
-Beside ReadPlainFile(const wxString& path, std::string& text, int& error)
-{
-    text.clear();
-    error = 0;
-    const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        error = errno;
-        if (error == ENOENT)
-            return Beside::None;
-        return error == ELOOP ? Beside::NotAFile : Beside::Unreadable;
-    }
-    constexpr size_t kMost = 16 << 20;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        error = errno;
-        close(fd);
-        return Beside::Unreadable;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return Beside::NotAFile;
-    }
-    std::vector<char> buffer(1 << 16);
-    ssize_t got = 0;
-    while (text.size() <= kMost &&
-           ((got = read(fd, buffer.data(), buffer.size())) > 0 || (got < 0 && errno == EINTR)))
-        if (got > 0)
-            text.append(buffer.data(), static_cast<size_t>(got));
-    if (got < 0)
-        error = errno;
-    close(fd);
-    if (got < 0 || text.size() > kMost) {
-        if (error == 0)
-            error = EFBIG;
-        text.clear();
-        return Beside::Unreadable;
-    }
-    return Beside::Read;
-}
-
-} // namespace
-
 bool CInit::CompleteSettingsChange(bool again)
 {
     std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
@@ -963,15 +909,24 @@ bool CInit::CompleteSettingsChange(bool again)
     };
     std::string text;
     int readError = 0;
-    switch (ReadPlainFile(beside, text, readError)) {
-    case Beside::None:
+    switch (tw::ReadSettingsBeside(beside, text, readError)) {
+    case tw::SettingsBeside::None:
         return again;
-    case Beside::NotAFile:
+    case tw::SettingsBeside::NotAFile:
         LogDetail(beside + wxS(" was left alone: it is not a file this program wrote"));
         return again;
-    case Beside::Unreadable:
-        return keep(wxS("it could not be read: ") + SystemText(readError));
-    case Beside::Read:
+    case tw::SettingsBeside::Foreign:
+        LogDetail(beside + wxS(" was left alone: it is larger than any settings file, so no change of this "
+                               "program's; the next change stored with the zone selections writes over it"));
+        return again;
+    case tw::SettingsBeside::Unreadable:
+        // It may be a change: nothing writes the settings until it can be
+        // read at a start, or is removed.
+        LogDetail(beside + wxS(" could not be read, and the settings are not written while it stays: ") +
+                  SystemText(readError));
+        tw::SetWaitingChange(settings, tw::WaitingChange::Unreadable, readError);
+        return again;
+    case tw::SettingsBeside::Read:
         break;
     }
     const long number = tw::SettingsChangeNumber(text);

@@ -129,16 +129,19 @@ public:
     // not: the whole change took effect or none of it, and nothing is told.
     // A file beside the settings file that names no change (a plain write
     // cut short) is dropped. A database that cannot be read now leaves the
-    // file beside for the next start (logged), and so does a file beside
-    // that cannot be read now or a database that cannot be looked up for
-    // another reason than its absence; anything but a plain file at that
-    // name is left alone (logged). A completed change whose
+    // file beside for the next start (logged), and so does a database that
+    // cannot be looked up for another reason than its absence; a file
+    // beside that cannot be read now may be a change, and no write of the
+    // settings goes ahead while it stays (tw::WaitingChange::Unreadable).
+    // Anything but a plain file at that name (a socket, a device file, a
+    // pipe, a folder, a link), and a plain file larger than any settings
+    // text, is no change: left alone (logged). A completed change whose
     // settings cannot take their place (the folder refuses the rename) is
     // told in one box; its settings wait beside the file and take their
     // place as soon as they can, in this run or at a later start. What is
     // left beside the file as a change for later is waiting for the rest
-    // of the run (tw::WaitingChange): as stored, or as not checked when
-    // its database or the file itself could not be read.
+    // of the run (tw::WaitingChange): as stored, as not checked when its
+    // database could not be read, or as unreadable.
     // `again`: the same start looks once more, once the databases are
     // open and the updates installed, at a change the first look left
     // waiting; a box told by the first look is not told twice. True when a

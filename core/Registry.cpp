@@ -93,7 +93,8 @@ void SyncFolderOf(const std::string& path)
 }
 
 // What the user is told of something other than a file (`mode` as lstat
-// gives it) at `beside`, a name the settings are written under first.
+// gives it) at `beside`, a name the settings are written under first, and
+// what ends it: it is not this program's to take away.
 wxString InTheWay(const std::string& beside, mode_t mode)
 {
     const wxString what = S_ISDIR(mode)    ? wxS("a folder")
@@ -102,7 +103,7 @@ wxString InTheWay(const std::string& beside, mode_t mode)
                           : S_ISSOCK(mode) ? wxS("a socket")
                                            : wxS("a device file");
     return what + wxS(" is in the way at ") + wxString(beside.c_str(), *wxConvFileName) +
-           wxS(", where they are written first");
+           wxS(", where they are written first; remove it, and they can be saved again");
 }
 
 // The error number for something other than a file at a name beside.
@@ -172,10 +173,24 @@ int WriteBeside(const std::string& path, const std::string& beside, const char* 
 // Writes `size` bytes to `path`: into a file beside it, which is put on
 // disk and then renamed over `path`, so the file is either the old one or
 // the new one whole. 0 or the error number (nothing left beside it then).
+// Called only while no change waits beside `path`. When something other
+// than a file is in the way at the name a plain write uses, the name a
+// change is stored under serves as well while nothing is there: a write
+// cut short there names no change, and a start drops it. `inTheWay` then
+// names what is in the way at the first, when the second serves neither.
 int WriteWhole(const std::string& path, const char* data, size_t size, wxString& inTheWay)
 {
-    const std::string beside = WritingName(path);
+    std::string beside = WritingName(path);
     int error = WriteBeside(path, beside, data, size, inTheWay);
+    struct stat st {};
+    if (error != 0 && !inTheWay.empty() && ::lstat(BesideName(path).c_str(), &st) != 0 && errno == ENOENT) {
+        wxString alsoInTheWay;
+        beside = BesideName(path);
+        if (WriteBeside(path, beside, data, size, alsoInTheWay) == 0) {
+            error = 0;
+            inTheWay.clear();
+        }
+    }
     if (error != 0)
         return error;
     if (::rename(beside.c_str(), path.c_str()) != 0) {
@@ -224,6 +239,66 @@ long tw::SettingsChangeNumber(const std::string& text)
     return number;
 }
 
+tw::SettingsBeside tw::ReadSettingsBeside(const wxString& path, std::string& text, int& error)
+{
+    // The reader of the settings takes no more than this: a settings text
+    // is far smaller, so a larger file is no change of this program's.
+    constexpr off_t kMost = 16 << 20;
+    text.clear();
+    error = 0;
+    const auto converted = path.fn_str();
+    const std::string name = converted.data() ? std::string(converted.data()) : std::string();
+    // What is at the name decides before anything opens it: the open of a
+    // socket, or of a device file with no driver, fails as an unreadable
+    // file would.
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) {
+        error = errno;
+        return error == ENOENT ? SettingsBeside::None : SettingsBeside::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode))
+        return SettingsBeside::NotAFile;
+    if (st.st_size > kMost)
+        return SettingsBeside::Foreign;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        if (error == ENOENT)
+            return SettingsBeside::None;
+        // Put there since the look above.
+        if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return SettingsBeside::NotAFile;
+        return SettingsBeside::Unreadable;
+    }
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return SettingsBeside::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return SettingsBeside::NotAFile;
+    }
+    std::vector<char> buffer(1 << 16);
+    ssize_t got = 0;
+    while (text.size() <= static_cast<size_t>(kMost) &&
+           ((got = ::read(fd, buffer.data(), buffer.size())) > 0 || (got < 0 && errno == EINTR)))
+        if (got > 0)
+            text.append(buffer.data(), static_cast<size_t>(got));
+    if (got < 0)
+        error = errno;
+    ::close(fd);
+    if (got < 0) {
+        text.clear();
+        return SettingsBeside::Unreadable;
+    }
+    if (text.size() > static_cast<size_t>(kMost)) {
+        text.clear();
+        return SettingsBeside::Foreign;   // grown since the look above
+    }
+    return SettingsBeside::Read;
+}
+
 namespace {
 
 // A number for a change: positive, fits the database's user_version, and
@@ -243,8 +318,11 @@ long NewChangeNumber(long current)
 // replace the file. Under the configuration lock.
 struct Waiting {
     std::string path;           // the settings file; empty: nothing waits
-    int error = 0;              // the last refused rename of a stored one
-    bool unchecked = false;     // not known to be stored
+    // The last refused rename of a stored one; the failed read of an
+    // unreadable one.
+    int error = 0;
+    tw::WaitingChange what = tw::WaitingChange::None;
+    bool Stored() const { return !path.empty() && what == tw::WaitingChange::Stored; }
 };
 
 Waiting& WaitingNow()
@@ -264,7 +342,7 @@ std::string PathOf(const wxString& path)
 wxString WithPendingChangeDone(const wxString& path)
 {
     Waiting& waiting = WaitingNow();
-    if (waiting.path.empty() || waiting.unchecked)
+    if (!waiting.Stored())
         return path;
     struct stat st {};
     if (::rename(BesideName(waiting.path).c_str(), waiting.path.c_str()) == 0) {
@@ -278,14 +356,33 @@ wxString WithPendingChangeDone(const wxString& path)
     return path;
 }
 
-// What the user is told of a write refused while a change that could not
-// be checked waits beside `path`.
-wxString UncheckedChangeWaits(const std::string& path)
+// A change not known to be stored (or a file that may be one) that the
+// user has taken away since: nothing waits for it any more, and the write
+// at hand goes ahead.
+void ForgetWhenGone(Waiting& waiting)
 {
-    return wxS("an earlier change of the settings waits beside it at ") +
-           wxString(BesideName(path).c_str(), *wxConvFileName) +
-           wxS(", and this start could not check whether the zone and buoy selections that go with it were "
-               "stored; the next start looks at it again");
+    if (waiting.path.empty() || waiting.Stored())
+        return;
+    struct stat st {};
+    if (::lstat(BesideName(waiting.path).c_str(), &st) != 0 && errno == ENOENT)
+        waiting = Waiting();
+}
+
+// Why a write is refused while `waiting` (not a stored change) waits
+// beside the settings file, in words: the error number and the reason.
+int RefusedFor(const Waiting& waiting, wxString& reason)
+{
+    const wxString beside(BesideName(waiting.path).c_str(), *wxConvFileName);
+    if (waiting.what == tw::WaitingChange::Unreadable) {
+        reason = wxS("the file beside it at ") + beside +
+                 wxS(" cannot be read and may hold an earlier change of the settings that has not taken its place "
+                     "yet; to save settings again, make that file readable and start the program again, or remove it");
+        return waiting.error != 0 ? waiting.error : EACCES;
+    }
+    reason = wxS("an earlier change of the settings waits beside it at ") + beside +
+             wxS(", and this start could not check whether the zone and buoy selections that go with it were "
+                 "stored; the next start looks at it again");
+    return EBUSY;
 }
 
 // The settings as they are to be read from `path`: the text of a stored
@@ -295,7 +392,7 @@ std::unique_ptr<wxFileConfig> OpenUserFile(const wxString& path, bool& waitingTe
 {
     const Waiting& waiting = WaitingNow();
     waitingText = false;
-    if (!waiting.path.empty() && !waiting.unchecked && waiting.path == PathOf(path)) {
+    if (waiting.Stored() && waiting.path == PathOf(path)) {
         // Read as the file itself would be, over the system-wide file; only
         // a plain file, which never holds the read.
         struct stat st {};
@@ -353,7 +450,7 @@ void tw::SetWaitingChange(const wxString& path, WaitingChange what, int error)
     }
     waiting.path = PathOf(path);
     waiting.error = error;
-    waiting.unchecked = what == WaitingChange::Unchecked;
+    waiting.what = what;
 }
 
 tw::WaitingChange tw::WaitingChangeOf(const wxString& path)
@@ -362,7 +459,7 @@ tw::WaitingChange tw::WaitingChangeOf(const wxString& path)
     const Waiting& waiting = WaitingNow();
     if (waiting.path.empty() || waiting.path != PathOf(path))
         return WaitingChange::None;
-    return waiting.unchecked ? WaitingChange::Unchecked : WaitingChange::Stored;
+    return waiting.what;
 }
 
 namespace tw {
@@ -421,13 +518,13 @@ bool CUserConfig::Flush()
     wxString reason;
     // The file cannot be written while a change still waits beside it: a
     // stored one's rename fails as it did, and one that could not be
-    // checked is not written over.
+    // checked or read is not written over.
     Waiting& waiting = WaitingNow();
+    ForgetWhenGone(waiting);
     if (error == 0 && waiting.path == PathOf(m_path)) {
         const std::string path = waiting.path;
-        if (waiting.unchecked) {
-            error = EBUSY;
-            reason = UncheckedChangeWaits(path);
+        if (!waiting.Stored()) {
+            error = RefusedFor(waiting, reason);
         } else {
             error = ::rename(BesideName(path).c_str(), path.c_str()) == 0 ? 0 : errno;
             if (error == 0) {
@@ -459,12 +556,10 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
     wxString reason;
     // A change still waiting beside the file is not written over: this one
     // is refused as that one's rename was, or for want of its check.
-    const Waiting& waiting = WaitingNow();
-    if (error == 0 && waiting.path == path) {
-        error = waiting.unchecked ? EBUSY : waiting.error != 0 ? waiting.error : EAGAIN;
-        if (waiting.unchecked)
-            reason = UncheckedChangeWaits(path);
-    }
+    Waiting& waiting = WaitingNow();
+    ForgetWhenGone(waiting);
+    if (error == 0 && waiting.path == path)
+        error = waiting.Stored() ? (waiting.error != 0 ? waiting.error : EAGAIN) : RefusedFor(waiting, reason);
     // Nothing is stored when the file beside could be seen not to take the
     // file's name after the database's commit.
     if (error == 0)
@@ -497,7 +592,7 @@ tw::PairedStore CUserConfig::StoreWith(wxSQLite3Database& db, const std::functio
         error = errno;
         const bool left = ::unlink(BesideName(path).c_str()) != 0 && errno != ENOENT;
         if (left)
-            WaitingNow() = {path, error, false};
+            WaitingNow() = {path, error, tw::WaitingChange::Stored};
         return {tw::PairedStore::NotPutInPlace, error, left};
     }
     SyncFolderOf(path);

@@ -81,12 +81,14 @@ struct PairedStore {
 // value that cannot be parsed reads as the default.
 // The destructor writes the file back when anything changed and releases the
 // lock. Do not keep one open across a modal dialog or a long wait.
-// The file is written whole beside its name and put in its place once it is
-// on disk (mode 0600); a write that fails leaves the file as it was and is
-// told to the failure teller (tw::SettingsWriteFailure); the change is then
-// lost, never written again by this object. While a stored change waits
-// beside the file for its name (tw::WaitingChange::Stored), what is read
-// is that change's text: it is what the user stored.
+// The file is written whole beside its name (<file>.tmp; <file>.new when
+// something other than a file is in the way at the first and nothing is at
+// the second) and put in its place once it is on disk (mode 0600); a write
+// that fails leaves the file as it was and is told to the failure teller
+// (tw::SettingsWriteFailure); the change is then lost, never written again
+// by this object. While a stored change waits beside the file for its name
+// (tw::WaitingChange::Stored), what is read is that change's text: it is
+// what the user stored.
 class CUserConfig
 {
 public:
@@ -133,12 +135,15 @@ public:
     // failure in 2 stores nothing and propagates (wxSQLite3Exception). `db`
     // must not be inside a transaction. While an earlier change still waits
     // beside the file, nothing is written and the store is refused as that
-    // change's rename was (one that could not be checked: saying so). So
-    // is a change whose step 3 can be seen to fail before anything is
-    // stored: a folder at the file's name, or a file the system holds fast
-    // (immutable or append-only). Something other than a file at the name
-    // beside (a folder, a link, a pipe) is never written through or waited
-    // on: the store is refused, naming it.
+    // change's rename was (one that could not be checked or read: saying
+    // so, and what ends it). So is a change whose step 3 can be seen to
+    // fail before anything is stored: a folder at the file's name, or a
+    // file the system holds fast (immutable or append-only). Something
+    // other than a file at the name beside (a folder, a link, a pipe, a
+    // socket, a device file) is never written through or waited on: the
+    // store is refused, naming it and saying to remove it. A plain file
+    // there that holds no change waiting (one not this program's) is
+    // written over.
     tw::PairedStore StoreWith(wxSQLite3Database& db, const std::function<void()>& store);
 
 private:
@@ -228,7 +233,7 @@ struct SettingsWriteFailure {
     // What stood in the way, in words, where the error alone would not
     // name it: something other than a file at a name the settings are
     // written under first ("a pipe is in the way at <file>.new, ..."), or a
-    // change waiting there that could not be checked. Empty otherwise.
+    // file waiting there that could not be checked or read. Empty otherwise.
     wxString reason;
 };
 
@@ -272,9 +277,21 @@ wxString SettingsWriteReason(int error);
 // none or was not written to its end. CInit::CompleteSettingsChange reads it.
 long SettingsChangeNumber(const std::string& text);
 
+// What a start finds at the name a change of the settings waits under
+// (<file>.new, CUserConfig::StoreWith) before the settings are read.
+enum class SettingsBeside {
+    None,         // nothing
+    Read,         // a plain file, read whole into the text: a change of this program's when its
+                  // last line names one (SettingsChangeNumber)
+    Foreign,      // a plain file larger than any settings text: no change of this program's
+    Unreadable,   // a plain file that could not be read (`error`): whether it is a change cannot be told
+    NotAFile      // something else (a socket, a device file, a pipe, a folder, a link): never read or waited on
+};
+SettingsBeside ReadSettingsBeside(const wxString& path, std::string& text, int& error);
+
 // What waits beside the settings file for the rest of the run: a change
 // stored with the marine-zones database (CUserConfig::StoreWith) whose
-// settings have not taken the file's name.
+// settings have not taken the file's name, or a file there that may be one.
 enum class WaitingChange {
     None,
     // Its database part is stored and its settings could not take their
@@ -283,11 +300,17 @@ enum class WaitingChange {
     // when it can (as after a StoreWith whose rename was refused).
     Stored,
     // Whether its database part is stored could not be checked (the
-    // database, or the file beside, could not be read): the file is read
-    // as it is, and every write of it is refused, saying so, until a start
-    // settles the change (CInit::CompleteSettingsChange).
-    Unchecked
+    // database could not be read): the file is read as it is, and every
+    // write of it is refused, saying so, until a start settles the change
+    // (CInit::CompleteSettingsChange).
+    Unchecked,
+    // The file beside could not be read (`error`), so whether it is a
+    // change at all cannot be told: as Unchecked, the words saying what
+    // ends it (the file made readable before a start, or removed).
+    Unreadable
 };
+// Either of the last two ends in the run as soon as nothing is left at the
+// name beside (the user removed it): the next write goes ahead.
 // Says what waits beside `path` (CInit::CompleteSettingsChange; StoreWith
 // says it of its own change).
 void SetWaitingChange(const wxString& path, WaitingChange what, int error = 0);

@@ -9,7 +9,10 @@
 // box, never waited on.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -27,12 +30,15 @@
 #include <wx/mstream.h>
 
 #include "CommandsFixtures.h"
+#include "library/ModalDriver.h"
+#include "support/AsPlainUser.h"
 #include "support/ImmutableFolder.h"
 #include "support/KilledChild.h"
 #include "support/SeenBoxes.h"
 #include "support/SmallDisk.h"
 #include "windows/common/ErrorGate.h"
 #include "windows/map/MapPanel.h"
+#include "windows/transfer/connsettings.h"
 #include "windows/wizard/buoyspage.h"
 #include "windows/wizard/contentwizard.h"
 
@@ -264,6 +270,67 @@ protected:
         ASSERT_TRUE(IsPlainFile(Settings() + ".new"));
     }
 
+    // Settings > Connection Settings as the user saves them: the user name
+    // typed, then OK.
+    void SaveConnectionSettings(const wxString& user)
+    {
+        library_test::ModalDriver driver;
+        driver.On("ConnSettings", [user](wxDialog* d) {
+            static_cast<ConnSettings*>(d)->m_userName->SetValue(user);
+            library_test::Press(d, ConnSettings::ID_OK);
+        });
+        Command(ID_BATCH_SETTINGS);
+        EXPECT_EQ(driver.shown.size(), 1u);
+    }
+
+    // The Library closed and the program ended as the user ends it: what
+    // the window and the program save as they go is written.
+    void CloseAsAUserDoes()
+    {
+        wxFrame* frame = app.topWindow;
+        app.topWindow = nullptr;
+        if (frame)
+            frame->Destroy();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        app.Shutdown();
+        startup_test::ResetApp();
+        library = nullptr;
+        tw::test::ResetUi();
+    }
+
+    // Takes `keys` out of the settings file on the disk, as a run that
+    // never wrote them would have left it.
+    static void DropFromDisk(const std::vector<wxString>& keys)
+    {
+        const std::string text = tw::test::ReadFile(Settings());
+        wxMemoryInputStream in(text.data(), text.size());
+        wxFileConfig file(in);
+        for (const wxString& key : keys)
+            file.DeleteEntry(key);
+        wxMemoryOutputStream out;
+        ASSERT_TRUE(file.Save(out));
+        std::string saved(static_cast<size_t>(out.GetSize()), '\0');
+        if (!saved.empty())
+            out.CopyTo(&saved[0], saved.size());
+        ASSERT_TRUE(tw::test::WriteFile(Settings(), saved));
+    }
+
+    // A socket at `path`, bound at the short `where` (the length of a
+    // socket's name is limited) and moved there.
+    static bool PutSocketAt(const wxString& path, const wxString& where)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string name = where.utf8_string();
+        if (fd < 0 || name.size() >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound && ::rename(name.c_str(), path.fn_str()) == 0;
+    }
+
     // The body of ZonesUpdateTest, from the state a run left.
     void WaitingThroughAnUpdate(const char* killedAt, bool finish, const Stores& after);
 
@@ -357,61 +424,230 @@ TEST_F(WaitingChangeTest, AChangeKeptAtTheStartIsWholeWhateverTheRunDoesNext)
     }
 }
 
-// A Reset killed once its selections were committed; the next start cannot
-// read the file beside the settings file (it is larger than any this program
-// writes), so whether its selections were stored cannot be told. In that
-// run every command that would write the settings is refused in one true
-// box naming that file, and writes nothing: the selections, the settings
-// file and the change waiting beside it are as they were.
-TEST_F(WaitingChangeTest, AChangeTheStartCouldNotCheckRefusesTheWritesOfThatRun)
+// What a start may find at Tidewright.conf.new that is no change of the
+// program's: a socket, a device file with no driver (their opens fail as an
+// unreadable file's would), 17 MB the program did not write (more than any
+// settings text); and a socket at Tidewright.conf.tmp. None of them stops
+// the settings: the run's writes (a switch, the connection settings, the
+// Library's size and the view mode at its close) are stored without a word.
+// Reset and the wizard's Finish, which write Tidewright.conf.new first,
+// write over the plain file; what is not a file there is left where it is,
+// and each of them is refused in one box that names it and says what ends
+// it, every time. The next start finds what was stored.
+TEST_F(WaitingChangeTest, WhatIsBesideTheSettingsButNoChangeNeverStopsThem)
 {
-    ChooseAll();
-    LeaveAKilledReset();
-    const wxString beside = Settings() + ".new";
-    ASSERT_EQ(::truncate(beside.fn_str(), 17 << 20), 0);
-    EndAsKilled();
-    {
-        SeenBoxes seen;
-        ASSERT_TRUE(Start());
-        EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
-    }
-    const Stores kept {"40", 0, 0, "0"};
-    const std::string settingsBefore = tw::test::ReadFile(Settings());
-    const std::string refused = "Error: The settings could not be saved to " + Settings().utf8_string() +
-                                ": an earlier change of the settings waits beside it at " + beside.utf8_string() +
-                                ", and this start could not check whether the zone and buoy selections that go "
-                                "with it were stored; the next start looks at it again. The change was not kept.";
+    enum Make { Socket, Device, Foreign };
     const struct {
         const char* name;
-        std::function<void()> command;
-    } commands[] = {
-        // First: a write outside a command tells a failure told before
-        // only in the log.
-        {"a settings write", [this] { Command(ID_BATCH_ARCHIVE_FILES); }},
-        {"Reset", [this] { Command(ID_BATCH_WIZARD_DEFAULTS); }},
-        {"Finish",
-         [this] {
-             wxString station;
-             ContentWizard* w = WizardWithAnswers(station);
-             EXPECT_FALSE(w->Commit()) << "the wizard stays open";
-             w->Destroy();
-             app.dlPrefs = DLPrefs();
-         }},
+        Make make;
+        const char* side;
+        const char* inTheWay;   // of Reset and Finish; nullptr: they are stored
+    } cases[] = {
+        {"a socket at .new", Socket, ".new", "a socket"},
+        {"a device file with no driver at .new", Device, ".new", "a device file"},
+        {"17 MB the program did not write at .new", Foreign, ".new", nullptr},
+        {"a socket at .tmp", Socket, ".tmp", nullptr},
     };
-    for (const auto& c : commands) {
+    tw::test::TempDir shortPath;
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        tw::test::ResetUi();
-        SeenBoxes seen;
-        c.command();
-        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
-        EXPECT_EQ(SeenBoxes::Listed(seen.All()), SeenBoxes::Listed({wxString::FromUTF8(refused)}));
-        EXPECT_EQ(Now(), kept);
-        EXPECT_EQ(tw::test::ReadFile(Settings()), settingsBefore);
-        EXPECT_EQ(wxFileName::GetSize(beside), wxULongLong(17 << 20)) << "the change waiting is not written over";
+        ChooseAll();
+        const wxString beside = Settings() + c.side;
+        switch (c.make) {
+        case Socket:
+            ASSERT_TRUE(PutSocketAt(beside, shortPath / "s"));
+            break;
+        case Device:
+            if (geteuid() != 0)
+                continue;   // making a device file needs root
+            ASSERT_EQ(::mknod(beside.fn_str(), S_IFCHR | 0600, makedev(240, 77)), 0) << std::strerror(errno);
+            break;
+        case Foreign:
+            ASSERT_TRUE(tw::test::WriteFile(beside, std::string((17 << 20) + 5, 'x')));
+            break;
+        }
+        EndAsKilled();
+        {
+            SeenBoxes seen;
+            ASSERT_TRUE(Start());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        {
+            SeenBoxes seen;
+            Command(ID_BATCH_ARCHIVE_FILES);
+            SaveConnectionSettings("mariner");
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(OnDisk("Misc/archive"), "0");
+        EXPECT_EQ(OnDisk("Gateway/username"), "mariner");
+
+        std::vector<wxString> refused;
+        if (c.inTheWay)
+            refused.push_back(wxString::FromUTF8("Error: The settings could not be saved to " + Settings().utf8_string() +
+                                                 ": " + c.inTheWay + " is in the way at " + beside.utf8_string() +
+                                                 ", where they are written first; remove it, and they can be saved "
+                                                 "again. The change was not kept."));
+        for (const char* second : {"", " again"}) {
+            SCOPED_TRACE(std::string("Reset") + second);
+            tw::test::ResetUi();
+            SeenBoxes seen;
+            Command(ID_BATCH_WIZARD_DEFAULTS);
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(SeenBoxes::Listed(seen.All()), SeenBoxes::Listed(refused));
+        }
+        {
+            SCOPED_TRACE("Finish");
+            tw::test::ResetUi();
+            SeenBoxes seen;
+            wxString station;
+            ContentWizard* w = WizardWithAnswers(station);
+            EXPECT_EQ(w->Commit(), c.inTheWay == nullptr) << "the wizard stays open only when refused";
+            w->Destroy();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(SeenBoxes::Listed(seen.All()), SeenBoxes::Listed(refused));
+        }
+        const Stores stored = c.inTheWay ? Stores {"40", allBuoys, allZones, "0", "0"} : Stores {"15", 1, 0, "1", "0"};
+        EXPECT_EQ(Now(), stored);
+
+        // What the close writes by itself, taken off the disk first so that
+        // it shows.
+        DropFromDisk({"General/DefaultView", "General/Width", "General/Height"});
+        {
+            tw::test::ResetUi();
+            SeenBoxes seen;
+            CloseAsAUserDoes();
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(OnDisk("General/DefaultView"), "Batch");
+        EXPECT_NE(OnDisk("General/Width"), "<absent>");
+        EXPECT_NE(OnDisk("General/Height"), "<absent>");
+        {
+            SeenBoxes seen;
+            ASSERT_TRUE(Start());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(Now(), stored);
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, c.inTheWay ? 40 : 15);
+        EXPECT_EQ(CRegistry().m_gatewayInfo.username, "mariner");
+        struct stat st {};
+        const bool left = ::lstat(beside.fn_str(), &st) == 0;
+        if (c.make != Foreign) {
+            EXPECT_TRUE(left && (st.st_mode & S_IFMT) == (c.make == Socket ? S_IFSOCK : S_IFCHR))
+                << "what is in the way is left where it was";
+        } else {
+            EXPECT_FALSE(left) << "written over, and given the settings' name";
+        }
+        ::unlink(beside.fn_str());
+        EXPECT_FALSE(Exists(Settings() + ".new"));
+        EXPECT_FALSE(Exists(Settings() + ".tmp"));
     }
-    EndAsKilled();
-    ASSERT_TRUE(wxRemoveFile(beside));
-    ASSERT_TRUE(Start());
+}
+
+// A change of the program's left beside the settings file that the user
+// cannot read (a Reset killed once its selections were committed, in a run
+// under sudo: the file is another user's, mode 0600). Whether its selections
+// were stored cannot be told, so no write of the settings goes ahead while it
+// stays: what the program writes by itself is refused with one box in the
+// run, each command of the user's with a box of its own, in words that say
+// what ends it. Nothing is written over: once the file can be read, the next
+// start completes the change whole. Removed instead, the next write goes
+// ahead at once.
+TEST_F(WaitingChangeTest, AChangeThatCannotBeReadHoldsTheSettingsSayingWhatEndsIt)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making another user's file needs root";
+    }
+    enum Ending { MadeReadable, Removed };
+    const struct {
+        const char* name;
+        Ending ending;
+    } cases[] = {
+        {"made readable, then a start", MadeReadable},
+        {"removed in the run", Removed},
+    };
+    const wxString beside = Settings() + ".new";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseAll();
+        LeaveAKilledReset();
+        const std::string change = tw::test::ReadFile(beside);
+        ASSERT_EQ(::chown(beside.fn_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(beside.fn_str(), 0600), 0);
+        EndAsKilled();
+        {
+            SeenBoxes seen;
+            tw::test::AsPlainUser plain;
+            ASSERT_TRUE(plain.Active()) << "root here cannot lower its capabilities";
+            ASSERT_TRUE(Start());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 40) << "the settings as they are";
+        const Stores held {"40", 0, 0, "0"};
+        const std::string settingsBefore = tw::test::ReadFile(Settings());
+        const wxString refused = wxString::FromUTF8(
+            "Error: The settings could not be saved to " + Settings().utf8_string() + ": the file beside it at " +
+            beside.utf8_string() +
+            " cannot be read and may hold an earlier change of the settings that has not taken its place yet; to "
+            "save settings again, make that file readable and start the program again, or remove it. The change "
+            "was not kept.");
+        const struct {
+            const char* name;
+            std::function<void()> write;
+            bool told;
+        } writes[] = {
+            {"the view mode", [this] { app.RecordViewMode(); }, true},
+            {"the view mode again, told before", [this] { app.RecordViewMode(); }, false},
+            {"the archive switch", [this] { Command(ID_BATCH_ARCHIVE_FILES); }, true},
+            {"the connection settings", [this] { SaveConnectionSettings("mariner"); }, true},
+            {"Reset", [this] { Command(ID_BATCH_WIZARD_DEFAULTS); }, true},
+            {"Finish",
+             [this] {
+                 wxString station;
+                 ContentWizard* w = WizardWithAnswers(station);
+                 EXPECT_FALSE(w->Commit()) << "the wizard stays open";
+                 w->Destroy();
+                 app.dlPrefs = DLPrefs();
+             },
+             true},
+        };
+        for (const auto& w : writes) {
+            SCOPED_TRACE(w.name);
+            tw::test::ResetUi();
+            SeenBoxes seen;
+            w.write();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(SeenBoxes::Listed(seen.All()), SeenBoxes::Listed(w.told ? std::vector<wxString> {refused}
+                                                                               : std::vector<wxString> {}));
+            EXPECT_EQ(Now(), held);
+            EXPECT_EQ(tw::test::ReadFile(Settings()), settingsBefore);
+            struct stat st {};
+            EXPECT_TRUE(::lstat(beside.fn_str(), &st) == 0 && st.st_uid == 65534 && st.st_mode == (S_IFREG | 0600) &&
+                        tw::test::ReadFile(beside) == change)
+                << "the change is not written over";
+        }
+        if (c.ending == Removed) {
+            ASSERT_EQ(::unlink(beside.fn_str()), 0);
+            tw::test::ResetUi();
+            SeenBoxes seen;
+            Command(ID_BATCH_ARCHIVE_FILES);
+            app.RecordViewMode();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+            EXPECT_EQ(OnDisk("Misc/archive"), "0");
+            continue;
+        }
+        EndAsKilled();
+        ASSERT_EQ(::chown(beside.fn_str(), 0, 0), 0);
+        {
+            SeenBoxes seen;
+            ASSERT_TRUE(Start());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(Now(), (Stores {"15", 0, 0, "0"})) << "the reset is whole";
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15);
+        EXPECT_FALSE(Exists(beside));
+    }
 }
 
 // A Reset killed once its selections were committed, and a marine-zones
@@ -628,9 +864,11 @@ TEST_F(WaitingChangeTest, ACommandWhoseSettingsCannotTakeTheirPlaceIsRefusedWhol
 // first (Tidewright.conf.new for Reset and a Finish with a buoy clicked,
 // Tidewright.conf.tmp for every other write): a pipe (with and without a
 // program reading it), a folder, a link. Each command runs in a child of
-// the program that may take 10 s: it ends at once, stores nothing, leaves
-// what is at that name as it was, and tells in one box the file that is in
-// the way.
+// the program that may take 10 s: it ends at once and leaves what is at
+// that name as it was. Reset and a Finish with a buoy need their name:
+// they store nothing and tell in one box the file that is in the way and
+// to remove it. Every other write is stored through the other name while
+// nothing is there; with both names taken it is refused the same way.
 TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWaitedOn)
 {
     enum Make { Pipe, ReadPipe, Folder, Link };
@@ -641,16 +879,20 @@ TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWai
         Make make;
         Does command;
         const char* what;
+        bool stored;
+        bool folderAtNew = false;   // .new taken too
     } cases[] = {
-        {"a pipe at .new, Reset", ".new", Pipe, Reset, "a pipe"},
-        {"a pipe at .new, Finish", ".new", Pipe, Finish, "a pipe"},
-        {"a pipe a program reads at .new, Reset", ".new", ReadPipe, Reset, "a pipe"},
-        {"a folder at .new, Reset", ".new", Folder, Reset, "a folder"},
-        {"a link at .new, Finish", ".new", Link, Finish, "a link"},
-        {"a pipe at .tmp, a settings write", ".tmp", Pipe, SettingsWrite, "a pipe"},
-        {"a pipe at .tmp, Finish without a buoy", ".tmp", Pipe, FinishWithoutABuoy, "a pipe"},
-        {"a folder at .tmp, a settings write", ".tmp", Folder, SettingsWrite, "a folder"},
-        {"a link at .tmp, a settings write", ".tmp", Link, SettingsWrite, "a link"},
+        {"a pipe at .new, Reset", ".new", Pipe, Reset, "a pipe", false},
+        {"a pipe at .new, Finish", ".new", Pipe, Finish, "a pipe", false},
+        {"a pipe a program reads at .new, Reset", ".new", ReadPipe, Reset, "a pipe", false},
+        {"a folder at .new, Reset", ".new", Folder, Reset, "a folder", false},
+        {"a link at .new, Finish", ".new", Link, Finish, "a link", false},
+        {"a pipe at .tmp, a settings write", ".tmp", Pipe, SettingsWrite, "a pipe", true},
+        {"a pipe at .tmp, Finish without a buoy", ".tmp", Pipe, FinishWithoutABuoy, "a pipe", true},
+        {"a folder at .tmp, a settings write", ".tmp", Folder, SettingsWrite, "a folder", true},
+        {"a link at .tmp, a settings write", ".tmp", Link, SettingsWrite, "a link", true},
+        {"a pipe at .tmp and a folder at .new, a settings write", ".tmp", Pipe, SettingsWrite, "a pipe", false,
+         true},
     };
     tw::test::TempDir elsewhere;
     const wxString target = elsewhere / "linked";
@@ -677,6 +919,8 @@ TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWai
             ASSERT_EQ(::symlink(target.fn_str(), side.fn_str()), 0);
             break;
         }
+        if (c.folderAtNew)
+            ASSERT_EQ(::mkdir((Settings() + ".new").fn_str(), 0700), 0);
         wxString station;
         ContentWizard* w = c.command == Finish || c.command == FinishWithoutABuoy ? WizardWithAnswers(station)
                                                                                   : nullptr;
@@ -691,7 +935,7 @@ TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWai
                 break;
             case Finish:
             case FinishWithoutABuoy:
-                EXPECT_FALSE(w->Commit()) << "the wizard stays open";
+                EXPECT_EQ(w->Commit(), c.stored) << "the wizard stays open when refused";
                 break;
             case SettingsWrite:
                 Send(ID_BATCH_ARCHIVE_FILES);
@@ -712,12 +956,21 @@ TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWai
             w->Destroy();
             app.dlPrefs = DLPrefs();
         }
-        EXPECT_EQ(SeenBoxes::Listed(seen.All()),
-                  SeenBoxes::Listed({"Error: The settings could not be saved to " + Settings() + ": " + c.what +
-                                     " is in the way at " + side +
-                                     ", where they are written first. The change was not kept."}));
+        std::vector<wxString> refused;
+        if (!c.stored)
+            refused.push_back("Error: The settings could not be saved to " + Settings() + ": " + c.what +
+                              " is in the way at " + side +
+                              ", where they are written first; remove it, and they can be saved again. The change "
+                              "was not kept.");
+        EXPECT_EQ(SeenBoxes::Listed(seen.All()), SeenBoxes::Listed(refused));
         EXPECT_TRUE(settingsAFile) << "the settings file is a file";
-        EXPECT_EQ(tw::test::ReadFile(Settings()), before) << "no setting written";
+        if (!c.stored) {
+            EXPECT_EQ(tw::test::ReadFile(Settings()), before) << "no setting written";
+        } else if (c.command == SettingsWrite) {
+            EXPECT_EQ(OnDisk("Misc/archive"), "0");
+        } else {
+            EXPECT_EQ(OnDisk("GRIB/Swell"), "1");
+        }
         EXPECT_EQ(QueryInt(Zones(), "SELECT count(*) FROM Buoys WHERE selected<>0"), allBuoys);
         EXPECT_EQ(QueryInt(Zones(), "SELECT count(*) FROM MZones WHERE selected<>0"), allZones);
         EXPECT_EQ(tw::test::ReadFile(target), "the user's own file\n");
@@ -731,6 +984,9 @@ TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWai
             ::rmdir(side.fn_str());
         } else {
             ::unlink(side.fn_str());
+        }
+        if (c.folderAtNew) {
+            EXPECT_EQ(::rmdir((Settings() + ".new").fn_str()), 0) << "the folder at .new is left as it was";
         }
         EXPECT_FALSE(Exists(Settings() + (std::string(c.side) == ".new" ? ".tmp" : ".new")));
     }

@@ -1083,7 +1083,9 @@ void BatchWindow::OnMenuUpdateFileListClick(wxCommandEvent&)
 
 void BatchWindow::OnMenuArchiveFilesClick(wxCommandEvent&)
 {
-    // The stored setting decides, not the tick.
+    // The stored setting decides, not the tick. The user's click: a write
+    // refused is told every time, not only the first.
+    const tw::SettingsCommand command;
     CRegistry settings;
     settings.m_archive = !settings.m_archive;
     settings.WriteMISCInfo();
