@@ -141,6 +141,8 @@ inline void ResetApp()
     app.productDbVersion = 0;
     app.marineZonesDbVersion = 0;
     app.gpsQuery.StopQuery();
+    // What a start moved is told from its own account.
+    CInit::BeginStartAccount();
 }
 
 // The first leaf page of `table` in the database at `path` (0 when it has none).
