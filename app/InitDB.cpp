@@ -611,23 +611,35 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             return cannotOpen(verdict, why, tooLong, tw::Database::Catalogue, wxS("zir.db"), catPath, products);
     }
 
+    // A change of the settings that the start's first look left waiting
+    // (the marine-zones database could not be read then, or was not sound,
+    // or the settings could not take their name) is looked at again now
+    // that the databases are open, their updates installed and a damaged
+    // one put right: whole or none of it, as the database now in use holds
+    // it. The settings and preferences are read again, so that no command
+    // works from what was read before. (Such a change does not touch the
+    // window mode.)
+    CInit::SettingsChange change = CInit::SettingsChange::None;
+    if (CInit::CompleteSettingsChange(true, &change)) {
+        settings.Create();
+        dlPrefs = DLPrefs();
+    }
+    // The box of a damaged marine-zones database says what became of such
+    // a change with it.
+    wxString changeTold;
+    if (change == CInit::SettingsChange::Completed)
+        changeTold = wxS(" The change of the settings that was being saved when the program last stopped was "
+                         "completed with it.");
+    else if (change == CInit::SettingsChange::Dropped)
+        changeTold = wxS(" The change of the settings that was being saved when the program last stopped was not "
+                         "kept, because the zones and buoys chosen with it are not in the database now in use; the "
+                         "settings are as they were before it.");
     if (zones.way != Replacement::None)
-        CInit::TellRestoredNotice(mzPath, zones.notice);
+        CInit::TellRestoredNotice(mzPath, zones.notice + changeTold);
     if (products.way != Replacement::None)
         CInit::TellRestoredNotice(catPath, products.notice);
     for (const wxString& box : pendingBoxes)
         tw::MessageBox(box, wxS("Notice"), wxOK | wxICON_WARNING);
-
-    // A change of the settings that the start's first look left waiting
-    // (the marine-zones database could not be read then, or the settings
-    // could not take their name) is looked at again now that the databases
-    // are open and their updates installed. The settings and preferences
-    // are read again, so that no command works from what was read before.
-    // (Such a change does not touch the window mode.)
-    if (CInit::CompleteSettingsChange(true)) {
-        settings.Create();
-        dlPrefs = DLPrefs();
-    }
 
     CInit::PerformEventModeSwitch(settings, static_cast<t_evtype>(settings.m_evPrevious),
                                   static_cast<t_evtype>(settings.m_evType));

@@ -1409,9 +1409,12 @@ Beside ReadPlainFile(const wxString& path, std::string& text, int& error)
 
 } // namespace
 
-bool CInit::CompleteSettingsChange(bool again)
+bool CInit::CompleteSettingsChange(bool again, SettingsChange* outcome)
 {
     std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
+    SettingsChange unused;
+    SettingsChange& did = outcome ? *outcome : unused;
+    did = SettingsChange::None;
     const wxString settings = CRegistry::UserFileName();
     const wxString beside = settings + wxS(".new");
     // What the first look left waiting; a start begins with nothing.
@@ -1423,6 +1426,7 @@ bool CInit::CompleteSettingsChange(bool again)
     auto keep = [&](const wxString& why) {
         LogDetail(beside + wxS(" was kept for the next start: ") + why);
         tw::SetWaitingChange(settings, tw::WaitingChange::Unchecked);
+        did = SettingsChange::Waiting;
         return again;
     };
     std::string text;
@@ -1471,9 +1475,20 @@ bool CInit::CompleteSettingsChange(bool again)
         }
         CloseQuietly(db);
     }
-    if (held != number)
+    if (held != number) {
+        did = SettingsChange::Dropped;
         return drop(wxS("a change of the settings that the marine-zones database does not hold (it was not stored, "
                         "or the database was replaced since)"));
+    }
+    // Its selections count only in a sound file: one that is not is put
+    // right by the start first (its previous version, or a new one with
+    // the choices that can be read), and the change is decided after that.
+    if (!again) {
+        const tw::DatabaseCheck check = tw::CheckDatabaseFile(zones, tw::Database::MarineZones);
+        if (!check.Usable())
+            return keep(zones + wxS(" is looked at by the start first (") + check.why + wxS("): ") + check.detail);
+    }
+    did = SettingsChange::Completed;
     if (RenameInOneStep(beside, settings)) {
         SyncToDisk(FolderOf(settings), true);
         LogDetail(settings + wxS(": a change of the settings stopped half way was completed"));

@@ -147,7 +147,20 @@ public:
     // open and the updates installed, at a change the first look left
     // waiting; a box told by the first look is not told twice. True when a
     // change waited, so that the settings read since are to be read again.
-    static bool CompleteSettingsChange(bool again = false);
+    // A change whose database part is in MarineZones.db is completed only
+    // once that file proves sound (tw::CheckDatabaseFile): at the first
+    // look, one that is not (damaged, or not readable now) leaves the change
+    // waiting for the second look, after the start has put the database
+    // right (its previous version put back, or a new one made with the
+    // choices that could be read), so that the change is whole or none of it.
+    // `outcome` gets what this look did with a change that waited.
+    enum class SettingsChange {
+        None,        // none waited, or the file beside was no change of the program's
+        Completed,   // its settings took their place (or wait for their name, told)
+        Dropped,     // the marine-zones database does not hold it: none of it took effect
+        Waiting      // left for a later look
+    };
+    static bool CompleteSettingsChange(bool again = false, SettingsChange* outcome = nullptr);
     // Where the start-up's file steps (the seeds, the installation of
     // updates, the put-backs) send what they log of a failure that the user
     // is told of otherwise (in words, in a box of their own, a line of the
