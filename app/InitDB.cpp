@@ -516,6 +516,11 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     // stored catalogue is changed only while an archive copy with the ids
     // exists; otherwise (and when the change fails) it happens in memory.
     bool blankInMemory = false;
+    // Whether the archive copy was there before this start made one.
+    const bool archivedBefore = wxFileExists(CInit::GetProductDBArchivePath());
+    // Told once the catalogue is loaded: a damaged one that gives way to
+    // another is told in that one's box instead.
+    wxString raceNotMarked;
     if (IsRace(settings)) {
         CInit::ArchiveProductDB(false);
         if (wxFileExists(CInit::GetProductDBArchivePath())) {
@@ -525,9 +530,10 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             } catch (const wxSQLite3Exception& e) {
                 LogForBox(e.GetMessage());
                 // Nothing is left to try: the items are withheld in memory.
-                Notice(wxS("The items barred from the race could not be marked in the product database (zir.db): ") +
-                       (budget.Exceeded() ? wxString(wxS("it took too long")) : CInit::UnusableReason(e)) +
-                       wxS(". They are withheld for this run without changing the stored catalogue."));
+                raceNotMarked =
+                    wxS("The items barred from the race could not be marked in the product database (zir.db): ") +
+                    (budget.Exceeded() ? wxString(wxS("it took too long")) : CInit::UnusableReason(e)) +
+                    wxS(". They are withheld for this run without changing the stored catalogue.");
                 blankInMemory = true;
             }
         } else {
@@ -601,11 +607,14 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         }
         if (!loaded && verdict == tw::DatabaseVerdict::Damaged) {
             // What took its place was not prepared for the race edition:
-            // the barred items are withheld in memory for this run.
-            if (replaceDamaged(tw::Database::Catalogue, catPath, why, products))
-                loaded = openAndLoad(IsRace(settings));
-            else
+            // the barred items are withheld in memory for this run. An
+            // archive copy this start made of the damaged file gives way to
+            // one of the new file, which still has every file id.
+            if (!replaceDamaged(tw::Database::Catalogue, catPath, why, products))
                 return notReplaced(tw::Database::Catalogue, products);
+            if (IsRace(settings) && !archivedBefore && products.way == Replacement::Seed)
+                CInit::ArchiveProductDB(true);
+            loaded = openAndLoad(IsRace(settings));
         }
         if (!loaded)
             return cannotOpen(verdict, why, tooLong, tw::Database::Catalogue, wxS("zir.db"), catPath, products);
@@ -638,6 +647,8 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         CInit::TellRestoredNotice(mzPath, zones.notice + changeTold);
     if (products.way != Replacement::None)
         CInit::TellRestoredNotice(catPath, products.notice);
+    else if (!raceNotMarked.empty())
+        Notice(raceNotMarked);
     for (const wxString& box : pendingBoxes)
         tw::MessageBox(box, wxS("Notice"), wxOK | wxICON_WARNING);
 

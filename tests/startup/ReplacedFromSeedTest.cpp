@@ -43,14 +43,21 @@ void ZeroRootPage(const wxString& path, const wxString& table)
     ZeroPage(path, page);
 }
 
-// The Version of the database at `path`; -1 when it cannot be read.
-int VersionOrNone(const wxString& path)
+// The number `sql` reads from the database at `path`; -1 when it cannot be
+// read.
+int NumberOrNone(const wxString& path, const wxString& sql)
 {
     try {
-        return QueryInt(path, "SELECT Version FROM Version");
+        return QueryInt(path, sql);
     } catch (const wxSQLite3Exception&) {
         return -1;
     }
+}
+
+// The Version of the database at `path`; -1 when it cannot be read.
+int VersionOrNone(const wxString& path)
+{
+    return NumberOrNone(path, "SELECT Version FROM Version");
 }
 
 class ReplacedFromSeedTest : public ::testing::Test
@@ -217,6 +224,58 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
         }
         EXPECT_TRUE(Files() == files) << "nothing moved at the next start";
     }
+}
+
+// In the race edition, a damaged catalogue without a previous version: one
+// box tells that the copy that comes with the program took its place (none
+// that the barred items could not be marked in the damaged file), those
+// items are withheld in that run, and the next start, saying nothing,
+// marks them in the stored catalogue as every start of the race edition
+// does; the archive copy the race keeps holds the new catalogue with every
+// file id, not the damaged file.
+TEST_F(ReplacedFromSeedTest, InTheRaceEditionTheNewCatalogueIsPreparedByTheNextStart)
+{
+    FakeResources race(2002, "Fastnet Race");
+    // The windows' pictures, as the program's resources hold them.
+    for (const char* folder : {"res", "Icons"})
+        ASSERT_EQ(::symlink((tw::test::ResourcesDir() + "/" + folder).fn_str(), (race / folder).fn_str()), 0);
+    ZeroRootPage(products, "products");
+    const wxString archive = CInit::GetProductDBArchivePath();
+    ASSERT_FALSE(wxFileExists(archive));
+    const wxString seed = race / "zir.db";
+    const wxString barredWithId = "SELECT count(*) FROM products WHERE RaceDisable = 1 AND FileID <> ''";
+    const int barred = QueryInt(seed, barredWithId);
+    ASSERT_GT(barred, 0);
+    const int withoutId = QueryInt(seed, "SELECT count(*) FROM products WHERE FileID = '' OR RaceDisable = 1");
+
+    {
+        tw::test::SeenBoxes seen;
+        ASSERT_TRUE(app.Startup()) << FailureLines();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                  tw::test::SeenBoxes::Listed(
+                      {"Notice: The product database (" + products + ") cannot be used: the database is damaged. It "
+                       "was kept as " + products + ".bad, and a new one was made from the one that comes with the "
+                       "program and is used instead."}));
+        int withheld = 0;
+        for (size_t c = 0; c < app.catalogue.GetCount(); ++c)
+            for (size_t r = 0; r < app.catalogue[c].regions.GetCount(); ++r)
+                for (size_t t = 0; t < app.catalogue[c].regions[r].chartTypes.GetCount(); ++t)
+                    for (size_t i = 0; i < app.catalogue[c].regions[r].chartTypes[t].files.GetCount(); ++i)
+                        withheld += app.catalogue[c].regions[r].chartTypes[t].files[i].info.FileID.empty() ? 1 : 0;
+        EXPECT_EQ(withheld, withoutId) << "withheld in this run";
+        ResetApp();
+    }
+    EXPECT_EQ(NumberOrNone(archive, barredWithId), barred) << "the archive keeps every file id";
+
+    tw::test::ResetUi();
+    {
+        tw::test::SeenBoxes seen;
+        EXPECT_TRUE(Start());
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
+    }
+    EXPECT_EQ(NumberOrNone(products, barredWithId), 0) << "marked in the stored catalogue";
+    EXPECT_EQ(NumberOrNone(archive, barredWithId), barred);
 }
 
 // The same start killed at each of its steps (SIGKILL, as a kill or a power
