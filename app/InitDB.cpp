@@ -1,8 +1,7 @@
 // Opening the three databases at start-up, the batch folders, the race
 // edition's catalogue, the catalogue load and the lookups by file id.
-#include <sys/stat.h>
-
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -56,58 +55,30 @@ wxString HeldAtStart(tw::Database db, const wxString& path)
                "other program, or wait until it is done, and start again.");
 }
 
-// Which file a name holds (its device and inode), to tell afterwards
-// whether a step of the start put another one there.
-struct HeldFile {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const HeldFile& o) const { return known && o.known && device == o.device && inode == o.inode; }
-};
-
-HeldFile FileAt(const wxString& path)
+// How the box that ends a start goes on after what was wrong with the
+// database `failed`: what this start moved of it (`own`, the account's
+// sentences, or empty), and otherwise whether it moved anything else: the
+// database was then left as it is, and nothing at all was moved otherwise
+// (`nothing`: "; nothing was moved." or "; nothing was moved or changed.").
+wxString WhatBecameOfIt(const wxString& own, bool othersMoved, const wxString& nothing)
 {
-    HeldFile held;
-    struct stat st {};
-    if (stat(path.fn_str(), &st) == 0) {
-        held.known = true;
-        held.device = st.st_dev;
-        held.inode = st.st_ino;
-    }
-    return held;
-}
-
-// What this start's installation of updates did to the database `what` (as
-// a sentence names it) whose name `path` held the file `before` ahead of
-// it, in a sentence for a box that ends the start; empty when the name
-// holds that file still.
-wxString ReplacedAtThisStart(const wxString& what, const wxString& path, const HeldFile& before)
-{
-    if (!before.known || FileAt(path) == before)
-        return wxString();
-    const wxString kept = "; the file it replaced was kept as " + path;
-    for (const wxString suffix : {wxS(".old"), wxS(".bad")})
-        if (FileAt(path + suffix) == before)
-            return "The update of the " + what + " (" + path + ") was installed at this start" + kept + suffix + ".";
-    // Leaving the race edition.
-    if (FileAt(path + ".bk") == before)
-        return "The " + what + " (" + path + ") was replaced at this start by its copy kept during the race" + kept +
-               ".bk.";
-    return "The " + what + " (" + path + ") was replaced at this start.";
+    if (!own.empty())
+        return ". " + own;
+    return othersMoved ? wxString("; it was left as it is.") : nothing;
 }
 
 // What the user is told when database `name` (its file at `path`) cannot
 // be opened at the start: the program cannot run without it and ends. A
 // failure that does not prove the file damaged (`verdict`, the reason in
 // words `why`; `tooLong`: stopped at its bounds) moved nothing, and the box
-// says what the user can do. `replaced`: what this start did to the file
-// before, when it replaced it (ReplacedAtThisStart).
+// says what the user can do. `own`: what this start moved of that database
+// before (the account's sentences), `othersMoved`: whether it moved any
+// other; the caller tells those after this.
 wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::DatabaseVerdict verdict,
-                           const wxString& why, bool tooLong, const wxString& replaced = wxString())
+                           const wxString& why, bool tooLong, const wxString& own, bool othersMoved)
 {
     const wxString ends = "Cannot open " + name + " (" + path + "), program will terminate.";
-    // What the opening left as it was, after what the start did before.
-    const wxString untouched = replaced.empty() ? wxString("; nothing was moved or changed.") : ". " + replaced;
+    const wxString untouched = WhatBecameOfIt(own, othersMoved, "; nothing was moved or changed.");
     switch (verdict) {
     case tw::DatabaseVerdict::Unreadable:
         return ends + " It could not be read now (" + why + ")" + untouched + " " + tw::AdviceFor(verdict, tooLong);
@@ -115,24 +86,26 @@ wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::Datab
         return ends + " This version of the program cannot use it" + untouched + " " +
                tw::AdviceFor(verdict, tooLong);
     case tw::DatabaseVerdict::Damaged:
-        return ends + " It could not be used (" + why + ")" +
-               (replaced.empty() ? wxString("; nothing was moved.") : ". " + replaced);
+        return ends + " It could not be used (" + why + ")" + WhatBecameOfIt(own, othersMoved, "; nothing was moved.");
     default:
-        return replaced.empty() ? ends : ends + " " + replaced;
+        return own.empty() ? ends : ends + " " + own;
     }
 }
 
 // What the user is told when a damaged database (`what`, as a sentence
 // names it, at `path`; why it could not be used: `refused`) was kept aside
-// for its previous version, and that one could not be opened either
+// for its previous version (`seeded`: for a new one made from the one that
+// comes with the program), and that one could not be opened either
 // (`verdict`, its reason in words `why`): the program ends.
 wxString PutBackButCannotOpen(const wxString& name, const wxString& path, const wxString& refused,
-                              tw::DatabaseVerdict verdict, const wxString& why, bool tooLong)
+                              tw::DatabaseVerdict verdict, const wxString& why, bool tooLong, bool seeded = false)
 {
     wxString told = "Cannot open " + name + " (" + path + "), program will terminate. It could not be used (" +
-                    refused + "), so it was kept as " + path + ".bad and its previous version, kept at its last "
-                    "update (" + path + ".old), was put back in its place; that could not be opened either (" +
-                    why + ").";
+                    refused + "), so it was kept as " + path + ".bad and " +
+                    (seeded ? wxString("a new one was made from the one that comes with the program")
+                            : "its previous version, kept at its last update (" + path + ".old), was put back in its "
+                              "place") +
+                    "; that could not be opened either (" + why + ").";
     const wxString advice = tw::AdviceFor(verdict, tooLong);
     if (!advice.empty())
         told += " " + advice;
@@ -150,6 +123,30 @@ wxString PutBackAtStart(const wxString& what, const wxString& path, const wxStri
            ".bad, and its previous version, kept at its last update (" + path + ".old), was put back" +
            (used ? " and is used instead." : " in its place.");
 }
+
+// The same for a damaged database that a new one made from the one that
+// comes with the program took the place of (`carried`: what became of the
+// zones and buoys chosen in it), for a box that ends the start.
+wxString SeededAtStart(const wxString& what, const wxString& path, const wxString& why, const wxString& carried)
+{
+    return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + path +
+           ".bad, and a new one was made in its place from the one that comes with the program." +
+           (carried.empty() ? wxString() : " " + carried);
+}
+
+// What became at this start of a database proven damaged: its previous
+// version put back, or a new one made from the one that comes with the
+// program, with the box that tells it once the program runs on it; or,
+// when neither could be done, the beginning of the box that ends the start
+// (what was wrong and what stood in the way; `advice` ends it).
+struct Replacement {
+    enum Way { None, PutBack, Seed } way = None;
+    wxString why;      // why the damaged file could not be used, in words
+    wxString notice;   // its box, once the program runs on what took its place
+    wxString cannot;   // not replaced: "Cannot open ... It could not be used (...), and ..."
+    wxString nothing;  // and how that box goes on when nothing was moved ("; nothing was moved.")
+    wxString advice;
+};
 
 // Opens a database read-write (never creating it) and, when asked, reads its
 // Version row (within the bounds of a check, so that no file holds the start).
@@ -188,17 +185,19 @@ void RequireReadable(wxSQLite3Database& db, bool catalogue, wxString& why)
 }
 
 // As OpenDatabase, for a database the program can read safely (the
-// catalogue: one the load can read); when the database is not usable and a
-// usable previous version of it was kept at installation, that one is put
-// back and opened instead. Only a failure that proves the database damaged
+// catalogue: one the load can read); when the database is proven damaged,
+// `replace` is asked to put something usable in its place (its previous
+// version, or a new one made from the one that comes with the program),
+// which is opened instead. Only a failure that proves the database damaged
 // (tw::ProvesDamage), met at a second open too (one failed read is no
 // proof), does that: any other (another program holds it, a disk error, a
 // refused open) leaves it as it is, and its failure is thrown; a failed
-// read is looked at twice too. `putBack`
-// gets what was wrong with the database put aside, in words, and stays
-// empty when none was. The caller tells every failure in a box.
+// read is looked at twice too. `replace` gets why the database cannot be
+// used, in words, and returns whether something took its place; when
+// nothing did, the failure is thrown. The caller tells every failure in a
+// box.
 std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path, int* version, bool catalogue,
-                                                           wxString& putBack)
+                                                           const std::function<bool(const wxString&)>& replace)
 {
     auto open = [&](wxString& why) {
         why.clear();
@@ -222,13 +221,8 @@ std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path,
                 continue;
             if (verdict != tw::DatabaseVerdict::Damaged)
                 throw;
-            const wxString reason = why.empty() ? CInit::UnusableReason(e) : why;
-            if (!CInit::RestorePreviousDatabase(
-                    path, catalogue,
-                    PutBackAtStart(catalogue ? wxS("The product database") : wxS("The marine-zones database"), path,
-                                   reason)))
+            if (!replace(why.empty() ? CInit::UnusableReason(e) : why))
                 throw;
-            putBack = reason;
             break;
         }
     }
@@ -305,6 +299,9 @@ void TidewrightApp::CloseDatabases()
 
 bool TidewrightApp::InitDB(CRegistry& settings)
 {
+    // What this start moves from here on is told from one account
+    // (CInit::MovedSentences), with what the folders' step moved before.
+    CInit::BeginDatabaseAccount();
     // Outside the race edition, a race archive that is still there holds
     // the catalogue with every file id: coming back from the race edition,
     // or after a start that could not put it back (a disk too full for the
@@ -315,46 +312,100 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     std::vector<wxString> pendingBoxes;
     const wxString mzPath = CInit::GetMarineZonesDBPath();
     const wxString catPath = CInit::GetProductDBPath();
-    // Which files the names held before the installation: a box that ends
-    // the start says what it replaced.
-    const HeldFile mzBefore = FileAt(mzPath);
-    const HeldFile catBefore = FileAt(catPath);
     CInit::InstallDatabaseUpdates(!IsRace(settings) && wxFileExists(CInit::GetProductDBArchivePath()),
                                   {productDb != nullptr, marineZonesDb != nullptr}, &pendingBoxes);
-    const wxString mzReplaced = ReplacedAtThisStart(wxS("marine-zones database"), mzPath, mzBefore);
-    const wxString catReplaced = ReplacedAtThisStart(wxS("product database"), catPath, catBefore);
-    // What was wrong with a marine-zones database, or a catalogue, that was
-    // put aside for the previous one.
-    wxString zonesRefused;
-    wxString catalogueRefused;
-    // What the installation did to the database `db`, told when the start
-    // ends; a put-back since then tells what became of the update.
-    auto replaced = [&](tw::Database db) {
-        if (db == tw::Database::MarineZones && zonesRefused.empty())
-            return mzReplaced;
-        if (db == tw::Database::Catalogue && catalogueRefused.empty())
-            return catReplaced;
-        return wxString();
+    // What became of a marine-zones database, or a catalogue, proven damaged.
+    Replacement zones;
+    Replacement products;
+
+    // A database proven damaged (`why`, in words) gives way to its previous
+    // version when that is usable, else to a new one made from the one that
+    // comes with the program (the zones and buoys chosen that can still be
+    // read are kept in it); true when one took its place. When neither can,
+    // nothing is moved, and `r` gets the box that ends the start: the
+    // previous version could not be read now or moved, or the new one could
+    // not be made (a full or read-only disk), or the choices could not be
+    // read now.
+    auto replaceDamaged = [&](tw::Database db, const wxString& path, const wxString& why, Replacement& r) {
+        const bool catalogue = db == tw::Database::Catalogue;
+        const wxString what = catalogue ? wxS("The product database") : wxS("The marine-zones database");
+        const wxString name = catalogue ? wxS("zir.db") : wxS("MarineZones.db");
+        r = Replacement();
+        r.why = why;
+        CInit::PreviousVersion previous;
+        if (CInit::RestorePreviousDatabase(path, catalogue, PutBackAtStart(what, path, why), &previous)) {
+            r.way = Replacement::PutBack;
+            r.notice = PutBackAtStart(what, path, why);
+            CInit::RecordMoved(db, CInit::Moved::Replaced, PutBackAtStart(what, path, why, false));
+            return true;
+        }
+        const wxString cannot = "Cannot open " + name + " (" + path + "), program will terminate. It could not be "
+                                "used (" + why + ")";
+        r.nothing = "; nothing was moved.";
+        switch (previous.found) {
+        case CInit::PreviousVersion::NotNow:
+            r.cannot = cannot + ", and its previous version (" + path + ".old) could not be read now (" +
+                       previous.why + ")";
+            r.advice = tw::AdviceFor(previous.verdict, previous.tooLong);
+            return false;
+        case CInit::PreviousVersion::NotMoved:
+            r.cannot = cannot + ", and its previous version (" + path + ".old) could not be put back in its place (" +
+                       previous.why + ")";
+            r.advice = CInit::WriteFailureAdvice(previous.error);
+            return false;
+        default:
+            break;
+        }
+        const CInit::SeedReplacement seed = CInit::ReplaceWithSeed(path, db, what + " (" + path + ")", why);
+        switch (seed.result) {
+        case CInit::SeedReplacement::Placed:
+            r.way = Replacement::Seed;
+            r.notice = seed.notice;
+            CInit::RecordMoved(db, CInit::Moved::Replaced, SeededAtStart(what, path, why, seed.carried));
+            return true;
+        case CInit::SeedReplacement::NotMade:
+            r.cannot = cannot + ", and a new one could not be made from the one that comes with the program (" +
+                       seed.why + ")";
+            r.advice = CInit::WriteFailureAdvice(seed.error);
+            return false;
+        case CInit::SeedReplacement::NotNow:
+            r.cannot = cannot + ", and the zones and buoys chosen in it could not be read now (" + seed.why +
+                       ") to be kept in a new one";
+            r.advice = tw::AdviceFor(seed.verdict, seed.tooLong);
+            return false;
+        }
+        return false;
     };
 
-    // Ends the start with one box: `text`, and what was put back or
-    // replaced of the databases other than `failed` before.
-    auto end = [&](wxString text, tw::Database failed) {
-        if (failed != tw::Database::MarineZones && !zonesRefused.empty())
-            text += " " + PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused, false);
-        if (failed != tw::Database::Catalogue && !catalogueRefused.empty())
-            text += " " + PutBackAtStart(wxS("The product database"), catPath, catalogueRefused, false);
-        for (const tw::Database other : {tw::Database::MarineZones, tw::Database::Catalogue}) {
-            const wxString told = other != failed ? replaced(other) : wxString();
-            if (!told.empty())
-                text += " " + told;
+    // What this start moved of database `db`, and whether it moved anything
+    // else; a replacement of `db` that the box tells itself is left out.
+    auto ownMoves = [&](tw::Database db, bool replacementTold) {
+        return CInit::MovedSentences([&](const CInit::Moved& m) {
+            return m.db == db && !(replacementTold && m.kind == CInit::Moved::Replaced);
+        });
+    };
+    auto othersMoved = [&](tw::Database db) {
+        return !CInit::MovedSentences([&](const CInit::Moved& m) { return m.db != db; }).empty();
+    };
+
+    // Ends the start with one box: `text`, then what this start moved
+    // (its one account): of `failed` unless `text` told it already
+    // (`ownTold`), then of the other databases.
+    auto end = [&](wxString text, tw::Database failed, bool ownTold) {
+        if (!ownTold) {
+            const wxString own = ownMoves(failed, true);
+            if (!own.empty())
+                text += " " + own;
         }
+        const wxString others = CInit::MovedSentences([&](const CInit::Moved& m) { return m.db != failed; });
+        if (!others.empty())
+            text += " " + others;
         Notice(text);
-        // The put-backs are told in this box: their records go, so that the
-        // next start does not tell them again.
-        if (!zonesRefused.empty())
+        // The put-backs and new databases are told in this box: their
+        // records go, so that the next start does not tell them again.
+        if (zones.way != Replacement::None)
             CInit::DropRestoredNotice(mzPath);
-        if (!catalogueRefused.empty())
+        if (products.way != Replacement::None)
             CInit::DropRestoredNotice(catPath);
         CloseDatabases();
         return false;
@@ -362,32 +413,51 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     // Ends the start with one box: that another program holds database
     // `db` when it does, else `cannot`.
     auto fail = [&](const wxSQLite3Exception& e, tw::Database db, const wxString& path, const wxString& cannot) {
-        return end(tw::HeldElsewhere(e) ? HeldAtStart(db, path) : cannot, db);
+        return end(tw::HeldElsewhere(e) ? HeldAtStart(db, path) : cannot, db, false);
     };
-    // The same for a database that could not be opened: `name` (its file at
-    // `path`, shown as `shown`); `refused` says why the database had been put
-    // aside for its previous version, when it had.
-    auto failToOpen = [&](const wxSQLite3Exception& e, tw::Database db, const wxString& name, const wxString& path,
-                          const wxString& shown, const wxString& refused = wxString()) {
-        const tw::DatabaseVerdict verdict = tw::VerdictOf(e);
-        const bool tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
-        if (!refused.empty())
-            return end(PutBackButCannotOpen(name, path, refused, verdict, tw::UnusableReason(e), tooLong), db);
+    // The same for a database that could not be replaced (`r`).
+    auto notReplaced = [&](tw::Database db, const Replacement& r) {
+        wxString text = r.cannot + WhatBecameOfIt(ownMoves(db, false), othersMoved(db), r.nothing);
+        if (!r.advice.empty())
+            text += " " + r.advice;
+        return end(text, db, true);
+    };
+    // The same for a database that could not be opened (the failure `e`;
+    // its verdict, why in words and whether it took too long): `name`, its
+    // file at `path`; `r` tells what took the place of the damaged file
+    // before, when something did.
+    auto cannotOpen = [&](tw::DatabaseVerdict verdict, const wxString& why, bool tooLong, tw::Database db,
+                          const wxString& name, const wxString& path, const Replacement& r) {
+        if (r.way != Replacement::None)
+            return end(PutBackButCannotOpen(name, path, r.why, verdict, why, tooLong, r.way == Replacement::Seed), db,
+                       false);
+        if (!r.cannot.empty())
+            return notReplaced(db, r);
         if (verdict == tw::DatabaseVerdict::Held)
-            return end(HeldAtStart(db, path), db);
-        return end(CannotOpenAtStart(name, shown, verdict, tw::UnusableReason(e), tooLong, replaced(db)), db);
+            return end(HeldAtStart(db, path), db, false);
+        return end(CannotOpenAtStart(name, path, verdict, why, tooLong, ownMoves(db, false), othersMoved(db)), db,
+                   true);
+    };
+    auto failToOpen = [&](const wxSQLite3Exception& e, tw::Database db, const wxString& name, const wxString& path,
+                          const Replacement& r) {
+        return cannotOpen(tw::VerdictOf(e), tw::UnusableReason(e),
+                          (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT, db, name, path, r);
     };
 
     try {
-        marineZonesDb = OpenReplaceableDatabase(mzPath, &marineZonesDbVersion, false, zonesRefused);
+        marineZonesDb = OpenReplaceableDatabase(mzPath, &marineZonesDbVersion, false, [&](const wxString& why) {
+            return replaceDamaged(tw::Database::MarineZones, mzPath, why, zones);
+        });
     } catch (const wxSQLite3Exception& e) {
-        return failToOpen(e, tw::Database::MarineZones, wxS("MarineZones.db"), mzPath, mzPath, zonesRefused);
+        return failToOpen(e, tw::Database::MarineZones, wxS("MarineZones.db"), mzPath, zones);
     }
 
     try {
-        productDb = OpenReplaceableDatabase(catPath, &productDbVersion, true, catalogueRefused);
+        productDb = OpenReplaceableDatabase(catPath, &productDbVersion, true, [&](const wxString& why) {
+            return replaceDamaged(tw::Database::Catalogue, catPath, why, products);
+        });
     } catch (const wxSQLite3Exception& e) {
-        return failToOpen(e, tw::Database::Catalogue, wxS("zir.db"), catPath, catPath, catalogueRefused);
+        return failToOpen(e, tw::Database::Catalogue, wxS("zir.db"), catPath, products);
     }
 
     const wxString dbDir = CInit::GetUserDBDir();
@@ -396,7 +466,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         userDb = OpenDatabase(userPath, nullptr);
     } catch (const wxSQLite3Exception& e) {
         LogForBox(e.GetMessage());
-        return failToOpen(e, tw::Database::BatchStore, wxS("zir_user.db"), userPath, dbDir + wxS("/"));
+        return failToOpen(e, tw::Database::BatchStore, wxS("zir_user.db"), userPath, Replacement());
     }
 
     // Batches without a download folder: the global batch gets the download
@@ -446,6 +516,11 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     // stored catalogue is changed only while an archive copy with the ids
     // exists; otherwise (and when the change fails) it happens in memory.
     bool blankInMemory = false;
+    // Whether the archive copy was there before this start made one.
+    const bool archivedBefore = wxFileExists(CInit::GetProductDBArchivePath());
+    // Told once the catalogue is loaded: a damaged one that gives way to
+    // another is told in that one's box instead.
+    wxString raceNotMarked;
     if (IsRace(settings)) {
         CInit::ArchiveProductDB(false);
         if (wxFileExists(CInit::GetProductDBArchivePath())) {
@@ -455,9 +530,10 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             } catch (const wxSQLite3Exception& e) {
                 LogForBox(e.GetMessage());
                 // Nothing is left to try: the items are withheld in memory.
-                Notice(wxS("The items barred from the race could not be marked in the product database (zir.db): ") +
-                       (budget.Exceeded() ? wxString(wxS("it took too long")) : CInit::UnusableReason(e)) +
-                       wxS(". They are withheld for this run without changing the stored catalogue."));
+                raceNotMarked =
+                    wxS("The items barred from the race could not be marked in the product database (zir.db): ") +
+                    (budget.Exceeded() ? wxString(wxS("it took too long")) : CInit::UnusableReason(e)) +
+                    wxS(". They are withheld for this run without changing the stored catalogue.");
                 blankInMemory = true;
             }
         } else {
@@ -490,10 +566,10 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     bool tooLong = false;
     if (!load(blankInMemory, why, verdict, tooLong)) {
         // A damaged catalogue (an update, most likely) gives way to the
-        // previous one when that was kept and is usable; one that could not
-        // be read for another reason (another program holds it, a disk
-        // error, the load took too long, this version cannot use it) stays
-        // as it is.
+        // previous one when that was kept and is usable, else to the one
+        // that comes with the program; one that could not be read for
+        // another reason (another program holds it, a disk error, the load
+        // took too long, this version cannot use it) stays as it is.
         bool loaded = false;
         auto close = [&] {
             try {
@@ -505,69 +581,76 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             productDb.reset();
         };
         close();
+        // Opens the catalogue at its name and loads it; `raceBlank` as for
+        // the load.
+        auto openAndLoad = [&](bool raceBlank) {
+            try {
+                wxString unreadable;
+                productDb = OpenDatabase(catPath, &productDbVersion);
+                RequireReadable(*productDb, true, unreadable);
+                return load(raceBlank, why, verdict, tooLong);
+            } catch (const wxSQLite3Exception& e) {
+                verdict = tw::VerdictOf(e);
+                tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
+                why = CInit::UnusableReason(e);
+                LogForBox(catPath + wxS(": ") + e.GetMessage());
+            }
+            return false;
+        };
         // One failed read is no proof of damage: the catalogue is opened and
         // loaded once more before it is put aside (or the start ends on a
         // read that failed).
         if (verdict == tw::DatabaseVerdict::Damaged || (verdict == tw::DatabaseVerdict::Unreadable && !tooLong)) {
-            try {
-                wxString unreadable;
-                productDb = OpenDatabase(catPath, &productDbVersion);
-                RequireReadable(*productDb, true, unreadable);
-                loaded = load(blankInMemory, why, verdict, tooLong);
-            } catch (const wxSQLite3Exception& e) {
-                verdict = tw::VerdictOf(e);
-                tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
-                why = CInit::UnusableReason(e);
-                LogForBox(catPath + wxS(": ") + e.GetMessage());
-            }
+            loaded = openAndLoad(blankInMemory);
             if (!loaded)
                 close();
         }
-        if (!loaded && verdict == tw::DatabaseVerdict::Damaged &&
-            CInit::RestorePreviousDatabase(catPath, true, PutBackAtStart(wxS("The product database"), catPath, why))) {
-            catalogueRefused = why;
-            try {
-                wxString unreadable;
-                productDb = OpenDatabase(catPath, &productDbVersion);
-                RequireReadable(*productDb, true, unreadable);
-                // The race edition's barred items are withheld in memory:
-                // this catalogue was not prepared for it.
-                loaded = load(IsRace(settings), why, verdict, tooLong);
-            } catch (const wxSQLite3Exception& e) {
-                verdict = tw::VerdictOf(e);
-                tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
-                why = CInit::UnusableReason(e);
-                LogForBox(catPath + wxS(": ") + e.GetMessage());
-            }
+        if (!loaded && verdict == tw::DatabaseVerdict::Damaged) {
+            // What took its place was not prepared for the race edition:
+            // the barred items are withheld in memory for this run. An
+            // archive copy this start made of the damaged file gives way to
+            // one of the new file, which still has every file id.
+            if (!replaceDamaged(tw::Database::Catalogue, catPath, why, products))
+                return notReplaced(tw::Database::Catalogue, products);
+            if (IsRace(settings) && !archivedBefore && products.way == Replacement::Seed)
+                CInit::ArchiveProductDB(true);
+            loaded = openAndLoad(IsRace(settings));
         }
-        if (!loaded) {
-            if (!catalogueRefused.empty())
-                return end(PutBackButCannotOpen(wxS("zir.db"), catPath, catalogueRefused, verdict, why, tooLong),
-                           tw::Database::Catalogue);
-            if (verdict == tw::DatabaseVerdict::Held)
-                return end(HeldAtStart(tw::Database::Catalogue, catPath), tw::Database::Catalogue);
-            return end(CannotOpenAtStart(wxS("zir.db"), catPath, verdict, why, tooLong,
-                                         replaced(tw::Database::Catalogue)),
-                       tw::Database::Catalogue);
-        }
+        if (!loaded)
+            return cannotOpen(verdict, why, tooLong, tw::Database::Catalogue, wxS("zir.db"), catPath, products);
     }
-    if (!zonesRefused.empty())
-        CInit::TellRestoredNotice(mzPath, PutBackAtStart(wxS("The marine-zones database"), mzPath, zonesRefused));
-    if (!catalogueRefused.empty())
-        CInit::TellRestoredNotice(catPath, PutBackAtStart(wxS("The product database"), catPath, catalogueRefused));
-    for (const wxString& box : pendingBoxes)
-        tw::MessageBox(box, wxS("Notice"), wxOK | wxICON_WARNING);
 
     // A change of the settings that the start's first look left waiting
-    // (the marine-zones database could not be read then, or the settings
-    // could not take their name) is looked at again now that the databases
-    // are open and their updates installed. The settings and preferences
-    // are read again, so that no command works from what was read before.
-    // (Such a change does not touch the window mode.)
-    if (CInit::CompleteSettingsChange(true)) {
+    // (the marine-zones database could not be read then, or was not sound,
+    // or the settings could not take their name) is looked at again now
+    // that the databases are open, their updates installed and a damaged
+    // one put right: whole or none of it, as the database now in use holds
+    // it. The settings and preferences are read again, so that no command
+    // works from what was read before. (Such a change does not touch the
+    // window mode.)
+    CInit::SettingsChange change = CInit::SettingsChange::None;
+    if (CInit::CompleteSettingsChange(true, &change)) {
         settings.Create();
         dlPrefs = DLPrefs();
     }
+    // The box of a damaged marine-zones database says what became of such
+    // a change with it.
+    wxString changeTold;
+    if (change == CInit::SettingsChange::Completed)
+        changeTold = wxS(" The change of the settings that was being saved when the program last stopped was "
+                         "completed with it.");
+    else if (change == CInit::SettingsChange::Dropped)
+        changeTold = wxS(" The change of the settings that was being saved when the program last stopped was not "
+                         "kept, because the zones and buoys chosen with it are not in the database now in use; the "
+                         "settings are as they were before it.");
+    if (zones.way != Replacement::None)
+        CInit::TellRestoredNotice(mzPath, zones.notice + changeTold);
+    if (products.way != Replacement::None)
+        CInit::TellRestoredNotice(catPath, products.notice);
+    else if (!raceNotMarked.empty())
+        Notice(raceNotMarked);
+    for (const wxString& box : pendingBoxes)
+        tw::MessageBox(box, wxS("Notice"), wxOK | wxICON_WARNING);
 
     CInit::PerformEventModeSwitch(settings, static_cast<t_evtype>(settings.m_evPrevious),
                                   static_cast<t_evtype>(settings.m_evType));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -336,6 +337,54 @@ void TellAfterOpening(const wxString& message)
         Tell(message);
 }
 
+// What this start moved of the database files (CInit::RecordMoved): each
+// step with the part of the start it was done in, so that InitDB can begin
+// its part afresh.
+struct AccountEntry {
+    CInit::Moved moved;
+    bool databases = false;   // recorded from the installation of updates on
+};
+struct StartAccount {
+    std::vector<AccountEntry> entries;
+    bool databases = false;   // the part being recorded now
+};
+
+StartAccount& Account()
+{
+    static StartAccount account;
+    return account;
+}
+
+// What a box calls a database at `path`, at the beginning of a sentence:
+// "The marine-zones database (<path>)".
+wxString WhatAt(Kind kind, const wxString& path)
+{
+    switch (kind) {
+    case Kind::BatchStore: return wxS("The batch store (") + path + wxS(")");
+    case Kind::Catalogue: return wxS("The product database (") + path + wxS(")");
+    default: break;
+    }
+    return wxS("The marine-zones database (") + path + wxS(")");
+}
+
+// Which database a file of the database folder (or its update) is.
+Kind KindOfFile(const wxString& path)
+{
+    const wxString name = wxFileName(path).GetFullName();
+    if (name.StartsWith(kUserDb))
+        return Kind::BatchStore;
+    if (name.StartsWith(kProductDb))
+        return Kind::Catalogue;
+    return Kind::MarineZones;
+}
+
+// The account's sentences, or `none` when this start moved nothing.
+wxString MovedOrNone(const wxString& none)
+{
+    const wxString moved = CInit::MovedSentences();
+    return moved.empty() ? none : moved;
+}
+
 // A pending update proven damaged is moved to <pending>.bad so that it is
 // not tried again at every start, and the box `moved` says so. The box is
 // recorded beside that name (<pending>.bad.notice) before the move, so that
@@ -366,6 +415,8 @@ void MoveAsideDamagedUpdate(const wxString& pending, const wxString& moved, cons
         return;
     }
     SyncToDisk(FolderOf(bad), true);
+    CInit::RecordMoved(KindOfFile(pending), CInit::Moved::Aside,
+                       wxS("The downloaded update ") + pending + wxS(" was moved to ") + bad + wxS("."));
     Step(pending, "update moved aside");
     LogDetail(moved + wxS(" (") + pending + wxS(": ") + detail + wxS(")"));
     Tell(moved);
@@ -731,6 +782,7 @@ bool CInit::InitializeAppFolders()
 
     MakeFolderIfNotExist(tw::DocumentsDir() + wxS("/") + kWeatherFiles);
 
+    BeginStartAccount();
     const wxString dbDir = GetUserDBDir();
     const std::pair<wxString, Kind> databases[] = {
         {kUserDb, Kind::BatchStore}, {kProductDb, Kind::Catalogue}, {kMarineZonesDb, Kind::MarineZones}};
@@ -747,25 +799,101 @@ bool CInit::InitializeAppFolders()
         const wxString seed = resources + wxS("/") + name;
         const int error = wxFileExists(seed) ? CopyWhole(seed, target, false) : ENOENT;
         if (error != 0) {
-            const wxString failed =
-                wxString::Format("Failed to install the database %s from %s into %s.", name, seed, dbDir);
+            LogDetail(wxString::Format("Failed to install the database %s from %s into %s.", name, seed, dbDir));
             LogDetail(seed + wxS(" -> ") + target + wxS(": ") + SystemText(error));
-            if (movedAside.empty()) {
-                wxLogError("%s", failed);
-            } else {
-                const wxString reason = wxFileExists(seed) ? WriteFailureReason(error)
-                                                           : wxString(wxS("it is missing from the program's files"));
-                Tell(movedAside + wxS(" A new ") + name + wxS(" could not be made from the one that comes with the "
-                                                           "program (") +
-                     reason + wxS("), so the program cannot start and will end now."));
-            }
+            const wxString reason = wxFileExists(seed) ? WriteFailureReason(error)
+                                                       : wxString(wxS("it is missing from the program's files"));
+            // What this start moved before, and what ends it.
+            const wxString before = MovedSentences();
+            wxString told = movedAside.empty()
+                                ? WhatAt(kind, target) + wxS(" could not be made from the one that comes with the "
+                                                             "program (") +
+                                      reason + wxS("), so the program cannot start and will end now.")
+                                : movedAside + wxS(" A new ") + name +
+                                      wxS(" could not be made from the one that comes with the program (") + reason +
+                                      wxS("), so the program cannot start and will end now.");
+            if (!before.empty())
+                told += wxS(" ") + before;
+            Tell(told);
             return false;
         }
         SetNormalFilePermissions(target);
-        if (!movedAside.empty())
-            Tell(movedAside + wxS(" A new ") + name + wxS(" was made from the one that comes with the program."));
+        if (!movedAside.empty()) {
+            const wxString told = movedAside + wxS(" A new ") + name + wxS(" was made from the one that comes with the "
+                                                                       "program.");
+            RecordMoved(kind, Moved::Missing, told);
+            Tell(told);
+        }
     }
     return true;
+}
+
+wxString CInit::WriteFailureReason(int error)
+{
+    return ::WriteFailureReason(error);
+}
+
+wxString CInit::WriteFailureAdvice(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return wxS("Please make room on the disk, then start the program again.");
+    case EROFS:
+        return wxS("Please make the disk writable, then start the program again.");
+    case EACCES:
+    case EPERM:
+        return wxS("Please make sure the database folder (") + GetUserDBDir() +
+               wxS(") may be written, then start the program again.");
+    case ENOENT:
+        return wxS("Please install the program again.");
+    case EMFILE:
+    case ENFILE:
+        return wxS("Please close some other programs, then start the program again.");
+    default:
+        break;
+    }
+    return wxS("Please make sure the database folder (") + GetUserDBDir() +
+           wxS(") can be written, then start the program again.");
+}
+
+// ---------------------------------------------------------------- what a start moved
+
+void CInit::BeginStartAccount()
+{
+    Account() = StartAccount();
+}
+
+void CInit::BeginDatabaseAccount()
+{
+    std::vector<AccountEntry>& entries = Account().entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const AccountEntry& e) { return e.databases; }),
+                  entries.end());
+    Account().databases = true;
+}
+
+void CInit::RecordMoved(tw::Database db, Moved::Kind kind, const wxString& told)
+{
+    AccountEntry entry;
+    entry.moved.db = db;
+    entry.moved.kind = kind;
+    entry.moved.told = told;
+    entry.databases = Account().databases;
+    Account().entries.push_back(entry);
+}
+
+wxString CInit::MovedSentences(const std::function<bool(const Moved&)>& which)
+{
+    wxString told;
+    for (const AccountEntry& entry : Account().entries) {
+        if (which && !which(entry.moved))
+            continue;
+        if (!told.empty())
+            told += wxS(" ");
+        told += entry.moved.told;
+    }
+    return told;
 }
 
 // ---------------------------------------------------------------- updates
@@ -789,8 +917,8 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
             const int error = errno;
             const wxString told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") +
                                   old + wxS(" could not be put back (") + WriteFailureReason(error) +
-                                  wxS("), so the program cannot start and will end now. Nothing was moved or "
-                                      "changed.");
+                                  wxS("), so the program cannot start and will end now. ") +
+                                  MovedOrNone(wxS("Nothing was moved or changed."));
             LogDetail(told + wxS(" (") + old + wxS(" -> ") + installed + wxS(": ") + SystemText(error) + wxS(")"));
             Tell(told);
             return false;
@@ -800,18 +928,24 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
             LogDetail("The database " + installed + " was missing; its previous version " + old + " was put back.");
         else
             wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
+        CInit::RecordMoved(kind, CInit::Moved::Missing,
+                           WhatAt(kind, installed) + wxS(" was missing, and its previous version (") + old +
+                               wxS(") was put back in its place at this start."));
         return true;
     }
     wxString told;
     if (found == Found::Held) {
+        const wxString moved = CInit::MovedSentences();
         told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") + old +
                wxS(" is in use by another program, so the program cannot start. Please close the other program, "
-                   "or wait until it is done, and start again.");
+                   "or wait until it is done, and start again.") +
+               (moved.empty() ? wxString() : wxS(" ") + moved);
     } else if (found != Found::Damaged) {
         told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and its previous version ") + old +
                (found == Found::Unsupported ? wxS(" cannot be used by this version of the program")
                                             : wxS(" could not be read (") + why + wxS(")")) +
-               wxS(", so the program cannot start. Nothing was moved or changed. ") + tw::AdviceFor(found, tooLong);
+               wxS(", so the program cannot start. ") + MovedOrNone(wxS("Nothing was moved or changed.")) + wxS(" ") +
+               tw::AdviceFor(found, tooLong);
     } else {
         const wxString bad = old + wxS(".bad");
         told = wxS("The ") + DatabaseName(kind) + wxS(" was missing, and its previous version ") + old +
@@ -820,30 +954,50 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
                                              : wxString(wxS("."));
     }
     LogDetail(detail.empty() ? told : told + wxS(" (") + old + wxS(": ") + detail + wxS(")"));
-    if (found != Found::Damaged)
+    if (found != Found::Damaged) {
         Tell(told);
-    else if (movedAside)
+    } else if (movedAside) {
         *movedAside = told;
-    else
-        Tell(told + wxS(" No other copy of it was put in its place."));
+    } else {
+        told += wxS(" No other copy of it was put in its place.");
+        CInit::RecordMoved(kind, CInit::Moved::Aside, told);
+        Tell(told);
+    }
     return found == Found::Damaged;
 }
 
 } // namespace
 
-bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogue, const wxString& notice)
+bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogue, const wxString& notice,
+                                    PreviousVersion* previous)
 {
+    PreviousVersion unused;
+    PreviousVersion& found = previous ? *previous : unused;
+    found = PreviousVersion();
     const wxString old = installedPath + wxS(".old");
     if (!wxFileExists(old))
         return false;
     wxString why;
     wxString detail;
-    if (CheckFile(old, catalogue ? Kind::Catalogue : Kind::MarineZones, &why, &detail) != Found::Usable) {
+    bool tooLong = false;
+    const Found verdict = CheckFile(old, catalogue ? Kind::Catalogue : Kind::MarineZones, &why, &detail, &tooLong);
+    if (verdict != Found::Usable) {
         LogDetail("The previous version " + old + " of " + installedPath + " is not put back (" + why + "): " +
                   detail);
+        found.found = verdict == Found::Damaged || verdict == Found::Unsupported ? PreviousVersion::Unusable
+                                                                                 : PreviousVersion::NotNow;
+        found.verdict = verdict;
+        found.why = why;
+        found.tooLong = tooLong;
         return false;
     }
     const wxString bad = installedPath + wxS(".bad");
+    auto notMoved = [&](int error) {
+        found.found = PreviousVersion::NotMoved;
+        found.error = error;
+        found.why = WriteFailureReason(error);
+        return false;
+    };
     // The box that says so is recorded first: a start stopped before it
     // shows it leaves it to the next one, which shows it when the previous
     // version is in place.
@@ -856,28 +1010,338 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
             const int error = errno;
             LogDetail("The previous version " + old + " of " + installedPath + " is not put back: " +
                       SystemText(error));
-            return false;
+            return notMoved(error);
         }
         record.text = notice;
         if (const int error = WriteNoticeRecord(installedPath, record))
             LogDetail(NoticeRecordPath(installedPath) + wxS(": ") + SystemText(error));
     }
     if (wxFileExists(installedPath) && !RenameWithJournals(installedPath, bad)) {
+        const int error = errno;
         RemoveNoticeRecord(installedPath);
-        return false;
+        LogDetail(installedPath + wxS(" -> ") + bad + wxS(": ") + SystemText(error));
+        return notMoved(error);
     }
     Step(installedPath, "put aside");
     if (!RenameInOneStep(old, installedPath)) {
+        const int error = errno;
         RenameWithJournals(bad, installedPath);
         RemoveNoticeRecord(installedPath);
-        return false;
+        LogDetail(old + wxS(" -> ") + installedPath + wxS(": ") + SystemText(error));
+        return notMoved(error);
     }
     SyncToDisk(FolderOf(installedPath), true);
     Step(installedPath, "put back");
     LogDetail(wxString::Format("The database %s could not be opened; the previous version was put back "
                                "(the unusable file was kept as %s).",
                                installedPath, bad));
+    found.found = PreviousVersion::PutBack;
     return true;
+}
+
+namespace {
+
+// Defined below, with the installation of updates.
+bool SameFile(const wxString& a, const wxString& b);
+int KeepAs(const wxString& installed, const wxString& kept);
+
+// How much of the choices kept in one table could be read from a damaged
+// marine-zones database.
+enum class ChoicesRead { Whole, Part, None };
+
+// Reads the keys of the chosen rows of table `t` of the damaged database at
+// `path` into `keys`, row by row from the table itself (an index may be the
+// damaged part), as far as they can be read, within the bounds of a store of
+// selections; `read` says how far that was. Usable when the table was read
+// whole, or what stopped the read (a table without the columns the choices
+// live in is damaged); `why`, `detail` and `tooLong` as for ReadSelections.
+Found ReadChoicesOf(const wxString& path, const SelectionTable& t, std::vector<wxString>& keys, ChoicesRead& read,
+                    wxString& why, wxString& detail, bool& tooLong)
+{
+    keys.clear();
+    read = ChoicesRead::None;
+    tooLong = false;
+    wxSQLite3Database db;
+    try {
+        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
+        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
+        tw::QueryBudget budget(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
+        try {
+            wxSQLite3Statement columns = db.PrepareStatement(
+                "SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE OR name = 'selected' "
+                "COLLATE NOCASE");
+            columns.Bind(1, wxString(t.table));
+            columns.Bind(2, wxString(t.key));
+            wxSQLite3ResultSet counted = columns.ExecuteQuery();
+            const int found = counted.NextRow() ? counted.GetInt(0) : 0;
+            counted.Finalize();
+            if (found < 2)
+                throw tw::NotAsNeeded(wxString(t.table) + wxS(" has no column ") + t.key + wxS(" or selected"));
+            // A view or a virtual table may never end its rows: no choice
+            // is read from it, nor a choice computed as it is read.
+            wxSQLite3Statement kind = db.PrepareStatement(
+                "SELECT count(*) FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type = 'table' AND "
+                "upper(ltrim(sql)) NOT LIKE 'CREATE VIRTUAL%' AND NOT EXISTS (SELECT 1 FROM pragma_table_xinfo(?) "
+                "WHERE (name = ? COLLATE NOCASE OR name = 'selected' COLLATE NOCASE) AND hidden = 2)");
+            kind.Bind(1, wxString(t.table));
+            kind.Bind(2, wxString(t.table));
+            kind.Bind(3, wxString(t.key));
+            wxSQLite3ResultSet plain = kind.ExecuteQuery();
+            const bool readable = plain.NextRow() && plain.GetInt(0) == 1;
+            plain.Finalize();
+            if (!readable)
+                throw tw::NotAsNeeded(wxString(t.table) + wxS(" is not a table its choices can be read from"));
+            wxSQLite3ResultSet rows = db.ExecuteQuery(wxString(wxS("SELECT ")) + t.key + wxS(" FROM main.") + t.table +
+                                                      wxS(" NOT INDEXED WHERE selected=1"));
+            while (rows.NextRow())
+                keys.push_back(rows.GetAsString(0));
+            rows.Finalize();
+        } catch (const wxSQLite3Exception&) {
+            tooLong = budget.Exceeded();
+            throw;
+        }
+    } catch (const wxSQLite3Exception& e) {
+        why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
+        detail = e.GetMessage();
+        CloseQuietly(db);
+        read = keys.empty() ? ChoicesRead::None : ChoicesRead::Part;
+        return tooLong ? Found::Unreadable : FoundOf(e);
+    }
+    CloseQuietly(db);
+    read = ChoicesRead::Whole;
+    return Found::Usable;
+}
+
+// The number of the last change of the settings stored with the choices in
+// the database at `path` (CUserConfig::StoreWith), 0 when it cannot be read.
+long ChangeNumberOf(const wxString& path)
+{
+    wxSQLite3Database db;
+    long number = 0;
+    try {
+        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
+        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
+        number = db.ExecuteScalar("PRAGMA main.user_version");
+    } catch (const wxSQLite3Exception& e) {
+        LogDetail(path + wxS(": ") + e.GetMessage());
+    }
+    CloseQuietly(db);
+    return number;
+}
+
+// "buoys", "zones", "zones and buoys" for the tables in `tables` (indexes
+// into kSelectionTables), zones first.
+wxString ChoiceWords(const std::vector<size_t>& tables)
+{
+    wxString words;
+    for (size_t i = std::size(kSelectionTables); i-- > 0;) {
+        if (std::find(tables.begin(), tables.end(), i) == tables.end())
+            continue;
+        if (!words.empty())
+            words += wxS(" and ");
+        words += i == 0 ? wxS("buoys") : wxS("zones");
+    }
+    return words;
+}
+
+// What became of the choices of a damaged marine-zones database in the new
+// one, in sentences for the box: `read` and `carried` (how many were put
+// into it) per table of kSelectionTables; `notOffered`: chosen keys the new
+// one does not hold.
+wxString CarriedSentences(const ChoicesRead (&read)[2], const size_t (&carried)[2], size_t notOffered)
+{
+    std::vector<size_t> whole;
+    std::vector<size_t> none;
+    std::vector<wxString> clauses;
+    for (size_t i = 0; i < 2; ++i) {
+        if (read[i] == ChoicesRead::Whole)
+            whole.push_back(i);
+        else if (read[i] == ChoicesRead::None)
+            none.push_back(i);
+    }
+    if (!whole.empty())
+        clauses.push_back(wxS("the ") + ChoiceWords(whole) + wxS(" chosen in it are still chosen"));
+    for (size_t i = std::size(kSelectionTables); i-- > 0;) {
+        if (read[i] != ChoicesRead::Part)
+            continue;
+        const wxString what = i == 0 ? wxS("buoys") : wxS("zones");
+        clauses.push_back(wxString::Format("not all the %s chosen in it could be read: the %lu that could are still "
+                                           "chosen, the others are not",
+                                           what, static_cast<unsigned long>(carried[i])));
+    }
+    if (!none.empty())
+        clauses.push_back(wxS("the ") + ChoiceWords(none) + wxS(" chosen in it could not be read, so no ") +
+                          (none.size() == 2 ? wxS("zone or buoy") : none[0] == 0 ? wxS("buoy") : wxS("zone")) +
+                          wxS(" is chosen now"));
+    wxString told;
+    for (const wxString& clause : clauses)
+        told += (told.empty() ? wxS("") : wxS("; ")) + clause;
+    if (!told.empty())
+        told = told.Left(1).Upper() + told.Mid(1) + wxS(".");
+    if (notOffered > 0)
+        told += wxString::Format(" The new one does not offer %lu of the zones and buoys chosen in it, so they are "
+                                 "no longer chosen (the log file lists them).",
+                                 static_cast<unsigned long>(notOffered));
+    return told;
+}
+
+} // namespace
+
+CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Database kind, const wxString& what,
+                                              const wxString& why)
+{
+    SeedReplacement out;
+    const wxString name = wxFileName(installed).GetFullName();
+    const wxString seed = tw::ResourcesDir() + wxS("/") + name;
+    const wxString part = installed + wxS(".part");
+    const wxString bad = installed + wxS(".bad");
+    auto clear = [&] {
+        RemoveNoticeRecord(installed);
+        if (wxFileExists(part))
+            wxRemoveFile(part);
+        RemoveJournals(part);
+    };
+    auto notMade = [&](int error, const wxString& reason, const wxString& detail) {
+        clear();
+        out.result = SeedReplacement::NotMade;
+        out.error = error;
+        out.why = reason;
+        LogDetail(wxS("A new ") + installed + wxS(" could not be made from ") + seed + wxS(": ") + detail);
+        return out;
+    };
+    if (!wxFileExists(seed))
+        return notMade(ENOENT, wxS("it is missing from the program's files"), SystemText(ENOENT));
+    // A disk too full for the copy fails here, before anything is moved.
+    if (const int error = CopyAndSync(seed, part))
+        return notMade(error, WriteFailureReason(error), SystemText(error));
+    SetNormalFilePermissions(part);
+    Step(installed, "seed copied");
+
+    if (kind == Kind::MarineZones) {
+        // The choices that can still be read go into the copy: each table
+        // read twice before what could not be read is given up; a read that
+        // fails for another reason than damage moves nothing.
+        Selections kept;
+        ChoicesRead read[2] = {ChoicesRead::None, ChoicesRead::None};
+        for (size_t i = 0; i < std::size(kSelectionTables); ++i) {
+            const SelectionTable& t = kSelectionTables[i];
+            std::vector<wxString>& keys = kept.*t.list;
+            wxString unread;
+            wxString detail;
+            bool tooLong = false;
+            Found found = ReadChoicesOf(installed, t, keys, read[i], unread, detail, tooLong);
+            if (found != Found::Usable && !tooLong && found != Found::Held) {
+                LogDetail(installed + wxS(": ") + detail + wxS("; the choices in ") + t.table +
+                          wxS(" are read once more"));
+                found = ReadChoicesOf(installed, t, keys, read[i], unread, detail, tooLong);
+            }
+            if (found == Found::Held || found == Found::Unreadable) {
+                clear();
+                LogDetail(installed + wxS(": ") + detail);
+                out.result = SeedReplacement::NotNow;
+                out.verdict = found;
+                out.why = unread;
+                out.tooLong = tooLong;
+                return out;
+            }
+            if (found != Found::Usable)
+                LogDetail(installed + wxS(": the choices in ") + t.table + wxS(" could not all be read: ") + detail);
+        }
+        kept.change = ChangeNumberOf(installed);
+        wxSQLite3Database fresh;
+        Selections dropped;
+        wxString problem;
+        try {
+            fresh.Open(part, wxString(), WXSQLITE_OPEN_READWRITE);
+            const bool landed = CarryOverSelections(fresh, kept, problem, dropped);
+            fresh.Close();
+            if (!landed)
+                return notMade(EIO, wxS("the one that comes with the program is damaged"), problem);
+        } catch (const wxSQLite3Exception& e) {
+            CloseQuietly(fresh);
+            const int code = e.GetErrorCode() & 0xff;
+            const int error = code == SQLITE_FULL ? ENOSPC : code == SQLITE_READONLY ? EROFS : EIO;
+            return notMade(error, code == SQLITE_FULL || code == SQLITE_READONLY ? WriteFailureReason(error)
+                                                                                 : CInit::UnusableReason(e),
+                           e.GetMessage());
+        }
+        size_t carried[2];
+        for (size_t i = 0; i < std::size(kSelectionTables); ++i)
+            carried[i] = (kept.*kSelectionTables[i].list).size() - (dropped.*kSelectionTables[i].list).size();
+        const size_t notOffered = dropped.buoys.size() + dropped.zones.size();
+        if (notOffered > 0) {
+            wxString listed;
+            for (const wxString& key : dropped.buoys)
+                listed << (listed.empty() ? wxS("") : wxS(", ")) << wxS("buoy ") << key;
+            for (const wxString& key : dropped.zones)
+                listed << (listed.empty() ? wxS("") : wxS(", ")) << wxS("zone ") << key;
+            LogDetail(wxS("The new ") + installed + wxS(" does not offer these choices of the damaged one: ") +
+                      listed);
+        }
+        out.carried = CarriedSentences(read, carried, notOffered);
+        Step(installed, "seed carried");
+    }
+    if (!SyncToDisk(part)) {
+        const int error = errno;
+        return notMade(error, WriteFailureReason(error), SystemText(error));
+    }
+    Step(installed, "seed written");
+
+    out.notice = what + wxS(" cannot be used: ") + why + wxS(". It was kept as ") + bad +
+                 wxS(", and a new one was made from the one that comes with the program and is used instead.") +
+                 (out.carried.empty() ? wxString() : wxS(" ") + out.carried);
+    // The box is recorded before anything moves: a start stopped after the
+    // copy took the name shows it; one stopped before forgets it.
+    tw::init_files::NoticeRecord record;
+    record.placed = IdentityOf(part);
+    if (!record.placed.known) {
+        const int error = errno;
+        return notMade(error, wxS("the new file could not be found on the disk"), SystemText(error));
+    }
+    record.text = out.notice;
+    if (const int error = WriteNoticeRecord(installed, record))
+        return notMade(error, WriteFailureReason(error), NoticeRecordPath(installed) + wxS(": ") + SystemText(error));
+    Step(installed, "seed recorded");
+    // The damaged file gets its second name first: the installed name
+    // holds it until the copy takes its place.
+    const bool keptBefore = SameFile(installed, bad);
+    if (const int error = KeepAs(installed, bad))
+        return notMade(error, WriteFailureReason(error), bad + wxS(": ") + SystemText(error));
+    // What fails after this takes the second name back: nothing was moved.
+    auto unkeep = [&] {
+        if (!keptBefore && SameFile(installed, bad))
+            wxRemoveFile(bad);
+    };
+    // A journal the damaged file was left with goes with it, never into the
+    // copy that takes its name.
+    std::vector<wxString> movedJournals;
+    for (const wxString& suffix : kJournalSuffixes) {
+        if (!wxFileExists(installed + suffix))
+            continue;
+        if (!RenameInOneStep(installed + suffix, bad + suffix)) {
+            const int error = errno;
+            for (const wxString& back : movedJournals)
+                RenameInOneStep(bad + back, installed + back);
+            unkeep();
+            return notMade(error, WriteFailureReason(error), installed + suffix + wxS(": ") + SystemText(error));
+        }
+        movedJournals.push_back(suffix);
+    }
+    Step(installed, "seed kept");
+    if (!RenameInOneStep(part, installed)) {
+        const int error = errno;
+        for (const wxString& back : movedJournals)
+            RenameInOneStep(bad + back, installed + back);
+        unkeep();
+        return notMade(error, WriteFailureReason(error), part + wxS(": ") + SystemText(error));
+    }
+    SyncToDisk(FolderOf(installed), true);
+    Step(installed, "seed placed");
+    LogDetail(wxString::Format("The database %s could not be opened; a new one was made from %s (the damaged file "
+                               "was kept as %s).",
+                               installed, seed, bad));
+    out.result = SeedReplacement::Placed;
+    return out;
 }
 
 void CInit::TellRestoredNotice(const wxString& installedPath, const wxString& notice)
@@ -891,9 +1355,12 @@ void CInit::DropRestoredNotice(const wxString& installedPath)
     RemoveNoticeRecord(installedPath);
 }
 
-bool CInit::CompleteSettingsChange(bool again)
+bool CInit::CompleteSettingsChange(bool again, SettingsChange* outcome)
 {
     std::lock_guard<std::recursive_mutex> lock(CRegistry::ConfigLock());
+    SettingsChange unused;
+    SettingsChange& did = outcome ? *outcome : unused;
+    did = SettingsChange::None;
     const wxString settings = CRegistry::UserFileName();
     const wxString beside = settings + wxS(".new");
     // What the first look left waiting; a start begins with nothing.
@@ -905,6 +1372,7 @@ bool CInit::CompleteSettingsChange(bool again)
     auto keep = [&](const wxString& why) {
         LogDetail(beside + wxS(" was kept for the next start: ") + why);
         tw::SetWaitingChange(settings, tw::WaitingChange::Unchecked);
+        did = SettingsChange::Waiting;
         return again;
     };
     std::string text;
@@ -962,9 +1430,20 @@ bool CInit::CompleteSettingsChange(bool again)
         }
         CloseQuietly(db);
     }
-    if (held != number)
+    if (held != number) {
+        did = SettingsChange::Dropped;
         return drop(wxS("a change of the settings that the marine-zones database does not hold (it was not stored, "
                         "or the database was replaced since)"));
+    }
+    // Its selections count only in a sound file: one that is not is put
+    // right by the start first (its previous version, or a new one with
+    // the choices that can be read), and the change is decided after that.
+    if (!again) {
+        const tw::DatabaseCheck check = tw::CheckDatabaseFile(zones, tw::Database::MarineZones);
+        if (!check.Usable())
+            return keep(zones + wxS(" is looked at by the start first (") + check.why + wxS("): ") + check.detail);
+    }
+    did = SettingsChange::Completed;
     if (RenameInOneStep(beside, settings)) {
         SyncToDisk(FolderOf(settings), true);
         LogDetail(settings + wxS(": a change of the settings stopped half way was completed"));
@@ -1182,6 +1661,20 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
 
 } // namespace
 
+namespace {
+
+// The sentence of the account that tells an update installed at this start
+// over `installed`, which was kept as <installed>.bad (`damaged`) or .old.
+wxString UpdateInstalled(Kind kind, const wxString& installed, bool damaged)
+{
+    const wxString what = kind == Kind::Catalogue ? wxS("product database") : wxS("marine-zones database");
+    return wxS("The update of the ") + what + wxS(" (") + installed +
+           wxS(") was installed at this start; the file it replaced was kept as ") + installed +
+           (damaged ? wxS(".bad.") : wxS(".old."));
+}
+
+} // namespace
+
 bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std::vector<wxString>* tellAfterOpening)
 {
     PendingBoxes() = tellAfterOpening;
@@ -1308,6 +1801,7 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
                 catPending, catInstalled, DatabaseName(Kind::Catalogue), [](const wxString&) { return true; },
                 cataloguePlaced, catDamaged ? wxS(".bad") : wxS(".old")))
             return false;
+        RecordMoved(Kind::Catalogue, Moved::Update, UpdateInstalled(Kind::Catalogue, catInstalled, catDamaged));
         replaced = true;
     } else if (restoreArchive && !catFinished) {
         RestoreProductDB();
@@ -1413,6 +1907,8 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
                 RefuseDamagedZonesUpdate(mzPending, damage);
             return false;
         }
+        RecordMoved(Kind::MarineZones, Moved::Update,
+                    UpdateInstalled(Kind::MarineZones, mzInstalled, !carry || mzDamaged));
         replaced = true;
     }
     return replaced;

@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include "core/DatabaseVerdict.h"
 #include "core/Registry.h"
 
 class wxSQLite3Database;
@@ -27,7 +28,10 @@ public:
     // with one box that says so once the seed is in place (or that it could
     // not be). False ends the start: a step failed, or such a previous
     // version could not be read now (another program holds it, a disk
-    // error, a refused open): it stays where it is, and a box says so.
+    // error, a refused open): it stays where it is, and a box says so; or a
+    // seed could not be copied (a full or read-only disk): one box says
+    // why, and what the start moved before. It begins the account of what
+    // this start moved (BeginStartAccount).
     static bool InitializeAppFolders();
     // True when the folder exists or was created; else logs "Failed to create directory.".
     static bool MakeFolderIfNotExist(const wxString& path);
@@ -146,7 +150,20 @@ public:
     // open and the updates installed, at a change the first look left
     // waiting; a box told by the first look is not told twice. True when a
     // change waited, so that the settings read since are to be read again.
-    static bool CompleteSettingsChange(bool again = false);
+    // A change whose database part is in MarineZones.db is completed only
+    // once that file proves sound (tw::CheckDatabaseFile): at the first
+    // look, one that is not (damaged, or not readable now) leaves the change
+    // waiting for the second look, after the start has put the database
+    // right (its previous version put back, or a new one made with the
+    // choices that could be read), so that the change is whole or none of it.
+    // `outcome` gets what this look did with a change that waited.
+    enum class SettingsChange {
+        None,        // none waited, or the file beside was no change of the program's
+        Completed,   // its settings took their place (or wait for their name, told)
+        Dropped,     // the marine-zones database does not hold it: none of it took effect
+        Waiting      // left for a later look
+    };
+    static bool CompleteSettingsChange(bool again = false, SettingsChange* outcome = nullptr);
     // Where the start-up's file steps (the seeds, the installation of
     // updates, the put-backs) send what they log of a failure that the user
     // is told of otherwise (in words, in a box of their own, a line of the
@@ -232,8 +249,85 @@ public:
     // moves (<installed>.notice): the caller shows it with
     // TellRestoredNotice, and a start stopped before that leaves it for the
     // next start, which shows it once the previous version is in place.
+    // `previous` gets what became of the previous version, so that the
+    // caller can tell a missing or unusable one (the seed may take the
+    // place: ReplaceWithSeed) from one that cannot be read or moved now.
+    struct PreviousVersion {
+        enum Found {
+            Absent,     // there is none
+            PutBack,    // it was put back
+            Unusable,   // proven damaged, or this version cannot use it: it stays where it is
+            NotNow,     // it could not be read now (another program holds it, a disk error): it stays
+            NotMoved    // it could not be moved into place (`error`): nothing was moved
+        };
+        Found found = Absent;
+        tw::DatabaseVerdict verdict = tw::DatabaseVerdict::Usable;   // of its check (Unusable, NotNow)
+        wxString why;          // in words: why it could not be used, or moved
+        bool tooLong = false;  // its check ran past its bounds
+        int error = 0;         // NotMoved: the system's error number
+    };
     static bool RestorePreviousDatabase(const wxString& installedPath, bool catalogue,
-                                        const wxString& notice = wxString());
+                                        const wxString& notice = wxString(), PreviousVersion* previous = nullptr);
+    // What ReplaceWithSeed did.
+    struct SeedReplacement {
+        enum Result {
+            Placed,    // the new database is in place, the damaged one kept as <installed>.bad
+            NotMade,   // the new copy could not be made (`error`, `why`): nothing was moved
+            NotNow     // the choices in the damaged file could not be read now (`verdict`, `why`): nothing was moved
+        };
+        Result result = NotMade;
+        int error = 0;          // NotMade: the system's error number (ENOENT: the program's own copy is missing)
+        wxString why;           // NotMade, NotNow: why, in words
+        tw::DatabaseVerdict verdict = tw::DatabaseVerdict::Usable;
+        bool tooLong = false;
+        wxString carried;       // Placed: what became of the zones and buoys chosen, in sentences (or empty)
+        wxString notice;        // Placed: the box that tells it (TellRestoredNotice)
+    };
+    // Puts a new database made from the one that comes with the program
+    // (the seed of a first run) in the place of an installed catalogue or
+    // marine-zones database that is proven damaged (tw::ProvesDamage, met
+    // twice) and has no usable previous version: the caller calls it for no
+    // other file. `why` says in words why it could not be used. The seed is
+    // copied beside it first (<installed>.part) and written to disk; the
+    // zone and buoy choices of a marine-zones database that can still be
+    // read from the damaged file (table by table, each read twice before it
+    // is given up) are put into the copy, with the number of the last change
+    // of the settings stored with them; then the damaged file is kept as
+    // <installed>.bad and the copy takes its name in one step, so the name
+    // never lacks a whole database. The box that tells it (`notice` of the
+    // result, which begins with `what`) is recorded beside the database
+    // before anything moves, as for RestorePreviousDatabase. A copy that
+    // cannot be made (a full or read-only disk, the program's own copy
+    // missing), or choices that cannot be read now for another reason than
+    // damage, move nothing. Calls the install step hook after each step.
+    static SeedReplacement ReplaceWithSeed(const wxString& installedPath, tw::Database kind, const wxString& what,
+                                           const wxString& why);
+    // What a user can do when a database file could not be written
+    // (`error`, the system's error number), as a sentence to end a box with.
+    static wxString WriteFailureAdvice(int error);
+    // What a user is told of why a file could not be written, in words.
+    static wxString WriteFailureReason(int error);
+
+    // --- what this start moved (Init.cpp)
+    // Every step of a start that moves a database file or puts another in
+    // its place (an update installed, a previous version put back, a
+    // database made anew from the one that comes with the program, a
+    // damaged file or download kept aside) adds the sentence that tells it
+    // to one account; every box that ends the start tells from it, so that
+    // none says that nothing was moved when something was.
+    // InitializeAppFolders begins the account of a start, and InitDB its
+    // part from the installation of updates on.
+    struct Moved {
+        tw::Database db = tw::Database::Unknown;
+        enum Kind { Missing, Update, Replaced, Aside } kind = Update;
+        wxString told;
+    };
+    static void BeginStartAccount();
+    static void BeginDatabaseAccount();
+    static void RecordMoved(tw::Database db, Moved::Kind kind, const wxString& told);
+    // The sentences of the account that `which` takes (all without it),
+    // joined by blanks; empty when there are none.
+    static wxString MovedSentences(const std::function<bool(const Moved&)>& which = {});
     // Shows `notice`, the box of a put-back by RestorePreviousDatabase, and
     // removes its record.
     static void TellRestoredNotice(const wxString& installedPath, const wxString& notice);

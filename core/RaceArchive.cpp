@@ -89,6 +89,9 @@ bool CInit::RestoreProductDB()
             return false;
         }
         SyncToDisk(FolderOf(archive), true);
+        RecordMoved(tw::Database::Catalogue, Moved::Aside,
+                    wxS("The copy of the product database kept during the race (") + archive +
+                        wxS(") cannot be used; it was kept as ") + bad + wxS("."));
         wxLogError("%s", wxString::Format(
                              "The copy of the product database %s kept during the race could not be put back (%s); "
                              "it was kept as %s. The product database in use stays as it is, so the items withheld "
@@ -110,6 +113,11 @@ bool CInit::RestoreProductDB()
         return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
     }
     SyncToDisk(FolderOf(catalogue), true);
+    RecordMoved(tw::Database::Catalogue, Moved::Update,
+                wxS("The product database (") + catalogue +
+                    wxS(") was replaced at this start by its copy kept during the race; the file it replaced was "
+                        "kept as ") +
+                    backup + wxS("."));
     Step(catalogue, "archive placed");
     wxRemoveFile(archive);
     Step(catalogue, "archive removed");

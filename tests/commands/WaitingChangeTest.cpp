@@ -424,6 +424,58 @@ TEST_F(WaitingChangeTest, AChangeKeptAtTheStartIsWholeWhateverTheRunDoesNext)
     }
 }
 
+// A Reset killed once its selections were committed, and MarineZones.db
+// damaged before the next start (its Buoys cannot be read). That start
+// decides the zones file first and the change after it, whole or not at
+// all: the previous version put back does not hold the change, so none of
+// it is kept; a new file made with the zones that could still be read holds
+// it, so all of it is. One box says which; the next start says nothing.
+TEST_F(WaitingChangeTest, ADamagedZonesDatabaseIsSettledBeforeTheChangeWaitingWithIt)
+{
+    const wxString damaged = "Notice: The marine-zones database (" + Zones() + ") cannot be used: the database is "
+                             "damaged. It was kept as " + Zones() + ".bad, and ";
+    for (const bool previous : {true, false}) {
+        SCOPED_TRACE(previous ? "its previous version put back" : "a new one made");
+        ChooseAll();
+        if (previous) {
+            ASSERT_TRUE(wxCopyFile(Zones(), Zones() + ".old", true));
+        }
+        LeaveAKilledReset();
+        EndAsKilled();
+        const std::vector<wxString> root =
+            tw::test::QueryTexts(Zones(), "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'Buoys'");
+        long page = 0;
+        ASSERT_TRUE(!root.empty() && root[0].ToLong(&page));
+        startup_test::ZeroPage(Zones(), page);
+        {
+            SeenBoxes seen;
+            ASSERT_TRUE(Start());
+            const wxString told =
+                previous ? damaged + "its previous version, kept at its last update (" + Zones() +
+                               ".old), was put back and is used instead. The change of the settings that was being "
+                               "saved when the program last stopped was not kept, because the zones and buoys chosen "
+                               "with it are not in the database now in use; the settings are as they were before it."
+                         : damaged + "a new one was made from the one that comes with the program and is used "
+                                     "instead. The zones chosen in it are still chosen; the buoys chosen in it could "
+                                     "not be read, so no buoy is chosen now. The change of the settings that was "
+                                     "being saved when the program last stopped was completed with it.";
+            EXPECT_EQ(SeenBoxes::Listed(seen.All()), SeenBoxes::Listed({told}));
+        }
+        // Before the Reset, or all of it.
+        const Stores whole = previous ? All() : Stores {"15", 0, 0, "0"};
+        EXPECT_EQ(Now(), whole);
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, previous ? 40 : 15) << "the preferences in use";
+        EXPECT_FALSE(Exists(Settings() + ".new"));
+        EndAsKilled();
+        {
+            SeenBoxes seen;
+            ASSERT_TRUE(Start());
+            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_EQ(Now(), whole);
+    }
+}
+
 // What a start may find at Tidewright.conf.new that is no change of the
 // program's: a socket, a device file with no driver (their opens fail as an
 // unreadable file's would), 17 MB the program did not write (more than any

@@ -51,15 +51,13 @@ class PairedStoreTest : public SettingsFixture
 protected:
     void SetUp() override
     {
+        // The marine-zones database the program comes with (a start
+        // completes a change only in a sound one), every buoy and zone chosen.
         zones = CInit::GetMarineZonesDBPath();
-        wxString sql = "BEGIN; CREATE TABLE Buoys (StationID TEXT, selected INTEGER);"
-                       "CREATE TABLE MZones (zcode TEXT, selected INTEGER);";
-        for (int i = 0; i < kBuoys; ++i)
-            sql << wxString::Format("INSERT INTO Buoys VALUES ('B%d', 1);", i);
-        for (int i = 0; i < kZones; ++i)
-            sql << wxString::Format("INSERT INTO MZones VALUES ('Z%d', 1);", i);
-        sql << "COMMIT;";
-        tw::test::Exec(zones, sql);
+        ASSERT_TRUE(wxCopyFile(tw::test::ResourcesDir() + "/MarineZones.db", zones, true));
+        tw::test::Exec(zones, "UPDATE Buoys SET selected=1; UPDATE MZones SET selected=1");
+        ASSERT_EQ(tw::test::QueryInt(zones, "SELECT count(*) FROM Buoys"), kBuoys);
+        ASSERT_EQ(tw::test::QueryInt(zones, "SELECT count(*) FROM MZones"), kZones);
         RawWrite("HomeLocation/ContentBox", "40");
         RawWrite("Gateway/username", "skipper");
         settings = CRegistry::UserFileName();

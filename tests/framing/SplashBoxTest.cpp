@@ -34,10 +34,10 @@ TEST(SplashBoxTest, ABoxAtStartIsNotHiddenUnderTheSplash)
     FakeResources res;
     wxFileName::Mkdir(res / "res", 0700, wxPATH_MKDIR_FULL);
     ASSERT_TRUE(wxCopyFile(tw::test::ResourcesDir() + "/res/LaunchScreen.bmp", res / "res/LaunchScreen.bmp"));
-    // The catalogue is no database: its box ends the start.
+    // A folder at the catalogue's name: it cannot be opened, and its box
+    // ends the start.
     const wxString dbDir = tw::UserDataDir() + "/DB";
-    wxFileName::Mkdir(dbDir, 0700, wxPATH_MKDIR_FULL);
-    tw::test::WriteFile(dbDir + "/zir.db", std::string(4096, 'x'));
+    wxFileName::Mkdir(dbDir + "/zir.db", 0700, wxPATH_MKDIR_FULL);
 
     tw::test::SeenBoxes seen;
     std::vector<bool> underSplash;

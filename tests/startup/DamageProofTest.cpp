@@ -395,7 +395,7 @@ TEST_F(DamageProofTest, AFailingReopenAfterAPutBackSaysWhatWasMoved)
          "is not a database file), so it was kept as <db>/MarineZones.db.bad and its previous version"},
         {"catalogue after the zones were put back", "MarineZones.db", "zir.db",
          "Notice: Cannot open zir.db (<db>/zir.db), program will terminate. It could not be read now (the file "
-         "cannot be read); nothing was moved or changed."},
+         "cannot be read); it was left as it is."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,7 +585,8 @@ TEST_F(DamageProofTest, AnUpdateOnAReadOnlyDiskIsToldInOneBox)
 // buoy choices live in missing, a page inside Buoys zeroed) is not opened
 // and used as it stands, where every later read or store of the choices
 // would fail: its sound previous version is put back and used, with one
-// box; without one, the start ends with one box and nothing is moved.
+// box; without one, the copy that comes with the program takes its place
+// with the zones chosen in it, also with one box.
 TEST_F(DamageProofTest, AZonesDatabaseTheOneCheckCallsDamagedIsNotUsed)
 {
     const struct {
@@ -623,13 +624,20 @@ TEST_F(DamageProofTest, AZonesDatabaseTheOneCheckCallsDamagedIsNotUsed)
             const wxString box = boxes.empty() ? wxString() : boxes[0];
             ExpectNoDatabaseText(box);
             if (!previous) {
-                EXPECT_FALSE(started);
-                EXPECT_TRUE(box.StartsWith("Notice: Cannot open MarineZones.db (" + installed +
-                                           "), program will terminate. It could not be used (" + c.why))
+                EXPECT_TRUE(started);
+                EXPECT_TRUE(box.StartsWith("Notice: The marine-zones database (" + installed + ") cannot be used: " +
+                                           c.why))
                     << box;
-                EXPECT_TRUE(box.EndsWith("; nothing was moved.")) << box;
+                EXPECT_TRUE(box.EndsWith(". It was kept as " + installed + ".bad, and a new one was made from the one "
+                                         "that comes with the program and is used instead. The zones chosen in it "
+                                         "are still chosen; the buoys chosen in it could not be read, so no buoy is "
+                                         "chosen now."))
+                    << box;
                 ResetApp();
-                EXPECT_TRUE(Files() == files) << "every file stays as it was";
+                EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged) << "the damaged file is kept";
+                EXPECT_EQ(QueryTexts(installed, "SELECT zcode FROM MZones WHERE selected=1 ORDER BY 1"),
+                          QueryTexts(installed + ".bad", "SELECT zcode FROM MZones WHERE selected=1 ORDER BY 1"));
+                EXPECT_EQ(QueryInt(installed, "SELECT count(*) FROM Buoys WHERE selected=1"), 0);
                 continue;
             }
             ASSERT_TRUE(started);
@@ -760,7 +768,7 @@ TEST_F(DamageProofTest, TheBoxThatEndsAStartSaysWhatItsInstallationMoved)
          "read"},
         {"catalogue after the zones update", "MarineZones.db", "zir.db",
          "Notice: Cannot open zir.db (<db>/zir.db), program will terminate. It could not be read now (the file "
-         "cannot be read); nothing was moved or changed. Please make sure the file can be read"},
+         "cannot be read); it was left as it is. Please make sure the file can be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

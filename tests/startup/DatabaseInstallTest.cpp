@@ -346,7 +346,7 @@ std::vector<UnreadableCatalogue> UnsafeMarineZones()
 
 // A marine-zones update whose tables could hold the program up is never
 // installed; an installed one gives way to the previous one at the start, or
-// ends the start with its notice when there is none.
+// to the copy that comes with the program when there is none.
 TEST_F(DatabaseInstallTest, MarineZonesTheProgramCannotReadSafelyAreRefused)
 {
     const wxString installed = db + "/MarineZones.db";
@@ -387,10 +387,14 @@ TEST_F(DatabaseInstallTest, MarineZonesTheProgramCannotReadSafelyAreRefused)
                 EXPECT_EQ(app.marineZonesDbVersion, 200);
                 EXPECT_TRUE(wxFileExists(installed + ".bad"));
             } else {
-                EXPECT_FALSE(app.InitDB(settings));
-                EXPECT_TRUE(tw::test::BoxShown("Cannot open MarineZones.db (" + installed +
-                                               "), program will terminate."));
-                EXPECT_EQ(app.marineZonesDb, nullptr);
+                // The copy that comes with the program takes its place.
+                ASSERT_TRUE(app.InitDB(settings));
+                EXPECT_FALSE(tw::test::BoxShown("Cannot open"));
+                EXPECT_TRUE(tw::test::BoxShown("It was kept as " + installed + ".bad, and a new one was made from "
+                                               "the one that comes with the program and is used instead."));
+                EXPECT_EQ(app.marineZonesDbVersion,
+                          QueryInt(tw::test::ResourcesDir() + "/MarineZones.db", "SELECT Version FROM Version"));
+                EXPECT_TRUE(wxFileExists(installed + ".bad"));
             }
         }
         ResetApp();
@@ -400,8 +404,8 @@ TEST_F(DatabaseInstallTest, MarineZonesTheProgramCannotReadSafelyAreRefused)
 
 // A start on an installed catalogue that cannot be loaded puts the previous
 // one back, runs on it and tells the user in one box; without a previous one
-// the start ends with its notice, at once. The database's text is in the
-// log only.
+// the copy that comes with the program takes its place, also with one box.
+// The database's text is in the log only.
 TEST_F(DatabaseInstallTest, UnloadableCatalogueGivesWayToThePreviousOne)
 {
     std::vector<UnreadableCatalogue> cases = UnreadableCatalogues();
@@ -432,9 +436,16 @@ TEST_F(DatabaseInstallTest, UnloadableCatalogueGivesWayToThePreviousOne)
             EXPECT_TRUE(tw::test::RunLoopUntilIdle());
             EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
             if (!previous) {
-                EXPECT_FALSE(started);
-                EXPECT_TRUE(tw::test::BoxShown("Cannot open zir.db (" + installed + "), program will terminate."));
-                EXPECT_EQ(app.productDb, nullptr);
+                ASSERT_TRUE(started);
+                EXPECT_FALSE(tw::test::BoxShown("Cannot open"));
+                EXPECT_TRUE(tw::test::BoxShown("The product database (" + installed + ") cannot be used: "));
+                EXPECT_FALSE(tw::test::BoxShown("WXSQLITE_"));
+                EXPECT_TRUE(tw::test::BoxShown(". It was kept as " + installed + ".bad, and a new one was made from "
+                                               "the one that comes with the program and is used instead."));
+                EXPECT_EQ(app.productDbVersion,
+                          QueryInt(tw::test::ResourcesDir() + "/zir.db", "SELECT Version FROM Version"));
+                EXPECT_GT(app.catalogue.GetCount(), 0u);
+                EXPECT_TRUE(wxFileExists(installed + ".bad"));
                 continue;
             }
             ASSERT_TRUE(started);
@@ -462,81 +473,6 @@ namespace {
 // kill would stop it.
 struct Stopped {
 };
-
-// Replaces the folder `to` with a copy of `from`.
-void CopyFolder(const wxString& from, const wxString& to)
-{
-    namespace fs = std::filesystem;
-    const fs::path target(std::string(to.fn_str()));
-    fs::remove_all(target);
-    fs::copy(fs::path(std::string(from.fn_str())), target, fs::copy_options::recursive);
-}
-
-// Runs `start` (the program's start, or a part of it) in a child process
-// that is killed (SIGKILL) when it reaches the install step `stop`, as a
-// kill or a power cut ends the program there. The boxes the child showed
-// before it was killed join the test's record of boxes. False when the
-// child was not killed at that step.
-bool KilledAt(const wxString& stop, const std::function<void()>& start)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        close(out[0]);
-        const rlimit noCore {0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        const size_t shownBefore = tw::test::Ui().boxes.size();
-        auto report = [&] {
-            std::string text;
-            const auto& boxes = tw::test::Ui().boxes;
-            for (size_t i = shownBefore; i < boxes.size(); ++i)
-                text += boxes[i].caption.utf8_string() + '\x1f' + boxes[i].message.utf8_string() + '\0';
-            for (size_t done = 0; done < text.size();) {
-                const ssize_t put = write(out[1], text.data() + done, text.size() - done);
-                if (put <= 0)
-                    break;
-                done += static_cast<size_t>(put);
-            }
-        };
-        CInit::SetInstallStepHook([&](const wxString& step) {
-            if (step == stop) {
-                report();
-                kill(getpid(), SIGKILL);
-            }
-        });
-        try {
-            start();
-        } catch (...) {
-        }
-        report();
-        _exit(0);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-        if (got > 0)
-            text.append(buffer, static_cast<size_t>(got));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\0', at);
-        const std::string box = text.substr(at, end - at);
-        const size_t split = box.find('\x1f');
-        tw::MessageBoxRequest shown;
-        shown.caption = wxString::FromUTF8(box.substr(0, split));
-        shown.message = wxString::FromUTF8(box.substr(split + 1));
-        tw::test::Ui().boxes.push_back(shown);
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
 
 } // namespace
 
@@ -1943,8 +1879,9 @@ TEST_F(DatabaseInstallTest, AZonesUpdateWithoutItsSelectionTablesIsMovedAsideOnc
 
 // An installed database that does not open gets its previous version back
 // when that one is usable, with one box that says so; a previous version
-// that is not usable either (a page of it zeroed) is not put back: the start
-// ends with its notice, and both files stay as they are.
+// that is not usable either (a page of it zeroed) is not put back: it stays
+// as it is, and the copy that comes with the program takes the damaged
+// file's place, with one box that says so.
 TEST_F(DatabaseInstallTest, UnopenableInstalledDatabaseGetsItsPreviousVersionBack)
 {
     const struct {
@@ -1982,13 +1919,19 @@ TEST_F(DatabaseInstallTest, UnopenableInstalledDatabaseGetsItsPreviousVersionBac
         const std::vector<wxString> boxes = seen.All();
         ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
         if (!c.usable) {
-            EXPECT_FALSE(started);
-            EXPECT_EQ(boxes[0], "Notice: Cannot open " + wxString(c.name) + " (" + installed +
-                                    "), program will terminate. It could not be used (it is not a database file); "
-                                    "nothing was moved.");
-            EXPECT_TRUE(tw::test::ReadFile(installed) == std::string(4096, 'q'));
+            EXPECT_TRUE(started);
+            EXPECT_EQ(boxes[0], "Notice: The " + wxString(c.what) + " (" + installed + ") cannot be used: it is not a "
+                                "database file. It was kept as " + installed + ".bad, and a new one was made from "
+                                "the one that comes with the program and is used instead." +
+                                    (std::string(c.name) == "zir.db"
+                                         ? wxString()
+                                         : wxString(" The zones and buoys chosen in it could not be read, so no zone "
+                                                    "or buoy is chosen now.")));
+            EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == std::string(4096, 'q'));
             EXPECT_TRUE(tw::test::ReadFile(installed + ".old") == previous) << "a damaged file is not put back";
-            EXPECT_FALSE(wxFileExists(installed + ".bad"));
+            EXPECT_EQ(Version(installed),
+                      QueryInt(tw::test::ResourcesDir() + "/" + c.name, "SELECT Version FROM Version"));
+            ResetApp();
             ASSERT_TRUE(wxCopyFile(good, installed, true));
             continue;
         }

@@ -3,7 +3,15 @@
 // of a fresh process between tests.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -133,6 +141,8 @@ inline void ResetApp()
     app.productDbVersion = 0;
     app.marineZonesDbVersion = 0;
     app.gpsQuery.StopQuery();
+    // What a start moved is told from its own account.
+    CInit::BeginStartAccount();
 }
 
 // The first leaf page of `table` in the database at `path` (0 when it has none).
@@ -203,6 +213,81 @@ inline wxString ReadSetting(const wxString& key)
 {
     CUserConfig file;
     return file.ReadText(key, "<absent>");
+}
+
+// Replaces the folder `to` with a copy of `from`.
+inline void CopyFolder(const wxString& from, const wxString& to)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(std::string(to.fn_str()));
+    fs::remove_all(target);
+    fs::copy(fs::path(std::string(from.fn_str())), target, fs::copy_options::recursive);
+}
+
+// Runs `start` (the program's start, or a part of it) in a child process
+// that is killed (SIGKILL) when it reaches the install step `stop`, as a
+// kill or a power cut ends the program there. The boxes the child showed
+// before it was killed join the test's record of boxes. False when the
+// child was not killed at that step.
+inline bool KilledAt(const wxString& stop, const std::function<void()>& start)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        close(out[0]);
+        const rlimit noCore {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        const size_t shownBefore = tw::test::Ui().boxes.size();
+        auto report = [&] {
+            std::string text;
+            const auto& boxes = tw::test::Ui().boxes;
+            for (size_t i = shownBefore; i < boxes.size(); ++i)
+                text += boxes[i].caption.utf8_string() + '\x1f' + boxes[i].message.utf8_string() + '\0';
+            for (size_t done = 0; done < text.size();) {
+                const ssize_t put = write(out[1], text.data() + done, text.size() - done);
+                if (put <= 0)
+                    break;
+                done += static_cast<size_t>(put);
+            }
+        };
+        CInit::SetInstallStepHook([&](const wxString& step) {
+            if (step == stop) {
+                report();
+                kill(getpid(), SIGKILL);
+            }
+        });
+        try {
+            start();
+        } catch (...) {
+        }
+        report();
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            text.append(buffer, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\0', at);
+        const std::string box = text.substr(at, end - at);
+        const size_t split = box.find('\x1f');
+        tw::MessageBoxRequest shown;
+        shown.caption = wxString::FromUTF8(box.substr(0, split));
+        shown.message = wxString::FromUTF8(box.substr(split + 1));
+        tw::test::Ui().boxes.push_back(shown);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 } // namespace startup_test

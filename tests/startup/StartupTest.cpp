@@ -503,16 +503,15 @@ TEST_F(StartupTest, FatalStartupFailuresEndWithTheirMessage)
         {"seed catalogue missing",
          [](FakeResources& res, const wxString&) { wxRemoveFile(res / "zir.db"); },
          "Failed to install the database zir.db", ""},
+        // A folder at the name: it cannot be opened, and that proves no
+        // damage (a damaged one gives way to the copy that comes with the
+        // program).
         {"catalogue unopenable",
-         [](FakeResources&, const wxString& dbDir) {
-             wxFileName::Mkdir(dbDir, 0700, wxPATH_MKDIR_FULL);
-             tw::test::WriteFile(dbDir + "/zir.db", std::string(4096, 'x'));
-         },
+         [](FakeResources&, const wxString& dbDir) { wxFileName::Mkdir(dbDir + "/zir.db", 0700, wxPATH_MKDIR_FULL); },
          "", "Cannot open zir.db ("},
         {"marine zones unopenable",
          [](FakeResources&, const wxString& dbDir) {
-             wxFileName::Mkdir(dbDir, 0700, wxPATH_MKDIR_FULL);
-             tw::test::WriteFile(dbDir + "/MarineZones.db", "not a database at all, but long enough to look like one");
+             wxFileName::Mkdir(dbDir + "/MarineZones.db", 0700, wxPATH_MKDIR_FULL);
          },
          "", "Cannot open MarineZones.db ("},
         {"user database unopenable",

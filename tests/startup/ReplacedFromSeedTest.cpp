@@ -1,0 +1,774 @@
+// A damaged catalogue or marine-zones database without a sound previous
+// version: the damaged file is kept aside and the copy that comes with the
+// program takes its place, with the zone and buoy choices that can still be
+// read, through real starts of the program with the state on disk; kills at
+// every step, a disk too full or read-only for the copy. And the one account
+// of what a start moved, which every box that ends or reports a start tells
+// from.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <regex>
+#include <set>
+
+#include <wx/dir.h>
+
+#include "platform/Locations.h"
+#include "startup/StartupFixtures.h"
+#include "support/FailingFiles.h"
+#include "support/SeenBoxes.h"
+#include "support/SmallDisk.h"
+#include "windows/wizard/ContentWizardLauncher.h"
+
+using namespace startup_test;
+using tw::test::FailingFiles;
+
+namespace {
+
+// Fills the root page of `table` with zeros: its rows can no longer be
+// read, while the other tables can.
+void ZeroRootPage(const wxString& path, const wxString& table)
+{
+    const std::vector<wxString> root =
+        QueryTexts(path, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = '" + table + "'");
+    long page = 0;
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(root[0].ToLong(&page));
+    ZeroPage(path, page);
+}
+
+// The number `sql` reads from the database at `path`; -1 when it cannot be
+// read.
+int NumberOrNone(const wxString& path, const wxString& sql)
+{
+    try {
+        return QueryInt(path, sql);
+    } catch (const wxSQLite3Exception&) {
+        return -1;
+    }
+}
+
+// The Version of the database at `path`; -1 when it cannot be read.
+int VersionOrNone(const wxString& path)
+{
+    return NumberOrNone(path, "SELECT Version FROM Version");
+}
+
+class ReplacedFromSeedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetApp();
+        m_wizard = tw::SetContentWizardRunner([](wxWindow*, int) { return false; });
+        WriteSetting("General/DefaultView", "Basic");
+        ASSERT_TRUE(CInit::InitializeAppFolders());
+        db = CInit::GetUserDBDir();
+        zones = db + "/MarineZones.db";
+        products = db + "/zir.db";
+        Exec(zones, "UPDATE Buoys SET selected = rowid % 4 = 0; UPDATE MZones SET selected = rowid % 3 = 0");
+        chosenZones = Chosen(zones, "MZones", "zcode");
+        ASSERT_GT(chosenZones.size(), 1u);
+        ASSERT_GT(Chosen(zones, "Buoys", "StationID").size(), 1u);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+    }
+    void TearDown() override
+    {
+        CInit::SetInstallStepHook({});
+        ResetApp();
+        tw::SetContentWizardRunner(m_wizard);
+    }
+
+    static std::vector<wxString> Chosen(const wxString& path, const wxString& table, const wxString& key)
+    {
+        return QueryTexts(path, "SELECT " + key + " FROM " + table + " WHERE selected=1 ORDER BY 1");
+    }
+    static int SeedVersion(const wxString& name)
+    {
+        return QueryInt(tw::test::ResourcesDir() + "/" + name, "SELECT Version FROM Version");
+    }
+    static int Version(const wxString& path) { return VersionOrNone(path); }
+
+    // A start of the program; its boxes are counted by the caller. The
+    // window it opens is closed again as the program's end would close it.
+    bool Start()
+    {
+        const bool started = app.Startup();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        ResetApp();
+        return started;
+    }
+
+    // The files of the database folder (updates among them) and their
+    // bytes, but for the batch store, which a start that goes on writes to.
+    std::map<wxString, std::string> Files() const
+    {
+        wxArrayString names;
+        wxDir::GetAllFiles(db, &names);
+        std::map<wxString, std::string> files;
+        for (const wxString& name : names)
+            if (!name.Contains("zir_user.db"))
+                files[name] = tw::test::ReadFile(name);
+        return files;
+    }
+
+    // Nothing a replacement leaves while it is under way is left behind.
+    void ExpectNothingHalfMade(const wxString& installed)
+    {
+        for (const char* suffix : {".part", ".part-journal", ".notice", ".notice.part", ".bad.part", ".old.part"})
+            EXPECT_FALSE(wxFileExists(installed + suffix)) << suffix;
+    }
+
+    TidewrightApp& app = wxGetApp();
+    tw::test::TempHome home;
+    tw::ContentWizardRunner m_wizard;
+    wxString db;
+    wxString zones;
+    wxString products;
+    std::vector<wxString> chosenZones;
+};
+
+} // namespace
+
+// A damaged database with no previous version, or one that is itself
+// damaged: the damaged file is kept as <name>.bad, the copy that comes with
+// the program takes its place, and the program starts on it with one box
+// that says so; the zones chosen in a marine-zones database whose Buoys
+// cannot be read stay chosen. The next start shows no box.
+TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWayToTheSeed)
+{
+    const wxString seedNotice = ". It was kept as <path>.bad, and a new one was made from the one that comes with the "
+                                "program and is used instead.";
+    const struct {
+        const char* name;
+        const char* file;
+        void (*damage)(const wxString& path);
+        bool damagedPrevious;   // else none
+        const char* box;        // <path>: the damaged file
+        bool zonesKept;         // the zones chosen are chosen in the new file
+    } cases[] = {
+        {"zones, Buoys unreadable, no previous version", "MarineZones.db",
+         [](const wxString& p) { ZeroRootPage(p, "Buoys"); }, false,
+         "Notice: The marine-zones database (<path>) cannot be used: the database is damaged<seed> The zones chosen "
+         "in it are still chosen; the buoys chosen in it could not be read, so no buoy is chosen now.",
+         true},
+        {"zones, Buoys unreadable, the previous version damaged", "MarineZones.db",
+         [](const wxString& p) { ZeroRootPage(p, "Buoys"); }, true,
+         "Notice: The marine-zones database (<path>) cannot be used: the database is damaged<seed> The zones chosen "
+         "in it are still chosen; the buoys chosen in it could not be read, so no buoy is chosen now.",
+         true},
+        {"zones, not a database", "MarineZones.db",
+         [](const wxString& p) { tw::test::WriteFile(p, std::string(8192, 'x')); }, false,
+         "Notice: The marine-zones database (<path>) cannot be used: it is not a database file<seed> The zones and "
+         "buoys chosen in it could not be read, so no zone or buoy is chosen now.",
+         false},
+        {"catalogue, products unreadable", "zir.db", [](const wxString& p) { ZeroRootPage(p, "products"); }, false,
+         "Notice: The product database (<path>) cannot be used: the database is damaged<seed>", false},
+        {"catalogue, not a database, the previous version damaged", "zir.db",
+         [](const wxString& p) { tw::test::WriteFile(p, std::string(4096, 'x')); }, true,
+         "Notice: The product database (<path>) cannot be used: it is not a database file<seed>", false},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        CopyFolder(before, db);
+        const wxString path = db + "/" + c.file;
+        c.damage(path);
+        const std::string damaged = tw::test::ReadFile(path);
+        const std::string previous(8192, 'q');
+        if (c.damagedPrevious)
+            tw::test::WriteFile(path + ".old", previous);
+
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start()) << FailureLines();
+            wxString expected = c.box;
+            expected.Replace("<seed>", seedNotice);
+            expected.Replace("<path>", path);
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({expected}))
+                << FailureLines();
+        }
+        EXPECT_TRUE(tw::test::ReadFile(path + ".bad") == damaged) << "the damaged file is kept";
+        EXPECT_EQ(Version(path), SeedVersion(c.file));
+        EXPECT_EQ(QueryTexts(path, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
+        if (c.damagedPrevious) {
+            EXPECT_TRUE(tw::test::ReadFile(path + ".old") == previous) << "the previous version stays as it was";
+        } else {
+            EXPECT_FALSE(wxFileExists(path + ".old"));
+        }
+        if (std::string(c.file) == "MarineZones.db") {
+            EXPECT_EQ(Chosen(path, "MZones", "zcode"), c.zonesKept ? chosenZones : std::vector<wxString>());
+            EXPECT_EQ(Chosen(path, "Buoys", "StationID"), std::vector<wxString>());
+        }
+        ExpectNothingHalfMade(path);
+
+        // The next start runs on it and says nothing.
+        const std::map<wxString, std::string> files = Files();
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
+        }
+        EXPECT_TRUE(Files() == files) << "nothing moved at the next start";
+    }
+}
+
+// In the race edition, a damaged catalogue without a previous version: one
+// box tells that the copy that comes with the program took its place (none
+// that the barred items could not be marked in the damaged file), those
+// items are withheld in that run, and the next start, saying nothing,
+// marks them in the stored catalogue as every start of the race edition
+// does; the archive copy the race keeps holds the new catalogue with every
+// file id, not the damaged file.
+TEST_F(ReplacedFromSeedTest, InTheRaceEditionTheNewCatalogueIsPreparedByTheNextStart)
+{
+    FakeResources race(2002, "Fastnet Race");
+    // The windows' pictures, as the program's resources hold them.
+    for (const char* folder : {"res", "Icons"})
+        ASSERT_EQ(::symlink((tw::test::ResourcesDir() + "/" + folder).fn_str(), (race / folder).fn_str()), 0);
+    ZeroRootPage(products, "products");
+    const wxString archive = CInit::GetProductDBArchivePath();
+    ASSERT_FALSE(wxFileExists(archive));
+    const wxString seed = race / "zir.db";
+    const wxString barredWithId = "SELECT count(*) FROM products WHERE RaceDisable = 1 AND FileID <> ''";
+    const int barred = QueryInt(seed, barredWithId);
+    ASSERT_GT(barred, 0);
+    const int withoutId = QueryInt(seed, "SELECT count(*) FROM products WHERE FileID = '' OR RaceDisable = 1");
+
+    {
+        tw::test::SeenBoxes seen;
+        ASSERT_TRUE(app.Startup()) << FailureLines();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                  tw::test::SeenBoxes::Listed(
+                      {"Notice: The product database (" + products + ") cannot be used: the database is damaged. It "
+                       "was kept as " + products + ".bad, and a new one was made from the one that comes with the "
+                       "program and is used instead."}));
+        int withheld = 0;
+        for (size_t c = 0; c < app.catalogue.GetCount(); ++c)
+            for (size_t r = 0; r < app.catalogue[c].regions.GetCount(); ++r)
+                for (size_t t = 0; t < app.catalogue[c].regions[r].chartTypes.GetCount(); ++t)
+                    for (size_t i = 0; i < app.catalogue[c].regions[r].chartTypes[t].files.GetCount(); ++i)
+                        withheld += app.catalogue[c].regions[r].chartTypes[t].files[i].info.FileID.empty() ? 1 : 0;
+        EXPECT_EQ(withheld, withoutId) << "withheld in this run";
+        ResetApp();
+    }
+    EXPECT_EQ(NumberOrNone(archive, barredWithId), barred) << "the archive keeps every file id";
+
+    tw::test::ResetUi();
+    {
+        tw::test::SeenBoxes seen;
+        EXPECT_TRUE(Start());
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
+    }
+    EXPECT_EQ(NumberOrNone(products, barredWithId), 0) << "marked in the stored catalogue";
+    EXPECT_EQ(NumberOrNone(archive, barredWithId), barred);
+}
+
+// The same start killed at each of its steps (SIGKILL, as a kill or a power
+// cut), and two more starts: the program runs on the new file, the box is
+// shown once in all, the zones chosen stay chosen, the damaged file is
+// kept, and nothing half made is left.
+TEST_F(ReplacedFromSeedTest, AReplacementKilledAtAnyStepLosesNothingAndIsToldOnce)
+{
+    const struct {
+        const char* file;
+        const char* table;   // its root page zeroed
+        const char* told;    // <path>: the damaged file
+    } cases[] = {
+        {"MarineZones.db", "Buoys",
+         "Notice: The marine-zones database (<path>) cannot be used: the database is damaged. It was kept as "
+         "<path>.bad, and a new one was made from the one that comes with the program and is used instead. The zones "
+         "chosen in it are still chosen; the buoys chosen in it could not be read, so no buoy is chosen now."},
+        {"zir.db", "products",
+         "Notice: The product database (<path>) cannot be used: the database is damaged. It was kept as <path>.bad, "
+         "and a new one was made from the one that comes with the program and is used instead."},
+    };
+    // The part of a start that moves database files, in a child of this
+    // program (no window: it shares this program's line to the display).
+    auto startTheDatabases = [] {
+        CInit::CompleteSettingsChange();
+        if (CInit::InitializeAppFolders()) {
+            CRegistry settings;
+            wxGetApp().InitDB(settings);
+        }
+    };
+    const wxString sound = home.Path() + "/sound";
+    CopyFolder(db, sound);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CopyFolder(sound, db);
+        const wxString path = db + "/" + c.file;
+        ZeroRootPage(path, c.table);
+        const std::string damaged = tw::test::ReadFile(path);
+        const wxString before = home.Path() + "/before";
+        CopyFolder(db, before);
+        std::vector<wxString> steps;
+        CInit::SetInstallStepHook([&](const wxString& step) { steps.push_back(step); });
+        startTheDatabases();
+        CInit::SetInstallStepHook({});
+        ResetApp();
+        std::vector<wxString> expected = {"seed copied", "seed written", "seed recorded", "seed kept", "seed placed"};
+        if (std::string(c.file) == "MarineZones.db")
+            expected.insert(expected.begin() + 1, {"carrying", "seed carried"});
+        for (const wxString& step : expected)
+            EXPECT_NE(std::find(steps.begin(), steps.end(), c.file + (": " + step)), steps.end()) << step;
+        wxString told = c.told;
+        told.Replace("<path>", path);
+
+        for (const wxString& stop : steps) {
+            SCOPED_TRACE(stop);
+            ResetApp();
+            tw::test::ClearLog();
+            tw::test::ResetUi();
+            CopyFolder(before, db);
+            tw::test::SeenBoxes seen;
+            ASSERT_TRUE(KilledAt(stop, startTheDatabases));
+            EXPECT_TRUE(Start()) << FailureLines();
+            EXPECT_TRUE(Start()) << FailureLines();
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({told}));
+            EXPECT_TRUE(tw::test::ReadFile(path + ".bad") == damaged);
+            EXPECT_EQ(Version(path), SeedVersion(c.file));
+            EXPECT_EQ(Chosen(zones, "MZones", "zcode"), chosenZones);
+            EXPECT_EQ(QueryTexts(path, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
+            ExpectNothingHalfMade(path);
+        }
+    }
+}
+
+// A disk too full for the new copy, or read-only: the start ends with one
+// box that says what ends it and that nothing was moved, and nothing was;
+// the next start with room, or on a writable disk, puts the new copy in
+// place.
+TEST_F(ReplacedFromSeedTest, ASeedThatCannotBeCopiedMovesNothingAndSaysWhatEndsTheStart)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root";
+    ZeroRootPage(zones, "Buoys");
+    const std::string damaged = tw::test::ReadFile(zones);
+    // As every start before left it: with its updates folder.
+    ASSERT_TRUE(wxDirExists(CInit::GetProductDBUpdatesDir()));
+    const wxString staged = home.Path() + "/staged";
+    CopyFolder(db, staged);
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "a full disk" : "a read-only disk");
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        tw::test::SmallDisk disk(db, "size=8m,mode=0755");
+        ASSERT_TRUE(disk.Ready()) << disk.Reason();
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(staged.fn_str())))
+            std::filesystem::copy(entry.path(), std::string((db + "/").fn_str()) / entry.path().filename(),
+                                  std::filesystem::copy_options::recursive);
+        const wxString filler = db + "/filler";
+        if (full) {
+            // Every block of the disk taken.
+            const std::string block(4096, 'f');
+            FILE* out = std::fopen(filler.fn_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            while (std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {
+            }
+            std::fclose(out);
+        } else {
+            ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
+        }
+        const std::map<wxString, std::string> files = Files();
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_FALSE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                      tw::test::SeenBoxes::Listed(
+                          {"Notice: Cannot open MarineZones.db (" + zones + "), program will terminate. It could not "
+                           "be used (the database is damaged), and a new one could not be made from the one that "
+                           "comes with the program (" +
+                           (full ? wxString("there is not enough room on the disk); nothing was moved. Please make "
+                                            "room on the disk, then start the program again.")
+                                 : wxString("the disk is read-only); nothing was moved. Please make the disk "
+                                            "writable, then start the program again."))}))
+                << FailureLines();
+        }
+        EXPECT_TRUE(Files() == files) << "every file stays as it was";
+
+        // Room, or a writable disk: the next start puts the copy in place.
+        tw::test::ResetUi();
+        if (full) {
+            ASSERT_TRUE(wxRemoveFile(filler));
+        } else {
+            ASSERT_TRUE(disk.Remount(false)) << std::strerror(errno);
+        }
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start()) << FailureLines();
+            ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+            EXPECT_TRUE(seen.All()[0].Contains("It was kept as " + zones + ".bad, and a new one was made"))
+                << seen.All()[0];
+        }
+        EXPECT_TRUE(tw::test::ReadFile(zones + ".bad") == damaged);
+        EXPECT_EQ(Chosen(zones, "MZones", "zcode"), chosenZones);
+        ResetApp();
+    }
+}
+
+// A batch store that cannot be opened ends the start, as ever (the user's
+// batches cannot be made anew); its box names the file, not its folder.
+TEST_F(ReplacedFromSeedTest, ABatchStoreThatCannotBeOpenedIsNamedInItsBox)
+{
+    const wxString userDb = db + "/zir_user.db";
+    ASSERT_TRUE(wxRemoveFile(userDb));
+    ASSERT_EQ(::mkdir(userDb.fn_str(), 0700), 0);
+    tw::test::SeenBoxes seen;
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+              tw::test::SeenBoxes::Listed(
+                  {"Notice: Cannot open zir_user.db (" + userDb + "), program will terminate. It could not be read "
+                   "now (the file cannot be opened); nothing was moved or changed. Please make sure the file can be "
+                   "read (the disk, its permissions), then start the program again."}))
+        << FailureLines();
+    EXPECT_TRUE(wxDirExists(userDb));
+}
+
+namespace {
+
+// What stands at a name of the database folder, as far as a box's words can
+// tell it apart: a sound database by its Version, anything else by its bytes.
+struct Held {
+    int version = -1;
+    std::string bytes;
+    bool operator==(const Held& o) const { return version == o.version && (version >= 0 || bytes == o.bytes); }
+};
+
+std::string Described(const Held& h)
+{
+    if (h.version >= 0)
+        return "version " + std::to_string(h.version);
+    return std::to_string(h.bytes.size()) + " bytes";
+}
+
+// What a name of the database folder holds now (no journals, no batch
+// store).
+std::map<wxString, Held> WhatIsThere(const wxString& db)
+{
+    wxArrayString names;
+    wxDir::GetAllFiles(db, &names);
+    std::map<wxString, Held> there;
+    for (const wxString& name : names) {
+        if (name.Contains("zir_user.db") || name.EndsWith("-journal") || name.EndsWith("-wal") ||
+            name.EndsWith("-shm"))
+            continue;
+        Held held;
+        held.version = VersionOrNone(name);
+        if (held.version < 0)
+            held.bytes = tw::test::ReadFile(name);
+        there[name] = held;
+    }
+    return there;
+}
+
+// The moves the boxes of a start tell, applied one after another to what
+// the database folder held before it: a sentence tells the same move in
+// every box it is in.
+class ToldMoves
+{
+public:
+    ToldMoves(const std::map<wxString, Held>& before, const wxString& db) : m_model(before), m_db(db) {}
+
+    // Applies what `box` says was moved; false, with why, when it says so
+    // and that nothing was moved.
+    bool Apply(const wxString& box, std::string& problem)
+    {
+        const std::string text = box.utf8_string();
+        int moves = 0;
+        auto each = [&](const char* pattern, const std::function<void(const std::smatch&)>& move) {
+            const std::regex re(pattern);
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
+                ++moves;
+                move(*it);
+            }
+        };
+        auto at = [](const std::smatch& m, int i) { return wxString::FromUTF8(m[i].str()); };
+        each(R"(The update of the (?:product|marine-zones) database \((\S+)\) was installed at this start; )"
+             R"(the file it replaced was kept as (\S+?)\.(?=\s|$))",
+             [&](const std::smatch& m) { Install(at(m, 1), at(m, 2)); });
+        each(R"(\((\S+)\) could not be read \([^)]*\), so the zones and buoys chosen in it could not be )"
+             R"(carried over into its update\. The update was installed; the file that could not be read was )"
+             R"(kept as (\S+?)\.(?=\s|$))",
+             [&](const std::smatch& m) { Install(at(m, 1), at(m, 2)); });
+        each(R"(\((\S+)\) cannot be used: .*?\. It was kept as (\S+)\.bad, and its previous version, )"
+             R"(kept at its last update \((\S+)\.old\), was put back)",
+             [&](const std::smatch& m) {
+                 const wxString p = at(m, 1);
+                 if (Once("put back " + p)) {
+                     Move(p, p + ".bad");
+                     Move(p + ".old", p);
+                 }
+             });
+        each(R"(\((\S+)\) cannot be used: .*?\. It was kept as (\S+)\.bad, and a new one was made )"
+             R"((?:in its place )?from the one that comes with the program)",
+             [&](const std::smatch& m) {
+                 const wxString p = at(m, 1);
+                 if (Once("seeded " + p)) {
+                     Move(p, p + ".bad");
+                     m_model[p] = Seed(p);
+                 }
+             });
+        each(R"(\((\S+)\) was missing, and its previous version \((\S+)\) was put back in its place at this start\.)",
+             [&](const std::smatch& m) { Move(at(m, 2), at(m, 1)); });
+        each(R"(The database (\S+) was missing; its previous version (\S+) was put back\.)",
+             [&](const std::smatch& m) { Move(at(m, 2), at(m, 1)); });
+        each(R"(was missing, and its previous version (\S+) cannot be used: .*?\. )"
+             R"(That file was moved to (\S+?)\.(?=\s|$))",
+             [&](const std::smatch& m) { Move(at(m, 1), at(m, 2)); });
+        each(R"(A new (\S+) was made from the one that comes with the program\.)", [&](const std::smatch& m) {
+            if (Once("made " + at(m, 1)))
+                m_model[m_db + "/" + at(m, 1)] = Seed(at(m, 1));
+        });
+        each(R"(The downloaded update (\S+) was moved to (\S+?)\.(?=\s|$))",
+             [&](const std::smatch& m) { Move(at(m, 1), at(m, 2)); });
+        each(R"(The downloaded database update (\S+) cannot be installed \(.*?\); it was moved to (\S+) and)",
+             [&](const std::smatch& m) { Move(at(m, 1), at(m, 2)); });
+        m_told += moves;
+        if (box.Lower().Contains("nothing was moved")) {
+            m_nothing = true;
+            if (moves > 0) {
+                problem = "it says that nothing was moved, and that something was";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A silent installation of an update the start went on after: a
+    // sound update that the name holds now, the file before kept as .old
+    // or (damaged) .bad.
+    void ApplySilentInstallations(const std::map<wxString, Held>& after)
+    {
+        for (const wxString name : {"zir.db", "MarineZones.db"}) {
+            const wxString pending = m_db + "/Updates/" + name;
+            const wxString installed = m_db + "/" + name;
+            if (!m_model.count(pending) || after.count(pending) || !after.count(installed))
+                continue;
+            if (!(after.at(installed) == m_model[pending]))
+                continue;
+            // Over a database made where there was none.
+            if (!m_model.count(installed))
+                m_model[installed] = Seed(installed);
+            for (const wxString& kept : {installed + ".old", installed + ".bad"})
+                if (m_model.count(installed) && after.count(kept) && after.at(kept) == m_model[installed]) {
+                    Install(installed, kept);
+                    break;
+                }
+        }
+    }
+
+    const std::map<wxString, Held>& Model() const { return m_model; }
+    bool SaidNothingMoved() const { return m_nothing; }
+    bool SaidAnyMove() const { return m_told > 0; }
+
+private:
+    static Held Seed(const wxString& path)
+    {
+        Held seed;
+        seed.version = QueryInt(tw::test::ResourcesDir() + "/" + wxFileName(path).GetFullName(),
+                                "SELECT Version FROM Version");
+        return seed;
+    }
+    // Whether the move `what` was not told before (the same move is told
+    // in more than one box, in other words).
+    bool Once(const wxString& what) { return m_applied.insert(what.utf8_string()).second; }
+    void Move(const wxString& from, const wxString& to)
+    {
+        if (!Once("moved " + from + " to " + to) || !m_model.count(from))
+            return;
+        m_model[to] = m_model[from];
+        m_model.erase(from);
+    }
+    void Install(const wxString& installed, const wxString& kept)
+    {
+        if (!Once("installed " + installed + " keeping " + kept))
+            return;
+        const wxString pending = m_db + "/Updates/" + wxFileName(installed).GetFullName();
+        if (m_model.count(installed))
+            m_model[kept] = m_model[installed];
+        if (m_model.count(pending)) {
+            m_model[installed] = m_model[pending];
+            m_model.erase(pending);
+        }
+    }
+
+    std::map<wxString, Held> m_model;
+    wxString m_db;
+    std::set<std::string> m_applied;
+    int m_told = 0;
+    bool m_nothing = false;
+};
+
+} // namespace
+
+// Starts from a seeded random mix of states on disk (updates waiting, sound
+// or damaged; databases missing, damaged, unreadable or held by another
+// program; previous versions kept or not, sound or damaged): every box says
+// what its start moved and no sentence contradicts another. What the boxes
+// tell, applied to what the folder held before, is what it holds after; a
+// start that ended told everything it moved (a database made where there
+// was none moved nothing of the user's), and one that went on moved nothing
+// but what its boxes tell and the updates it installed.
+TEST_F(ReplacedFromSeedTest, EveryBoxOfAStartTellsWhatThatStartMoved)
+{
+    enum Installed { Sound, Damaged, Unreadable, Missing, Locked };
+    enum Other { None, Good, Bad };
+    std::mt19937 random(20240611);
+    auto pick = [&](std::initializer_list<double> weights) {
+        std::discrete_distribution<int> d(weights);
+        return d(random);
+    };
+    const int starts = 120;
+    int ended = 0;
+    int told = 0;
+    for (int n = 0; n < starts; ++n) {
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        tw::test::TempHome caseHome;
+        WriteSetting("General/DefaultView", "Basic");
+        ASSERT_TRUE(CInit::InitializeAppFolders());
+        ResetApp();
+        const wxString dir = CInit::GetUserDBDir();
+        const wxString updates = CInit::GetProductDBUpdatesDir();
+        Exec(dir + "/zir.db", "UPDATE Version SET Version=100");
+        Exec(dir + "/MarineZones.db", "UPDATE Version SET Version=200; UPDATE MZones SET selected = rowid % 3 = 0");
+
+        std::string state;
+        bool unreadableTaken = false;
+        wxString unreadable;
+        std::vector<wxString> locked;
+        for (const wxString name : {"zir.db", "MarineZones.db"}) {
+            const wxString path = dir + "/" + name;
+            const bool catalogue = name == "zir.db";
+            const int installed = pick({60, 14, unreadableTaken ? 0.0 : 10.0, 10, 4});
+            const int old = pick({50, 35, 15});
+            const int pending = pick({55, 32, 13});
+            state += wxString::Format("%s: installed %d, old %d, pending %d; ", name, installed, old, pending)
+                         .utf8_string();
+            if (old != None) {
+                ASSERT_TRUE(wxCopyFile(path, path + ".old"));
+                if (old == Good)
+                    Exec(path + ".old", wxString::Format("UPDATE Version SET Version=%d", catalogue ? 110 : 150));
+                else
+                    tw::test::WriteFile(path + ".old", std::string(4096, 'o'));
+            }
+            if (pending != None) {
+                ASSERT_TRUE(wxCopyFile(path, updates + "/" + name));
+                if (pending == Good)
+                    Exec(updates + "/" + name,
+                         wxString::Format("UPDATE Version SET Version=%d", catalogue ? 300 : 301));
+                else
+                    tw::test::WriteFile(updates + "/" + name, std::string(8192, 'u'));
+            }
+            switch (installed) {
+            case Damaged:
+                if (pick({1, 1}) == 0)
+                    ZeroRootPage(path, catalogue ? "products" : "Buoys");
+                else
+                    tw::test::WriteFile(path, std::string(4096, 'd'));
+                break;
+            case Unreadable:
+                unreadableTaken = true;
+                unreadable = path;
+                break;
+            case Missing:
+                ASSERT_TRUE(wxRemoveFile(path));
+                break;
+            case Locked:
+                locked.push_back(path);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!unreadableTaken && pick({90, 10}) == 1) {
+            const wxString user = dir + "/zir_user.db";
+            ASSERT_TRUE(wxRenameFile(user, user + ".old"));
+            state += "zir_user.db missing beside its previous version; ";
+        }
+        SCOPED_TRACE(wxString::Format("start %d: ", n) + wxString::FromUTF8(state));
+        const std::map<wxString, Held> before = WhatIsThere(dir);
+
+        tw::test::SeenBoxes seen;
+        bool started = false;
+        {
+            std::vector<std::unique_ptr<wxSQLite3Database>> holders;
+            for (const wxString& path : locked) {
+                holders.push_back(std::make_unique<wxSQLite3Database>());
+                holders.back()->Open(path);
+                holders.back()->ExecuteUpdate("BEGIN EXCLUSIVE");
+            }
+            FailingFiles disk;
+            if (!unreadable.empty())
+                disk.Fail(unreadable, FailingFiles::Way::Read, SQLITE_IOERR_READ,
+                          QueryInt(unreadable, "PRAGMA page_size"));
+            started = app.Startup();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            ResetApp();
+            disk.Clear();
+            for (auto& holder : holders) {
+                holder->ExecuteUpdate("ROLLBACK");
+                holder->Close();
+            }
+        }
+        ended += started ? 0 : 1;
+        // The program's own boxes, and what its log shows in a box.
+        std::vector<wxString> boxes = seen.All();
+        for (const tw::test::LogEntry& entry : tw::test::CapturedLog())
+            if (entry.level == wxLOG_Warning)
+                boxes.push_back("Warning: " + entry.text);
+        told += static_cast<int>(boxes.size());
+        const std::map<wxString, Held> after = WhatIsThere(dir);
+
+        ToldMoves moves(before, dir);
+        for (const wxString& box : boxes) {
+            std::string problem;
+            EXPECT_TRUE(moves.Apply(box, problem)) << problem << ": " << box;
+        }
+        if (started)
+            moves.ApplySilentInstallations(after);
+        std::map<wxString, Held> expected = moves.Model();
+        // A database made where there was none is no move of the user's.
+        for (const auto& [name, held] : after)
+            if (!before.count(name) && !expected.count(name) && !name.Contains("/Updates/") &&
+                !name.EndsWith(".bad") && !name.EndsWith(".old"))
+                expected[name] = held;
+        std::string differs;
+        for (const auto& [name, held] : expected)
+            if (!after.count(name))
+                differs += "\n  told, not there: " + name.utf8_string();
+            else if (!(after.at(name) == held))
+                differs += "\n  " + name.utf8_string() + ": told " + Described(held) + ", there " +
+                           Described(after.at(name));
+        for (const auto& [name, held] : after)
+            if (!expected.count(name))
+                differs += "\n  there, not told: " + name.utf8_string();
+        EXPECT_EQ(differs, "") << tw::test::SeenBoxes::Listed(boxes) << FailureLines();
+        EXPECT_FALSE(moves.SaidNothingMoved() && moves.SaidAnyMove())
+            << "a box says that nothing was moved, another that something was: "
+            << tw::test::SeenBoxes::Listed(boxes);
+        for (const wxString& box : boxes)
+            EXPECT_FALSE(box.Contains("]: ") || box.Contains("malformed")) << box;
+    }
+    // The mix met both ends of a start, and boxes.
+    EXPECT_GT(ended, 10);
+    EXPECT_LT(ended, starts - 10);
+    EXPECT_GT(told, starts / 2);
+}
