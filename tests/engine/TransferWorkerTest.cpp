@@ -2716,11 +2716,15 @@ TEST_F(TransferWorker, NoticesCompareWithTheJobsDatabases)
 // The stand-in's demo account: each file sent whole is paid for at its
 // price, and the login answer names the balance (so the worker shows its
 // Low Balance Notice) only once it is below the low-balance mark of $10.00.
+// A file is paid for before the worker can have it whole: the stand-in
+// waits a second before that step, and the next transfer, which logs in
+// again as soon as the last one has ended, is told the balance with every
+// file of the last one paid.
 TEST_F(TransferWorker, StandInAccountPaysForEachFileAndIsWarnedOnlyWhenLow)
 {
     tw::test::TempDir accounts;
     tw::test::WriteFile(accounts / "accounts", "demo\tdemo\t11.50\n");
-    GatewaySim demo({"--accounts", std::string((accounts / "accounts").utf8_str())});
+    GatewaySim demo({"--accounts", std::string((accounts / "accounts").utf8_str()), "--charge-delay=1000"});
     ASSERT_TRUE(demo.Running());
     demo.Configure("demo", "demo");
     demo.Serve("a.grb", "aaaa");
