@@ -25,8 +25,10 @@
 #include <sched.h>
 #include <sys/fanotify.h>
 #include <sys/wait.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utime.h>
 #include <wx/dir.h>
@@ -1919,11 +1921,13 @@ TEST_F(TransferWorker, ADiskFullAtTheLastByteLetsTheOtherFoldersFilesGoOn)
 }
 
 // The names an earlier run of this very process would have left in
-// `folder`, had it been killed while its folder probe was there: the
-// probe's names were made of the process id and a count from 1.
-void PlantProbeLeftovers(const wxString& folder, unsigned count)
+// `folder`, had it been killed while its folder probe was there, when the
+// random part of the probe's names was `random` (16 hex digits): the names
+// are made of the process id, that random part and a count from 1.
+void PlantProbeLeftovers(const wxString& folder, const std::string& random, unsigned count)
 {
-    const std::string stem = std::string(folder.fn_str()) + "/.tw-probe-" + std::to_string(::getpid()) + "-";
+    const std::string stem =
+        std::string(folder.fn_str()) + "/.tw-probe-" + std::to_string(::getpid()) + "-" + random + "-";
     for (unsigned n = 1; n <= count; ++n) {
         const int fd = ::open((stem + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0) << std::strerror(errno);
@@ -1931,6 +1935,17 @@ void PlantProbeLeftovers(const wxString& folder, unsigned count)
         ::close(fd);
     }
 }
+
+// While it lives, every byte getrandom gives this program is `byte` (the
+// stand-in for the C library's getrandom below): the random part of the
+// folder probe's names is fixed, so that a test knows the names it tries.
+std::atomic<int> g_fixedRandomByte {-1};
+struct FixedRandom {
+    explicit FixedRandom(unsigned char byte) { g_fixedRandomByte = byte; }
+    ~FixedRandom() { g_fixedRandomByte = -1; }
+    FixedRandom(const FixedRandom&) = delete;
+    FixedRandom& operator=(const FixedRandom&) = delete;
+};
 
 // The folder probe's way while it lives: a file without a name, or a named
 // one (what a file system without nameless files gets); then the default.
@@ -1954,11 +1969,12 @@ size_t ProbeNames(const wxString& folder)
 
 // Names left in a download folder and in its tmp folder under this
 // process's own id, as a kill while the folder probe existed left them (one
-// for every count this test program can reach): a name that is taken says
-// nothing of the folder. The files are requested and placed, the folder
-// probe writes where it can, and it leaves no name of its own behind. Both
-// ways of probing are met: a file without a name, and a named file for a
-// file system that cannot make one.
+// for every count this test program can reach), with the random part the
+// probe gets while the test fixes it, so that every name the probe tries is
+// taken: a name that is taken says nothing of the folder. The files are
+// requested and placed, the folder probe writes where it can, and it leaves
+// no name of its own behind. Both ways of probing are met: a file without a
+// name, and a named file for a file system that cannot make one.
 TEST_F(TransferWorker, AProbeNameThatIsTakenSaysNothingOfTheFolder)
 {
     constexpr unsigned kPlanted = 3000;
@@ -1967,10 +1983,11 @@ TEST_F(TransferWorker, AProbeNameThatIsTakenSaysNothingOfTheFolder)
     for (const bool nameless : {true, false}) {
         SCOPED_TRACE(nameless ? "a file without a name" : "a named file");
         const ProbeWay way(nameless);
+        const FixedRandom random(0x5a);
         tw::test::TempDir work;
         Folder folder(work.Path());
-        PlantProbeLeftovers(folder.path, kPlanted);
-        PlantProbeLeftovers(folder.path + "/tmp", kPlanted);
+        PlantProbeLeftovers(folder.path, "5a5a5a5a5a5a5a5a", kPlanted);
+        PlantProbeLeftovers(folder.path + "/tmp", "5a5a5a5a5a5a5a5a", kPlanted);
         CFileList list;
         folder.Add(list, "p1.grb");
         folder.Add(list, "p2.grb");
@@ -2835,4 +2852,15 @@ TEST(SocketFailureSentence, StoppedByTheUserIsNotALostConnection)
               "The gateway could not be reached; check its name and port under Connection Settings.");
     EXPECT_EQ(tw::SocketFailureSentence(wxSOCKET_MEMERR, false),
               "The connection to the gateway failed; the files received so far are kept and will resume.");
+}
+
+// The C library's getrandom, as every part of this test program calls it:
+// the kernel's random bytes, or the byte a test has fixed (FixedRandom).
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags)
+{
+    const int fixed = g_fixedRandomByte.load();
+    if (fixed < 0)
+        return ::syscall(SYS_getrandom, buffer, length, flags);
+    std::memset(buffer, fixed, length);
+    return static_cast<ssize_t>(length);
 }
