@@ -79,7 +79,7 @@ TEST_F(ContextMenuPointerTest, ARightClickOnAnItemOpensTheMenuOnce)
                 XDo("key Escape");
             }
         });
-        EXPECT_TRUE(WaitFor([&] { return menus >= 1; }, 5000)) << "the menu opened";
+        EXPECT_TRUE(WaitFor([&] { return menus >= 1; })) << "the menu opened";
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
         over = true;
         user.join();

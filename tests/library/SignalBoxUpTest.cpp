@@ -116,7 +116,7 @@ TEST_F(SignalWithABoxUp, TheProgramEndsAtOnce)
                 escaped = tw::test::EscapeOnWindow(title);
         });
         c.open(*this);
-        const bool ended = WaitFor([&] { return !main; }, 4000);
+        const bool ended = WaitFor([&] { return !main; });
         const int64_t endedMs = NowMs();
         app.Shutdown();
         helper.join();
