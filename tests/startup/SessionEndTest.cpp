@@ -67,7 +67,7 @@ TEST_F(FirstRunTest, IsRecordedOnceTheWizardWasOffered)
     });
     ASSERT_TRUE(app.Startup());
     ASSERT_NE(dynamic_cast<LoadWindow*>(app.topWindow), nullptr);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return offered == 1; }, 3000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return offered == 1; }));
     tw::test::Pump(20);
     EXPECT_EQ(ReadSetting("General/DefaultView"), "LoadWindow");
 

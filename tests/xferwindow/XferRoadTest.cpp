@@ -71,10 +71,10 @@ wxString ReadKey(const wxString& key)
     return config.ReadText(key, "<absent>");
 }
 
-bool ReachesEnd(FileXfer* w, int timeoutMs = 30000)
+bool ReachesEnd(FileXfer* w)
 {
     const bool ended = tw::test::WaitFor(
-        [&] { return FileXfer::LiveWorkers() == 0 && !w->HasWorker() && w->GetState() != 3; }, timeoutMs);
+        [&] { return FileXfer::LiveWorkers() == 0 && !w->HasWorker() && w->GetState() != 3; });
     tw::test::Pump(60);
     return ended;
 }
@@ -98,7 +98,7 @@ protected:
         rec.onDone = nullptr;   // the test's own lists are gone
         if (FileXfer* w = FindXfer())
             CloseAndWait(w);
-        FileXfer::WaitForWorkers(10000);
+        FileXfer::WaitForWorkers(tw::test::kHangGuardMs);
     }
 
     FileXfer* Start(CActiveFileList& files, int mode, HomePosition* area = nullptr)
@@ -142,7 +142,7 @@ protected:
             return nullptr;
         Click(w, FileXfer::ID_GO_BUTTON);
         const bool receiving = tw::test::WaitFor(
-            [&] { return w->m_log->GetValue().Contains("Retrieving '" + name + "'"); }, 10000);
+            [&] { return w->m_log->GetValue().Contains("Retrieving '" + name + "'"); });
         EXPECT_TRUE(receiving) << w->m_log->GetValue();
         return receiving ? w : nullptr;
     }
@@ -153,7 +153,7 @@ protected:
         wxWeakRef<FileXfer> ref(w);
         const size_t before = rec.results.size();
         Click(w, FileXfer::ID_CLOSE_BUTTON);
-        EXPECT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() > before; }, 10000));
+        EXPECT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() > before; }));
         return rec.results.empty() ? -1 : rec.results.back();
     }
 
@@ -480,7 +480,7 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
             Click(w, FileXfer::ID_GO_BUTTON);
             // What came before the link paused is in the file.
             ASSERT_TRUE(tw::test::WaitFor(
-                [&] { return ReadFile(batch + "/tmp/f.grb").size() == c.kept; }, 10000))
+                [&] { return ReadFile(batch + "/tmp/f.grb").size() == c.kept; }))
                 << w->m_log->GetValue();
         } else {
             ASSERT_TRUE(Go(w));
@@ -1077,10 +1077,10 @@ TEST_F(XferTransfer, ClosingDuringTheTransferStopsTheWorker)
             Click(w, FileXfer::ID_MENUITEM_DONE, wxEVT_MENU);
             break;
         }
-        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 10000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
         EXPECT_LT(watch.Time(), 3000);
         EXPECT_EQ(rec.results[0], 0);
-        EXPECT_TRUE(FileXfer::WaitForWorkers(5000)) << "the worker has ended";
+        EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs)) << "the worker has ended";
         EXPECT_FALSE(wxFileExists(folder + "/big.grb"));
         EXPECT_TRUE(launcher.Starts().empty());
         EXPECT_EQ(ClipboardText(), "before");
@@ -1123,7 +1123,7 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
                     return true;
             return false;
         };
-        ASSERT_TRUE(tw::test::WaitFor(requested, 10000)) << w->m_log->GetValue();
+        ASSERT_TRUE(tw::test::WaitFor(requested)) << w->m_log->GetValue();
         tw::test::Pump(100);
 
         wxStopWatch watch;
@@ -1135,9 +1135,9 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
         EXPECT_TRUE(w->HasWorker()) << "the stuck worker did not end by itself";
         EXPECT_TRUE(rec.results.empty());
 
-        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 5000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
         EXPECT_EQ(rec.results[0], 0);
-        EXPECT_TRUE(FileXfer::WaitForWorkers(5000)) << "the worker was stopped by force";
+        EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs)) << "the worker was stopped by force";
         EXPECT_FALSE(wxFileExists(folder + "/big.grb"));
     }
     FileXfer::SetCloseTimings(20, 30);
@@ -1165,11 +1165,11 @@ TEST_F(XferTransfer, ForcedCloseDuringTheResumeQuestion)
         // The close box while the box is up.
         if (ref)
             ref->Close();
-        workerEndedBeforeAnswer = tw::test::WaitFor([] { return FileXfer::LiveWorkers() == 0; }, 5000);
+        workerEndedBeforeAnswer = tw::test::WaitFor([] { return FileXfer::LiveWorkers() == 0; });
         return int(wxYES);   // the late answer is not used
     });
     Click(w, FileXfer::ID_GO_BUTTON);
-    EXPECT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 10000));
+    EXPECT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
     tw::test::ResetUi();
 
     EXPECT_EQ(questions, 1);
@@ -1251,7 +1251,7 @@ TEST_F(XferTransfer, ImportantMessageButtonBlinksUntilClicked)
     // It blinks: the image changes within a few half-second ticks.
     const wxBitmap first = w->m_updateButton->GetBitmapLabel();
     EXPECT_TRUE(tw::test::WaitFor(
-        [&] { return !w->m_updateButton->GetBitmapLabel().IsSameAs(first); }, 2000));
+        [&] { return !w->m_updateButton->GetBitmapLabel().IsSameAs(first); }));
 
     Click(w, FileXfer::ID_UPDATE_BUTTON);
     EXPECT_FALSE(w->m_updateButton->IsEnabled());
@@ -1499,7 +1499,7 @@ TEST_F(XferTransfer, ForceDisconnectKeepsWhatArrivedAndStartsNothing)
     ASSERT_TRUE(Go(w));
     EXPECT_EQ(w->GetState(), 2) << w->m_log->GetValue();
     Click(w, FileXfer::ID_MENUITEM_FORCE_DISCONNECT, wxEVT_MENU);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 10000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
     EXPECT_EQ(rec.results[0], 0);
 
     std::map<wxString, wxString> local;   // by item
@@ -1612,7 +1612,7 @@ TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
         Click(w, FileXfer::ID_GO_BUTTON);
         // The first two files are in the temporary folder, the last one is
         // being written there.
-        ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'swell.grb'"); }, 10000))
+        ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'swell.grb'"); }))
             << w->m_log->GetValue();
         std::filesystem::remove_all(std::filesystem::path(batch.fn_str().data()));
         if (c.then == Then::FileInItsPlace)
@@ -1704,7 +1704,7 @@ TEST_F(XferTransfer, CloseDuringADialHandsTheOutcomeOnOnceTheWorkerEnded)
     ASSERT_TRUE(dialer.WaitForRequest("dialup"));
     EXPECT_TRUE(w->InitiateWindowClose(true));
     EXPECT_FALSE(w->IsShown());
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 20000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
     EXPECT_EQ(rec.results[0], 0);
     EXPECT_EQ(liveAtDone, 0) << "the outcome came while the worker still ran";
     EXPECT_LT(handlerMs, 1000) << "the done-handler waited for the worker";
@@ -1777,8 +1777,7 @@ TEST_F(SignalClose, WhatArrivedIsPlacedBeforeTheProgramEnds)
     wxWeakRef<FileXfer> ref(w);
     EXPECT_EQ(w->GetParent(), main.get());
     Click(w, FileXfer::ID_GO_BUTTON);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); },
-                                  15000))
+    ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); }))
         << w->m_log->GetValue();
     EXPECT_TRUE(wxFileExists(folder + "/tmp/first.grb.bz2")) << "arrived whole, not yet placed";
 
@@ -1787,7 +1786,7 @@ TEST_F(SignalClose, WhatArrivedIsPlacedBeforeTheProgramEnds)
     EXPECT_FALSE(ref) << "the transfer window went before it";
     ASSERT_EQ(rec.results.size(), 1u) << "the outcome reached the window that asked for the transfer";
     EXPECT_EQ(rec.results[0], 0);
-    EXPECT_TRUE(FileXfer::WaitForWorkers(5000));
+    EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs));
 
     EXPECT_TRUE(ReadFile(folder + "/first.grb") == first) << "decompressed and placed";
     EXPECT_FALSE(wxFileExists(folder + "/tmp/first.grb.bz2"));
@@ -1829,7 +1828,7 @@ TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
         wxWeakRef<FileXfer> ref(w);
         Click(w, FileXfer::ID_GO_BUTTON);
         ASSERT_TRUE(tw::test::WaitFor(
-            [&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); }, 15000))
+            [&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); }))
             << w->m_log->GetValue();
         EXPECT_TRUE(wxFileExists(folder + "/tmp/first.grb.bz2")) << "arrived whole, not yet placed";
 
@@ -1838,12 +1837,12 @@ TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
             ASSERT_TRUE(ProgramEnds(4000)) << "the main window was closed";
         } else {
             w->Close();
-            ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && !rec.results.empty(); }, 4000));
+            ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && !rec.results.empty(); }));
         }
         EXPECT_FALSE(ref);
         ASSERT_EQ(rec.results.size(), 1u) << "the outcome reached the window that asked for the transfer";
         EXPECT_EQ(rec.results[0], 0);
-        EXPECT_TRUE(FileXfer::WaitForWorkers(5000));
+        EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs));
 
         EXPECT_TRUE(ReadFile(folder + "/first.grb") == first) << "decompressed and placed";
         EXPECT_FALSE(wxFileExists(folder + "/tmp/first.grb.bz2"));
@@ -1899,7 +1898,7 @@ TEST_F(SignalClose, AMessageBoxUpDoesNotHoldTheEndBack)
     EXPECT_LT(endedMs - signalledMs, 2500) << "a window that does not close is given 5 s";
     ASSERT_EQ(rec.results.size(), 1u);
     EXPECT_EQ(rec.results[0], 0);
-    EXPECT_TRUE(FileXfer::WaitForWorkers(5000));
+    EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs));
     EXPECT_EQ(ReadFile(folder + "/tmp/wind.grb.bz2"), partial) << "a question cancelled by the signal keeps it";
     EXPECT_FALSE(wxFileExists(folder + "/wind.grb"));
 }
@@ -2010,7 +2009,7 @@ TEST_F(XferRoad, LibraryDownloadFromStartToClipboard)
     tw::test::Screenshot(w, wxFileName::GetTempDir() + "/tw-transfer-window.png");
 
     Click(w, FileXfer::ID_CLOSE_BUTTON);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }, 10000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }));
     tw::test::Pump(50);
     EXPECT_TRUE(library->IsEnabled());
 
