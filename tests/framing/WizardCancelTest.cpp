@@ -525,7 +525,7 @@ TEST_F(WizardCancelTest, EscapeOnTheDeselectQuestionThenCancelStoresNothing)
         // thread while the box runs its loop inside the click.
         tw::SetMessageBoxHandler({});
         std::thread user([&escaped] {
-            escaped = tw::test::WindowShown("Confirm Deselect All", 10000) &&
+            escaped = tw::test::WindowShown("Confirm Deselect All") &&
                       tw::test::EscapeOnWindow("Confirm Deselect All");
         });
         ClickOn(w->m_buoysPage->FindWindow(WizardPage5::ID_UNSELECT_BUOYS));

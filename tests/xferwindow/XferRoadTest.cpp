@@ -49,6 +49,7 @@
 #include "support/SmallDisk.h"
 #include "windows/basic/basicwindow.h"
 #include "windows/common/PictureButton.h"
+#include "library/SignalCloseWatch.h"
 #include "xferwindow/XferFixtures.h"
 
 using namespace xfer_test;
@@ -1196,7 +1197,7 @@ TEST_F(XferTransfer, EscapeOnTheResumeQuestionKeepsThePartial)
 
     tw::SetMessageBoxHandler({});   // the real box
     std::atomic<bool> escaped {false};
-    std::thread keys([&] { escaped = tw::test::WindowShown("Notice", 20000) && tw::test::EscapeOnWindow("Notice"); });
+    std::thread keys([&] { escaped = tw::test::WindowShown("Notice") && tw::test::EscapeOnWindow("Notice"); });
     Click(w, FileXfer::ID_GO_BUTTON);
     const bool ended = ReachesEnd(w);
     keys.join();
@@ -1729,6 +1730,7 @@ protected:
         main = new wxFrame(nullptr, wxID_ANY, "Main Window");
         main->Show();
         app.topWindow = main;
+        watch = std::make_unique<library_test::SignalCloseWatch>(main);
     }
     void TearDown() override
     {
@@ -1743,23 +1745,19 @@ protected:
         XferTransfer::TearDown();
     }
 
-    // Waits until the main window is gone, then ends as OnExit would.
-    bool ProgramEnds(int timeoutMs)
+    // Waits until the main window is gone (or the watch saw the program
+    // give up on the others), then ends as OnExit would.
+    bool ProgramEnds()
     {
-        const bool ended = tw::test::WaitFor([&] { return !main; }, timeoutMs);
+        const bool ended = tw::test::WaitFor([&] { return !main || watch->GaveUp(); });
         app.Shutdown();
         return ended;
     }
 
-    static int64_t NowMs()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-
     TidewrightApp& app = wxGetApp();
     wxWeakRef<wxFrame> main;
+    // Whether the main window was closed before the others were gone.
+    std::unique_ptr<library_test::SignalCloseWatch> watch;
 };
 
 TEST_F(SignalClose, WhatArrivedIsPlacedBeforeTheProgramEnds)
@@ -1782,7 +1780,8 @@ TEST_F(SignalClose, WhatArrivedIsPlacedBeforeTheProgramEnds)
     EXPECT_TRUE(wxFileExists(folder + "/tmp/first.grb.bz2")) << "arrived whole, not yet placed";
 
     app.CloseOnSignal();
-    ASSERT_TRUE(ProgramEnds(4000)) << "the main window was closed";
+    ASSERT_TRUE(ProgramEnds()) << "the main window was closed";
+    ASSERT_FALSE(watch->GaveUp()) << "the main window was closed before the transfer window had gone";
     EXPECT_FALSE(ref) << "the transfer window went before it";
     ASSERT_EQ(rec.results.size(), 1u) << "the outcome reached the window that asked for the transfer";
     EXPECT_EQ(rec.results[0], 0);
@@ -1834,7 +1833,8 @@ TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
 
         if (bySignal) {
             app.CloseOnSignal();
-            ASSERT_TRUE(ProgramEnds(4000)) << "the main window was closed";
+            ASSERT_TRUE(ProgramEnds()) << "the main window was closed";
+            ASSERT_FALSE(watch->GaveUp()) << "the main window was closed before the transfer window had gone";
         } else {
             w->Close();
             ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && !rec.results.empty(); }));
@@ -1860,9 +1860,10 @@ TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
 
 // The signal comes while a box of the desktop's own is up (here the resume
 // question): the box is closed as its close box closes it, the partial file
-// stays, and the program ends at once, not after the 5 s that a window which
-// does not close is given. A box still up 2.6 s after the signal is answered
-// with Escape, so that the test sees the end in time to tell.
+// stays, and the program ends once it is gone, without waiting out the 5 s
+// that a window which does not close is given (should the program give up on
+// the box, the watch ends it; should it do nothing, the box is answered with
+// Escape once the guard has passed).
 TEST_F(SignalClose, AMessageBoxUpDoesNotHoldTheEndBack)
 {
     if (tw::FindExecutable("xdotool").empty())
@@ -1875,27 +1876,26 @@ TEST_F(SignalClose, AMessageBoxUpDoesNotHoldTheEndBack)
     app.InstallTerminationSignals();
     tw::SetMessageBoxHandler({});   // the real box
     std::atomic<bool> shown {false}, escaped {false};
-    std::atomic<int64_t> signalledMs {0};
     std::thread helper([&] {
-        shown = tw::test::WindowShown("Notice", 20000);
+        shown = tw::test::WindowShown("Notice");
         if (!shown)
             return;
-        signalledMs = NowMs();
         kill(getpid(), SIGTERM);
-        while (NowMs() - signalledMs < 2600 && tw::test::WindowShown("Notice", 0))
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(tw::test::kHangGuardMs);
+        while (tw::test::WindowShown("Notice", 0) && !watch->Closed() && std::chrono::steady_clock::now() < guard)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (tw::test::WindowShown("Notice", 0))
+        if (!watch->Closed() && tw::test::WindowShown("Notice", 0))
             escaped = tw::test::EscapeOnWindow("Notice");
     });
     Click(w, FileXfer::ID_GO_BUTTON);
-    const bool ended = ProgramEnds(4000);
-    const int64_t endedMs = NowMs();
+    const bool ended = ProgramEnds();
     helper.join();
 
     ASSERT_TRUE(shown) << "the resume question came";
-    EXPECT_FALSE(escaped) << "the box was still up 2.6 s after the signal";
+    EXPECT_FALSE(escaped) << "the box stayed up and the main window was not closed";
     ASSERT_TRUE(ended);
-    EXPECT_LT(endedMs - signalledMs, 2500) << "a window that does not close is given 5 s";
+    ASSERT_FALSE(watch->GaveUp())
+        << "the main window was closed with the box still up: a window that does not close is given 5 s";
     ASSERT_EQ(rec.results.size(), 1u);
     EXPECT_EQ(rec.results[0], 0);
     EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs));
