@@ -267,8 +267,14 @@ public:
     {
         wxMapPanel* map = w.m_buoysPage->GetMapPanel();
         ASSERT_TRUE(WaitFor([&] { return map->IsShownOnScreen(); }));
-        Pump(200);   // painted: the buoys know where they are
         BuoyArray& buoys = map->m_buoys;
+        // Painted: the buoys know where they are.
+        ASSERT_TRUE(WaitFor([&] {
+            for (size_t i = 0; i < buoys.GetCount(); ++i)
+                if (!buoys[i].m_hitRect.IsEmpty())
+                    return true;
+            return false;
+        }));
         const wxRect inside = wxRect(map->GetClientSize()).Deflate(20);
         int pick = -1;
         for (size_t i = 0; i < buoys.GetCount() && pick < 0; ++i) {
