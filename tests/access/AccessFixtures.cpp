@@ -103,8 +103,7 @@ std::vector<AccessibleObject> ReadAccessibleObjects(std::string& error)
         [&] {
             ended = ended || waitpid(reader, &status, WNOHANG) == reader;
             return ended;
-        },
-        90000);
+        });
     if (!ended) {
         kill(reader, SIGKILL);
         waitpid(reader, &status, 0);
@@ -218,13 +217,15 @@ protected:
             if (ref && ref->IsModal())
                 ref->EndModal(wxID_CANCEL);
         });
-        m_guard.StartOnce(120000);
         wizard->CallAfter([this, wizard] {
-            tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); }, 3000);
+            tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); });
             tw::test::Pump(100);
             m_steps(wizard);
             if (wizard->IsModal())
                 wizard->EndModal(wxID_CANCEL);
+            // A run that Cancel left open is ended once the guard has passed.
+            if (wizard->IsModal())
+                m_guard.StartOnce(tw::test::kHangGuardMs);
         });
         return wxID_NONE;
     }
@@ -246,7 +247,7 @@ bool AccessTest::RunFirstRunWizard(const std::function<void(ContentWizard*)>& st
     FirstWizardSteps run(steps);
     if (!app.Startup() || !app.topWindow)
         return false;
-    tw::test::WaitFor([&] { return run.ended; }, 180000);
+    tw::test::WaitFor([&] { return run.ended; }, 3 * tw::test::kHangGuardMs);
     return run.ran && run.ended;
 }
 

@@ -64,7 +64,7 @@ TabWalk WalkWithTab(wxWindow* top, const std::vector<wxPictureButton*>& buttons,
     for (int presses = 0; presses < 400 && sinceNew < 60; ++presses) {
         wxWindow* before = wxWindow::FindFocus();
         PressKey(WXK_TAB);
-        tw::test::WaitFor([&] { return wxWindow::FindFocus() != before; }, 1000);
+        tw::test::WaitFor([&] { return wxWindow::FindFocus() != before; });
         wxWindow* now = wxWindow::FindFocus();
         ++sinceNew;
         if (!now)
@@ -78,7 +78,7 @@ TabWalk WalkWithTab(wxWindow* top, const std::vector<wxPictureButton*>& buttons,
         for (int key : {WXK_SPACE, WXK_RETURN}) {
             const size_t count = clicks.Count();
             PressKey(key);
-            if (!tw::test::WaitFor([&] { return clicks.Count() > count; }, 2000) || clicks.Last() != now->GetId() ||
+            if (!tw::test::WaitFor([&] { return clicks.Count() > count; }) || clicks.Last() != now->GetId() ||
                 clicks.Count() != count + 1)
                 walk.unpressed[now->GetId()] += key == WXK_SPACE ? "Space " : "Return ";
         }
@@ -109,7 +109,7 @@ TEST_F(AccessTest, TabReachesEveryPictureButtonAndSpaceOrReturnPressesIt)
         ASSERT_NE(top, nullptr);
         top->Raise();
         ASSERT_TRUE(tw::test::WaitFor([top] { return wxWindow::FindFocus() &&
-                                                     wxGetTopLevelParent(wxWindow::FindFocus()) == top; }, 3000))
+                                                     wxGetTopLevelParent(wxWindow::FindFocus()) == top; }))
             << "the window never got the keyboard focus";
         const std::vector<wxPictureButton*> buttons = PictureButtons(top, true);
         ASSERT_FALSE(buttons.empty());
@@ -136,37 +136,41 @@ TEST_F(AccessTest, TabReachesTheWizardStripAndReturnStillGoesToNext)
     ASSERT_NE(portal, nullptr);
     ContentWizard wizard(portal, ID_CONTENTWIZARD);
     bool stepsRan = false;
-    wizard.CallAfter([&] {
-        stepsRan = true;
-        tw::test::WaitFor([&] { return wizard.IsShownOnScreen(); }, 3000);
-        wxWizardPage* first = wizard.GetCurrentPage();
-        ASSERT_TRUE(tw::test::WaitFor([&] { return wxWindow::FindFocus() != nullptr; }, 3000));
-        EXPECT_EQ(dynamic_cast<wxPictureButton*>(wxWindow::FindFocus()), nullptr)
-            << "the page opens with the focus on the strip";
-        PressKey(WXK_RETURN);
-        ASSERT_TRUE(tw::test::WaitFor([&] { return wizard.GetCurrentPage() != first; }, 3000))
-            << "Return did not go on to Next";
-        EXPECT_EQ(wizard.GetCurrentPage(), first->GetNext());
-        tw::test::Pump(100);
-
-        auto* page = dynamic_cast<ContentWizardPage*>(wizard.GetCurrentPage());
-        ASSERT_NE(page, nullptr);
-        const std::vector<wxPictureButton*> buttons = PictureButtons(page->GetNavigator());
-        EXPECT_EQ(buttons.size(), 11u);
-        ClickRecorder clicks(buttons);
-        const TabWalk walk = WalkWithTab(&wizard, buttons, clicks);
-        EXPECT_EQ(Missing(buttons, walk), "") << "not reached with Tab";
-        for (const auto& [id, keys] : walk.unpressed)
-            ADD_FAILURE() << "strip button " << id << " not pressed by " << keys;
-        wizard.EndModal(wxID_CANCEL);
-    });
-    // A step that stops early leaves the wizard open: it is ended after a while.
+    // A step that stops early leaves the wizard open: it is ended once the
+    // guard has passed after the steps.
     wxTimer guard;
     guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (wizard.IsModal())
             wizard.EndModal(wxID_CANCEL);
     });
-    guard.StartOnce(120000);
+    wizard.CallAfter([&] {
+        [&] {
+            stepsRan = true;
+            tw::test::WaitFor([&] { return wizard.IsShownOnScreen(); });
+            wxWizardPage* first = wizard.GetCurrentPage();
+            ASSERT_TRUE(tw::test::WaitFor([&] { return wxWindow::FindFocus() != nullptr; }));
+            EXPECT_EQ(dynamic_cast<wxPictureButton*>(wxWindow::FindFocus()), nullptr)
+                << "the page opens with the focus on the strip";
+            PressKey(WXK_RETURN);
+            ASSERT_TRUE(tw::test::WaitFor([&] { return wizard.GetCurrentPage() != first; }))
+                << "Return did not go on to Next";
+            EXPECT_EQ(wizard.GetCurrentPage(), first->GetNext());
+            tw::test::Pump(100);
+
+            auto* page = dynamic_cast<ContentWizardPage*>(wizard.GetCurrentPage());
+            ASSERT_NE(page, nullptr);
+            const std::vector<wxPictureButton*> buttons = PictureButtons(page->GetNavigator());
+            EXPECT_EQ(buttons.size(), 11u);
+            ClickRecorder clicks(buttons);
+            const TabWalk walk = WalkWithTab(&wizard, buttons, clicks);
+            EXPECT_EQ(Missing(buttons, walk), "") << "not reached with Tab";
+            for (const auto& [id, keys] : walk.unpressed)
+                ADD_FAILURE() << "strip button " << id << " not pressed by " << keys;
+            wizard.EndModal(wxID_CANCEL);
+        }();
+        if (wizard.IsModal())
+            guard.StartOnce(tw::test::kHangGuardMs);
+    });
     wizard.RunFromPage(1);
     EXPECT_TRUE(stepsRan);
 }
@@ -198,7 +202,7 @@ protected:
         ASSERT_EQ(portal_test::Describe(*tree).size(), 5u) << "a category, a chart type, three items";
         portal->Raise();
         tree->SetFocus();
-        ASSERT_TRUE(tw::test::WaitFor([this] { return wxWindow::FindFocus() == tree; }, 3000))
+        ASSERT_TRUE(tw::test::WaitFor([this] { return wxWindow::FindFocus() == tree; }))
             << "the tree never got the keyboard focus";
         auto count = [this](wxCheckTreeCtrlEvent& e) {
             ++notices;
@@ -225,12 +229,12 @@ protected:
         wxTreeItemIdValue cookie;
         const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
         PressKey(WXK_HOME);
-        if (!tw::test::WaitFor([&] { return tree->GetFocusedItem() == first; }, 5000))
+        if (!tw::test::WaitFor([&] { return tree->GetFocusedItem() == first; }))
             return false;
         for (int presses = 0; presses < 10 && tree->GetFocusedItem() != target; ++presses) {
             const wxTreeItemId before = tree->GetFocusedItem();
             PressKey(WXK_DOWN);
-            tw::test::WaitFor([&] { return tree->GetFocusedItem() != before; }, 5000);
+            tw::test::WaitFor([&] { return tree->GetFocusedItem() != before; });
         }
         return tree->GetFocusedItem() == target;
     }
@@ -241,7 +245,7 @@ protected:
     {
         const int before = notices;
         PressKey(WXK_SPACE);
-        return tw::test::WaitFor([&] { return notices > before; }, 5000);
+        return tw::test::WaitFor([&] { return notices > before; });
     }
     // Space on a grouping node, then Down: true once the current item has
     // moved on, by when Space has been handled.
@@ -250,7 +254,7 @@ protected:
         const wxTreeItemId before = tree->GetFocusedItem();
         PressKey(WXK_SPACE);
         PressKey(WXK_DOWN);
-        return tw::test::WaitFor([&] { return tree->GetFocusedItem() != before; }, 5000);
+        return tw::test::WaitFor([&] { return tree->GetFocusedItem() != before; });
     }
 
     std::vector<wxString> ids;
@@ -351,7 +355,7 @@ TEST_F(AccessTest, TabTakesTheWizardButtonsInTheirScreenOrder)
         wxCommandEvent next(wxEVT_BUTTON, wxID_FORWARD);
         next.SetEventObject(wizard->FindWindow(wxID_FORWARD));
         wizard->FindWindow(wxID_FORWARD)->GetEventHandler()->ProcessEvent(next);
-        ASSERT_TRUE(tw::test::WaitFor([&] { return wizard->GetCurrentPage() != welcome; }, 3000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return wizard->GetCurrentPage() != welcome; }));
         tw::test::Pump(150);
 
         const std::map<int, std::string> names = {
@@ -369,14 +373,14 @@ TEST_F(AccessTest, TabTakesTheWizardButtonsInTheirScreenOrder)
 
         wxWindow* help = wizard->FindWindow(wxID_HELP);
         help->SetFocus();
-        ASSERT_TRUE(tw::test::WaitFor([help] { return wxWindow::FindFocus() == help; }, 3000));
+        ASSERT_TRUE(tw::test::WaitFor([help] { return wxWindow::FindFocus() == help; }));
         order.push_back("Help");
         // Each stop by its button's name, or "page" for the page's controls
         // (one entry however many are passed).
         for (int presses = 0; presses < 120; ++presses) {
             wxWindow* before = wxWindow::FindFocus();
             PressKey(WXK_TAB);
-            tw::test::WaitFor([&] { return wxWindow::FindFocus() != before; }, 3000);
+            tw::test::WaitFor([&] { return wxWindow::FindFocus() != before; });
             wxWindow* now = wxWindow::FindFocus();
             const auto found = now ? names.find(now->GetId()) : names.end();
             const bool rowButton = found != names.end() && now->GetParent() == wizard;

@@ -116,7 +116,7 @@ TEST_F(AccessTest, TransferToolsAndWizardStripAreNamedOnTheBus)
     bool stepsRan = false;
     wizard.CallAfter([&] {
         stepsRan = true;
-        tw::test::WaitFor([&] { return wizard.IsShownOnScreen(); }, 3000);
+        tw::test::WaitFor([&] { return wizard.IsShownOnScreen(); });
         tw::test::Pump(100);
         auto* page = dynamic_cast<ContentWizardPage*>(wizard.GetCurrentPage());
         std::string error;
@@ -145,7 +145,7 @@ TEST_F(AccessTest, PreferenceGridCheckBoxesAreNamedByColumnAndRow)
         wxCommandEvent next(wxEVT_BUTTON, wxID_FORWARD);
         next.SetEventObject(wizard->FindWindow(wxID_FORWARD));
         wizard->FindWindow(wxID_FORWARD)->GetEventHandler()->ProcessEvent(next);
-        ASSERT_TRUE(tw::test::WaitFor([&] { return wizard->GetCurrentPage() != welcome; }, 3000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return wizard->GetCurrentPage() != welcome; }));
         auto* page = dynamic_cast<ContentWizardPage*>(wizard->GetCurrentPage());
         ASSERT_NE(page, nullptr);
         wxWindow* strip = page->GetNavigator()->GetPageButton(10);
@@ -153,7 +153,7 @@ TEST_F(AccessTest, PreferenceGridCheckBoxesAreNamedByColumnAndRow)
         wxCommandEvent click(wxEVT_BUTTON, strip->GetId());
         click.SetEventObject(strip);
         strip->GetEventHandler()->ProcessEvent(click);
-        ASSERT_TRUE(tw::test::WaitFor([&] { return wizard->GetCurrentPage() == wizard->m_preferencesPage; }, 3000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return wizard->GetCurrentPage() == wizard->m_preferencesPage; }));
         tw::test::Pump(150);
         for (wxWindow* child : wizard->m_preferencesPage->GetChildren())
             boxes += dynamic_cast<wxCheckBox*>(child) != nullptr;

@@ -148,11 +148,11 @@ TEST_F(BasicTest, DownloadBringsThePressedProductsIntoTheBasicBatchFolder)
     ASSERT_EQ(wxGetApp().transferList.GetCount(), 2u);
     Click(x, FileXfer::ID_GO_BUTTON);
     ASSERT_TRUE(tw::test::WaitFor(
-        [&] { return FileXfer::LiveWorkers() == 0 && !x->HasWorker() && x->GetState() != 3; }, 30000));
+        [&] { return FileXfer::LiveWorkers() == 0 && !x->HasWorker() && x->GetState() != 3; }));
     tw::test::Pump(60);
     EXPECT_EQ(x->GetState(), 2) << x->m_log->GetValue().utf8_string();
     Click(x, FileXfer::ID_CLOSE_BUTTON);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }, 10000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }));
     tw::test::Pump(60);
     EXPECT_TRUE(w->IsEnabled());
 
@@ -189,7 +189,7 @@ TEST_F(BasicTest, DownloadBringsThePressedProductsIntoTheBasicBatchFolder)
     EXPECT_FLOAT_EQ(w->m_lon, -124.5f);
     EXPECT_FLOAT_EQ(w->m_width, 12.0f);
     EXPECT_TRUE(tw::test::Ui().boxes.empty());
-    FileXfer::WaitForWorkers(10000);
+    FileXfer::WaitForWorkers(tw::test::kHangGuardMs);
 }
 
 // A download in which one product arrived and the other could not be
@@ -223,16 +223,16 @@ TEST_F(BasicTest, PartialDownloadShowsWhatArrived)
     wxWeakRef<FileXfer> ref(x);
     Click(x, FileXfer::ID_GO_BUTTON);
     ASSERT_TRUE(tw::test::WaitFor(
-        [&] { return FileXfer::LiveWorkers() == 0 && !x->HasWorker() && x->GetState() != 3; }, 30000));
+        [&] { return FileXfer::LiveWorkers() == 0 && !x->HasWorker() && x->GetState() != 3; }));
     tw::test::Pump(60);
     EXPECT_EQ(x->GetState(), 1) << x->m_log->GetValue().utf8_string();
     Click(x, FileXfer::ID_CLOSE_BUTTON);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }, 10000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }));
     tw::test::Pump(60);
 
     ASSERT_EQ(Rows(), std::vector<long>({0, 12}));
     EXPECT_NE(Cell(0, 0), "  N/A   ") << "the product that arrived shows its date";
     EXPECT_EQ(Cell(1, 0), "  N/A   ");
     (void)w;
-    FileXfer::WaitForWorkers(10000);
+    FileXfer::WaitForWorkers(tw::test::kHangGuardMs);
 }

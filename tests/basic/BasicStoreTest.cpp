@@ -214,7 +214,7 @@ TEST_F(BasicStoreTest, DownloadSendsOnlyTheStoredArea)
     EXPECT_EQ(width, 12);
     EXPECT_FLOAT_EQ(w->m_lat, 30.5f);
     Click(x, FileXfer::ID_CLOSE_BUTTON);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }, 10000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }));
     tw::test::Pump(30);
 }
 

@@ -400,14 +400,14 @@ TEST_F(BasicWindowTest, RealDoubleClickOnTheListOpensTheRowUnderIt)
     mouse.MouseMove(w->m_productList->ClientToScreen(wxPoint(row.x + 40, row.y + row.height / 2)));
     tw::test::Pump(50);
     mouse.MouseDblClick();
-    ASSERT_TRUE(tw::test::WaitFor([&] { return launcher.Starts().size() == 1; }, 3000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return launcher.Starts().size() == 1; }));
     EXPECT_EQ(launcher.Starts()[0].back(), LocalCopy(basicFolder, "bmpnw06"));
 
     w->m_productList->SetItemState(0, 0, wxLIST_STATE_SELECTED);
     mouse.MouseMove(w->m_productList->ClientToScreen(wxPoint(row.x + 40, row.y + 4 * row.height)));
     tw::test::Pump(50);
     mouse.MouseDblClick();
-    EXPECT_TRUE(tw::test::WaitFor([] { return BoxShown("No product is selected"); }, 3000));
+    EXPECT_TRUE(tw::test::WaitFor([] { return BoxShown("No product is selected"); }));
     EXPECT_EQ(launcher.Starts().size(), 1u);
 }
 
@@ -557,7 +557,7 @@ TEST_F(BasicWindowTest, MenuCommandsAndModeButtonsReachTheirHandlers)
 
         EXPECT_EQ(wizardRuns, c.wizardAnswer < 0 ? 0 : 1);
         const bool gone = c.outcome == ToLibrary || c.outcome == ToPortal || c.outcome == Closed;
-        EXPECT_TRUE(tw::test::WaitFor([&] { return !window == gone; }, 2000));
+        EXPECT_TRUE(tw::test::WaitFor([&] { return !window == gone; }));
         HomePosition saved;
         const bool hasArea = app.GetBasicHomePosition(saved);
         switch (c.outcome) {
@@ -602,7 +602,7 @@ TEST_F(BasicWindowTest, FirstRunOpensTheWizardOnceTheWindowIsUp)
         app.firstRun = first;
         Reopen();
         EXPECT_FALSE(app.firstRun);
-        EXPECT_EQ(tw::test::WaitFor([&] { return runs > 0; }, first ? 3000 : 300), first);
+        EXPECT_EQ(tw::test::WaitFor([&] { return runs > 0; }, first ? tw::test::kHangGuardMs : 300), first);
         tw::test::Pump(50);
         EXPECT_EQ(runs, first ? 1 : 0);
         EXPECT_TRUE(window) << "a cancelled wizard leaves the window";

@@ -786,7 +786,7 @@ TEST_F(LibraryApp, OpensWithTheKeyboardInTheBatchesList)
     keys.MouseMove(library->GetScreenRect().GetBottomRight() - wxPoint(20, 20));
     EXPECT_TRUE(WaitFor([&] {
         return wxWindow::FindFocus() && wxGetTopLevelParent(wxWindow::FindFocus()) == library;
-    }, 3000)) << "no control of the window has the keyboard focus";
+    })) << "no control of the window has the keyboard focus";
     EXPECT_TRUE(inBatchesList()) << "focus on "
                                  << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName()
                                                            : L"nothing");

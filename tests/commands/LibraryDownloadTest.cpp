@@ -25,7 +25,7 @@ protected:
     {
         if (FileXfer* w = xfer_test::FindXfer())
             xfer_test::CloseAndWait(w);
-        FileXfer::WaitForWorkers(10000);
+        FileXfer::WaitForWorkers(tw::test::kHangGuardMs);
         LibraryApp::TearDown();
     }
 
@@ -46,7 +46,7 @@ protected:
         ASSERT_NE(xfer, nullptr);
         wxWeakRef<FileXfer> ref(xfer);
         xfer_test::Click(xfer, FileXfer::ID_CLOSE_BUTTON);
-        ASSERT_TRUE(WaitFor([&] { return !ref; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return !ref; }));
         Pump(50);
     }
 
@@ -159,13 +159,12 @@ TEST_F(LibraryDownload, EveryEnabledBatchsTickedItemsArrive)
     EXPECT_EQ(xfer->m_latCtrl->GetValue(), "47.250");
     xfer->m_latCtrl->ChangeValue("47.750");
     xfer_test::Click(xfer, FileXfer::ID_GO_BUTTON);
-    ASSERT_TRUE(WaitFor([&] { return FileXfer::LiveWorkers() == 0 && !xfer->HasWorker() && xfer->GetState() != 3; },
-                        30000));
+    ASSERT_TRUE(WaitFor([&] { return FileXfer::LiveWorkers() == 0 && !xfer->HasWorker() && xfer->GetState() != 3; }));
     Pump(50);
     const wxString log = xfer->m_log->GetValue();
     EXPECT_EQ(xfer->GetState(), 2) << log;
     xfer_test::Click(xfer, FileXfer::ID_CLOSE_BUTTON);
-    ASSERT_TRUE(WaitFor([&] { return !ref; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !ref; }));
     Pump(50);
 
     EXPECT_TRUE(ReadFile(Folder("Passage") + "/wind.grb") == wind);

@@ -83,12 +83,12 @@ bool IsPlainFile(const wxString& path)
     return ::lstat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Runs `step` on this thread. When it has not returned `limitMs` after it
-// began (the program is held inside a system call, such as the open of a
-// pipe that nobody reads), the call is interrupted, as often as it takes
-// for the step to return: false then. A program that would hang is found,
-// not waited on for ever.
-bool WithinTime(const std::function<void()>& step, int limitMs = 5000)
+// Runs `step` on this thread. When it has not returned once the hang guard
+// has passed after it began (the program is held inside a system call, such
+// as the open of a pipe that nobody reads), the call is interrupted, as
+// often as it takes for the step to return: false then. A program that
+// would hang is found, not waited on for ever.
+bool WithinTime(const std::function<void()>& step, int limitMs = tw::test::kHangGuardMs)
 {
     struct sigaction interrupt {};
     interrupt.sa_handler = [](int) {};   // no SA_RESTART: the call fails with EINTR

@@ -102,7 +102,7 @@ TEST_F(AutoDialerVersionLocale, NoDialerRunning)
     wxStopWatch clock;
     app.QueryAutodialerStatus(settings, "MSAT Dialer");
     EXPECT_LT(clock.Time(), 200);
-    EXPECT_TRUE(WaitFor([&] { return !app.dialerQueryPending; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return !app.dialerQueryPending; }));
     EXPECT_FALSE(app.dialerVersionKnown);
     EXPECT_DOUBLE_EQ(app.dialerVersion, 3.76);
     EXPECT_FALSE(tw::test::BoxShown(""));
@@ -190,7 +190,7 @@ TEST(AutoDialerProgram, StartsFromAPathWithBlanks)
     app.dialerVersion = 3.85;
     EXPECT_TRUE(app.OpenAutoDialerService(true));
     app.dialerVersion = savedVersion;
-    ASSERT_TRUE(WaitFor([&] { return wxFileExists(record); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return wxFileExists(record); }));
     EXPECT_EQ(tw::test::ReadFile(record), resources.ToStdString() + "\n[settings]\n");
 }
 

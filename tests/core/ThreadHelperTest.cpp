@@ -69,7 +69,7 @@ protected:
         Pump(10);
     }
 
-    bool Finish(ScriptedJob& job) { return WaitFor([&] { return job.ended.load(); }, 10000); }
+    bool Finish(ScriptedJob& job) { return WaitFor([&] { return job.ended.load(); }); }
 
     wxFrame* m_sink = nullptr;
 };

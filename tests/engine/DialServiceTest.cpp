@@ -32,7 +32,7 @@ struct ProgressLog {
 
 // Runs `job` on a worker thread while this (main) thread keeps the event
 // loop going, as the program does during a transfer.
-bool OnWorker(const std::function<bool()>& job, int timeoutMs = 20000)
+bool OnWorker(const std::function<bool()>& job)
 {
     std::atomic<bool> done{false};
     bool result = false;
@@ -40,7 +40,7 @@ bool OnWorker(const std::function<bool()>& job, int timeoutMs = 20000)
         result = job();
         done = true;
     });
-    WaitFor([&] { return done.load(); }, timeoutMs);
+    WaitFor([&] { return done.load(); });
     worker.join();
     return result;
 }
@@ -184,7 +184,7 @@ TEST_F(DialServiceTest, VersionQueryWithNoServiceReportsFailedConnection)
                 },
                 ID_DIALER_CONNECTION_COMPLETE);
     client.Version(settings, 0, "MSAT Dialer", nullptr);
-    ASSERT_TRUE(WaitFor([&] { return lost >= 0; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return lost >= 0; }));
     EXPECT_EQ(lost, 0);
     EXPECT_FALSE(text.empty());
 }
@@ -360,7 +360,7 @@ TEST_F(DialServiceTest, StopWhileDiallingWaitsForTheDialerThenHangsUp)
     // thread, which cannot interrupt the dial in progress.
     worker.stop = true;
     EXPECT_FALSE(client->Close());
-    ASSERT_TRUE(WaitFor([&] { return done.load(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return done.load(); }));
     thread.join();
     EXPECT_FALSE(result);
     EXPECT_EQ(client->GetErrorText(), "Connection aborted.");
@@ -413,7 +413,7 @@ TEST_F(DialServiceTest, StopSeenByTheWorkerAfterTheDialHangsUpBeforeClosing)
     ASSERT_TRUE(sim.WaitForRequest("dialup"));
     // The window's cancel from the main thread cannot interrupt the dial.
     EXPECT_FALSE(client->Close());
-    ASSERT_TRUE(WaitFor([&] { return done.load(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return done.load(); }));
     thread.join();
     EXPECT_FALSE(result);
     EXPECT_EQ(client->GetErrorText(), "Connection aborted.");

@@ -819,7 +819,7 @@ TEST_F(GatewayProtocol, ReceivedBytesReachTheFileBeforeAWait)
             });
         });
         const bool written =
-            tw::test::WaitFor([&] { return wxFileName::GetSize(folder.Tmp("a.grb")) == 70000u; }, 15000);
+            tw::test::WaitFor([&] { return wxFileName::GetSize(folder.Tmp("a.grb")) == 70000u; });
         const std::string whileWaiting = ReadFile(folder.Tmp("a.grb"));
         client->Abort();
         receiver.join();
@@ -1058,7 +1058,7 @@ protected:
                 client.RequestFiles(list, CXferLocation(), true);
             finished = true;
         });
-        tw::test::WaitFor([&] { return finished.load(); }, 30000);
+        tw::test::WaitFor([&] { return finished.load(); });
         worker.join();
         return connected;
     }

@@ -25,8 +25,10 @@
 #include <sched.h>
 #include <sys/fanotify.h>
 #include <sys/wait.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utime.h>
 #include <wx/dir.h>
@@ -52,6 +54,11 @@ using tw::test::SampleBytes;
 using tw::test::WriteFile;
 
 namespace {
+
+// A transfer time-out (seconds) far beyond every wait of these tests: a
+// stop that ends the wait on a silent link is seen to end it, not to wait
+// for the time-out.
+constexpr int kBeyondEveryWait = 3 * tw::test::kHangGuardMs / 1000;
 
 // Records every report as one text, in order.
 class RecordingObserver : public ITransferObserver
@@ -108,10 +115,11 @@ public:
         return a;
     }
 
-    bool WaitForExit(int seconds = 60)
+    // Waits for the worker's exit (up to the hang guard).
+    bool WaitForExit()
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_cond.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_exited; });
+        return m_cond.wait_for(lock, std::chrono::milliseconds(tw::test::kHangGuardMs), [&] { return m_exited; });
     }
     std::vector<std::string> Events()
     {
@@ -1217,7 +1225,7 @@ TEST_F(TransferWorker, StopDuringTheDataPhase)
     RecordingObserver& o = *observers.back();
     o.answers.push_back(wxYES);   // keep c.grb's old copy to complete it
     CXferSocketThread* worker = Start(o, list);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileBegin b.grb"); }, 20000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileBegin b.grb"); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     worker->Terminate(false);
     ASSERT_TRUE(o.WaitForExit());
@@ -1256,7 +1264,7 @@ TEST_F(TransferWorker, PlainStopOnAPausedLinkPlacesWhatArrived)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.Configure("skipper", "s3cret", 120);
+        sim.Configure("skipper", "s3cret", kBeyondEveryWait);
         sim.SetFaults({c.fault});
         tw::test::TempDir root;
         Folder folder(root.Path());
@@ -1269,10 +1277,10 @@ TEST_F(TransferWorker, PlainStopOnAPausedLinkPlacesWhatArrived)
         RecordingObserver& o = *observers.back();
         CXferSocketThread* worker = Start(o, *list);
         const std::string waitFor = c.secondBegun ? "FileBegin second.grb" : "FileDone first.grb ok";
-        ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has(waitFor); }, 20000)) << o.All();
+        ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has(waitFor); })) << o.All();
 
         worker->Terminate(false);
-        const bool ended = o.WaitForExit(10);
+        const bool ended = o.WaitForExit();
         if (!ended)
             worker->Terminate(true);
         ASSERT_TRUE(ended) << "a plain stop did not end the wait for the paused link\n" << o.All();
@@ -1300,7 +1308,7 @@ TEST_F(TransferWorker, PlainStopWhileARefusedFileIsReadPast)
     const std::string first = SampleBytes(3000, 73);
     sim.Serve("first.grb", first);
     sim.Serve("second.grb", SampleBytes(60000, 74));
-    sim.Configure("skipper", "s3cret", 120);
+    sim.Configure("skipper", "s3cret", kBeyondEveryWait);
     sim.SetFaults({"send-name=second.grb:second.grb/../../escaped.grb",
                    "stall-after=" + std::to_string(first.size() + 500)});
     tw::test::TempDir root;
@@ -1313,10 +1321,10 @@ TEST_F(TransferWorker, PlainStopWhileARefusedFileIsReadPast)
     observers.emplace_back(std::make_unique<RecordingObserver>());
     RecordingObserver& o = *observers.back();
     CXferSocketThread* worker = Start(o, *list);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileDone first.grb ok"); }, 20000)) << o.All();
+    ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileDone first.grb ok"); })) << o.All();
 
     worker->Terminate(false);
-    const bool ended = o.WaitForExit(10);
+    const bool ended = o.WaitForExit();
     if (!ended)
         worker->Terminate(true);
     ASSERT_TRUE(ended) << "a plain stop did not end the skip on the paused link\n" << o.All();
@@ -1357,7 +1365,7 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const long long held = c.fileLimit >= 0 ? std::min(c.sent, c.fileLimit) : c.sent;
-        sim.Configure("skipper", "s3cret", 120);
+        sim.Configure("skipper", "s3cret", kBeyondEveryWait);
         sim.SetFaults({"stall-after=" + std::to_string(c.sent)});
         tw::test::TempDir root;
         Folder folder(root.Path());
@@ -1375,11 +1383,10 @@ TEST_F(TransferWorker, ReceivedBytesAreInThePartialFileWhileTheLinkPauses)
             disk = std::make_unique<tw::test::DiskStandIn>(c.fileLimit, EFBIG);
         CXferSocketThread* worker = Start(o, *list);
         const bool written = tw::test::WaitFor(
-            [&] { return (!disk || disk->Written() == c.fileLimit) && SizeOf(folder.Tmp("big.grb")) == held; },
-            15000);
+            [&] { return (!disk || disk->Written() == c.fileLimit) && SizeOf(folder.Tmp("big.grb")) == held; });
         const std::string whileWaiting = ReadFile(folder.Tmp("big.grb"));
         worker->Terminate(false);
-        const bool ended = o.WaitForExit(10);
+        const bool ended = o.WaitForExit();
         if (!ended)
             worker->Terminate(true);
         disk.reset();
@@ -1530,7 +1537,7 @@ TEST_F(TransferWorker, AFullOrReadOnlyDiskCutsTheTransferShort)
         EXPECT_FALSE(wxFileExists(folder.Final("c.grb")));
 
         // The server learnt at once that nothing more was taken.
-        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }));
         const long long sent = sim.SentFileBytes().back();
         EXPECT_LT(sent, 1500000) << "of " << total << " file bytes, " << sent << " were sent";
     }
@@ -1733,7 +1740,7 @@ TEST_F(TransferWorker, AFolderThatCannotBeMadeOrWrittenIsNotRequested)
         EXPECT_TRUE(Holds(good.Final("g1.grb"), g1));
         EXPECT_TRUE(Holds(good.Final("g2.grb"), g2));
         EXPECT_TRUE(list.IsFilePlaced(2) && list.IsFilePlaced(3));
-        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }));
         EXPECT_EQ(sim.SentFileBytes().back(), static_cast<long long>(g1.size() + g2.size()))
             << "only the good batch's bytes were sent";
     }
@@ -1772,7 +1779,7 @@ TEST_F(TransferWorker, AFolderWithoutPermissionIsNotRequested)
         ::close(report[0]);
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(2);
-        if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR || !o.WaitForExit(30))
+        if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR || !o.WaitForExit())
             ::_exit(3);
         const std::string text = list.Item(0).notAsked.utf8_string() + "\n" + list.Item(1).notAsked.utf8_string()
                                  + "\n" + (o.Has("Permission denied") ? "logged" : "not logged") + "\n";
@@ -1856,7 +1863,7 @@ TEST_F(TransferWorker, ADiskTurnedReadOnlyStopsTheFilesOfItsFolder)
         const wxString readOnly = "the download folder " + a + " cannot be written (its disk is read-only)";
         const wxString advice =
             "Make the folder writable, or choose another download folder, then start the transfer again.";
-        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }));
         const long long sent = sim.SentFileBytes().back();
         if (c.cut) {
             EXPECT_TRUE(o.Has("Done failed Transfer stopped: " + readOnly.utf8_string() + ".\n")) << o.All();
@@ -1914,16 +1921,18 @@ TEST_F(TransferWorker, ADiskFullAtTheLastByteLetsTheOtherFoldersFilesGoOn)
               "A file could not be written whole because the disk holding the download folder " + a.utf8_string()
                   + " is full. Make room on that disk, then start the transfer again.");
     EXPECT_TRUE(o.Has("Done failed Transfer ended with errors")) << o.All();
-    ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }));
     EXPECT_EQ(sim.SentFileBytes().back(), static_cast<long long>(big.size() + other.size()));
 }
 
 // The names an earlier run of this very process would have left in
-// `folder`, had it been killed while its folder probe was there: the
-// probe's names were made of the process id and a count from 1.
-void PlantProbeLeftovers(const wxString& folder, unsigned count)
+// `folder`, had it been killed while its folder probe was there, when the
+// random part of the probe's names was `random` (16 hex digits): the names
+// are made of the process id, that random part and a count from 1.
+void PlantProbeLeftovers(const wxString& folder, const std::string& random, unsigned count)
 {
-    const std::string stem = std::string(folder.fn_str()) + "/.tw-probe-" + std::to_string(::getpid()) + "-";
+    const std::string stem =
+        std::string(folder.fn_str()) + "/.tw-probe-" + std::to_string(::getpid()) + "-" + random + "-";
     for (unsigned n = 1; n <= count; ++n) {
         const int fd = ::open((stem + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0) << std::strerror(errno);
@@ -1931,6 +1940,17 @@ void PlantProbeLeftovers(const wxString& folder, unsigned count)
         ::close(fd);
     }
 }
+
+// While it lives, every byte getrandom gives this program is `byte` (the
+// stand-in for the C library's getrandom below): the random part of the
+// folder probe's names is fixed, so that a test knows the names it tries.
+std::atomic<int> g_fixedRandomByte {-1};
+struct FixedRandom {
+    explicit FixedRandom(unsigned char byte) { g_fixedRandomByte = byte; }
+    ~FixedRandom() { g_fixedRandomByte = -1; }
+    FixedRandom(const FixedRandom&) = delete;
+    FixedRandom& operator=(const FixedRandom&) = delete;
+};
 
 // The folder probe's way while it lives: a file without a name, or a named
 // one (what a file system without nameless files gets); then the default.
@@ -1954,11 +1974,12 @@ size_t ProbeNames(const wxString& folder)
 
 // Names left in a download folder and in its tmp folder under this
 // process's own id, as a kill while the folder probe existed left them (one
-// for every count this test program can reach): a name that is taken says
-// nothing of the folder. The files are requested and placed, the folder
-// probe writes where it can, and it leaves no name of its own behind. Both
-// ways of probing are met: a file without a name, and a named file for a
-// file system that cannot make one.
+// for every count this test program can reach), with the random part the
+// probe gets while the test fixes it, so that every name the probe tries is
+// taken: a name that is taken says nothing of the folder. The files are
+// requested and placed, the folder probe writes where it can, and it leaves
+// no name of its own behind. Both ways of probing are met: a file without a
+// name, and a named file for a file system that cannot make one.
 TEST_F(TransferWorker, AProbeNameThatIsTakenSaysNothingOfTheFolder)
 {
     constexpr unsigned kPlanted = 3000;
@@ -1967,10 +1988,11 @@ TEST_F(TransferWorker, AProbeNameThatIsTakenSaysNothingOfTheFolder)
     for (const bool nameless : {true, false}) {
         SCOPED_TRACE(nameless ? "a file without a name" : "a named file");
         const ProbeWay way(nameless);
+        const FixedRandom random(0x5a);
         tw::test::TempDir work;
         Folder folder(work.Path());
-        PlantProbeLeftovers(folder.path, kPlanted);
-        PlantProbeLeftovers(folder.path + "/tmp", kPlanted);
+        PlantProbeLeftovers(folder.path, "5a5a5a5a5a5a5a5a", kPlanted);
+        PlantProbeLeftovers(folder.path + "/tmp", "5a5a5a5a5a5a5a5a", kPlanted);
         CFileList list;
         folder.Add(list, "p1.grb");
         folder.Add(list, "p2.grb");
@@ -2038,7 +2060,7 @@ NamespaceRun RunInOwnPidNamespace(const wxString& folder, const wxString& name, 
             auto* worker = new CXferSocketThread(&o, false);
             CXferLocation position;
             worker->SetupFileDownload(&list, position, 100000, nullptr);
-            if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR || !o.WaitForExit(30))
+            if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR || !o.WaitForExit())
                 ::_exit(3);
             const std::string text = std::to_string(::getpid()) + "\n" + list.Item(0).notAsked.utf8_string() + "\n"
                                      + (list.IsFilePlaced(0) ? "placed" : "not placed") + "\n";
@@ -2061,7 +2083,7 @@ NamespaceRun RunInOwnPidNamespace(const wxString& folder, const wxString& name, 
     }
     if (watch >= 0) {
         pollfd ready {watch, POLLIN, 0};
-        if (::poll(&ready, 1, 30000) > 0) {
+        if (::poll(&ready, 1, tw::test::kHangGuardMs) > 0) {
             alignas(fanotify_event_metadata) char buffer[4096];
             const ssize_t n = ::read(watch, buffer, sizeof buffer);
             auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
@@ -2177,7 +2199,7 @@ TEST_F(TransferWorker, AFolderMadeOnAFullDiskIsNotRequested)
         EXPECT_TRUE(Holds(good.Final("g1.grb"), g1));
         EXPECT_TRUE(Holds(good.Final("g2.grb"), g2));
         EXPECT_TRUE(list.IsFilePlaced(2) && list.IsFilePlaced(3));
-        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }, 10000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return sim.SentFileBytes().size() > connections; }));
         EXPECT_EQ(sim.SentFileBytes().back(), static_cast<long long>(g1.size() + g2.size()))
             << "only the good batch's bytes were sent";
     }
@@ -2268,12 +2290,12 @@ TEST_F(TransferWorker, ReceivedBytesAreSyncedWhenTheLinkPauses)
         RecordingObserver& o = *observers.back();
         SyncRecorder syncs;
         CXferSocketThread* worker = Start(o, *list);
-        const bool synced = tw::test::WaitFor([&] { return !syncs.Sizes().empty(); }, 15000);
+        const bool synced = tw::test::WaitFor([&] { return !syncs.Sizes().empty(); });
         // The pause goes on: no further sync comes.
         tw::test::WaitFor([&] { return syncs.Sizes().size() > 1; }, 2500);
         const std::vector<long long> sizes = syncs.Sizes();
         worker->Terminate(false);
-        const bool ended = o.WaitForExit(10);
+        const bool ended = o.WaitForExit();
         if (!ended)
             worker->Terminate(true);
         ASSERT_TRUE(ended) << o.All();
@@ -2569,7 +2591,7 @@ TEST_F(TransferWorker, NoWakeHandleFailsNothing)
     sim.ServeWithCompressed("second.grb", second);
     const std::string packedFirst = ReadFile(sim.Root() + "/first.grb.bz2");
     const std::string packedSecond = ReadFile(sim.Root() + "/second.grb.bz2");
-    sim.Configure("skipper", "s3cret", 120);
+    sim.Configure("skipper", "s3cret", kBeyondEveryWait);
     std::deque<NoWakeHandleObserver> own;   // deleted as what they are
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "stopped on a paused link" : "whole transfer");
@@ -2583,10 +2605,10 @@ TEST_F(TransferWorker, NoWakeHandleFailsNothing)
         RecordingObserver& o = own.emplace_back();
         CXferSocketThread* worker = Start(o, *list);
         if (paused) {
-            ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileBegin second.grb"); }, 20000)) << o.All();
+            ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileBegin second.grb"); })) << o.All();
             worker->Terminate(false);
         }
-        const bool ended = o.WaitForExit(10);
+        const bool ended = o.WaitForExit();
         if (!ended)
             worker->Terminate(true);
         ASSERT_TRUE(ended) << o.All();
@@ -2609,7 +2631,7 @@ TEST_F(TransferWorker, NoWakeHandleFailsNothing)
 // at once and the observer hears nothing more, not even the exit.
 TEST_F(TransferWorker, ForcedStop)
 {
-    sim.Configure("skipper", "s3cret", 60);
+    sim.Configure("skipper", "s3cret", kBeyondEveryWait);
     sim.Serve("a.grb", SampleBytes(50000, 17));
     sim.SetFaults({"stall-after=10000"});
     Folder folder(dir.Path());
@@ -2619,12 +2641,12 @@ TEST_F(TransferWorker, ForcedStop)
     observers.emplace_back(std::make_unique<RecordingObserver>());
     RecordingObserver& o = *observers.back();
     CXferSocketThread* worker = Start(o, *list);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileBegin a.grb"); }, 20000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return o.Has("FileBegin a.grb"); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     size_t before = o.Events().size();
     EXPECT_TRUE(worker->Terminate(true));
     // The worker ends well within the transfer time-out: its entry is marked.
-    EXPECT_TRUE(tw::test::WaitFor([&] { return !list->GetFileError(0).empty(); }, 20000));
+    EXPECT_TRUE(tw::test::WaitFor([&] { return !list->GetFileError(0).empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(o.Events().size(), before) << o.All();
     EXPECT_FALSE(o.Has("Exit"));
@@ -2716,11 +2738,15 @@ TEST_F(TransferWorker, NoticesCompareWithTheJobsDatabases)
 // The stand-in's demo account: each file sent whole is paid for at its
 // price, and the login answer names the balance (so the worker shows its
 // Low Balance Notice) only once it is below the low-balance mark of $10.00.
+// A file is paid for before the worker can have it whole: the stand-in
+// waits a second before that step, and the next transfer, which logs in
+// again as soon as the last one has ended, is told the balance with every
+// file of the last one paid.
 TEST_F(TransferWorker, StandInAccountPaysForEachFileAndIsWarnedOnlyWhenLow)
 {
     tw::test::TempDir accounts;
     tw::test::WriteFile(accounts / "accounts", "demo\tdemo\t11.50\n");
-    GatewaySim demo({"--accounts", std::string((accounts / "accounts").utf8_str())});
+    GatewaySim demo({"--accounts", std::string((accounts / "accounts").utf8_str()), "--charge-delay=1000"});
     ASSERT_TRUE(demo.Running());
     demo.Configure("demo", "demo");
     demo.Serve("a.grb", "aaaa");
@@ -2831,4 +2857,15 @@ TEST(SocketFailureSentence, StoppedByTheUserIsNotALostConnection)
               "The gateway could not be reached; check its name and port under Connection Settings.");
     EXPECT_EQ(tw::SocketFailureSentence(wxSOCKET_MEMERR, false),
               "The connection to the gateway failed; the files received so far are kept and will resume.");
+}
+
+// The C library's getrandom, as every part of this test program calls it:
+// the kernel's random bytes, or the byte a test has fixed (FixedRandom).
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags)
+{
+    const int fixed = g_fixedRandomByte.load();
+    if (fixed < 0)
+        return ::syscall(SYS_getrandom, buffer, length, flags);
+    std::memset(buffer, fixed, length);
+    return static_cast<ssize_t>(length);
 }

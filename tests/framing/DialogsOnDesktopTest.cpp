@@ -134,7 +134,7 @@ bool ClickWhereItIs(wxWindow* control)
         Pump(30);
         wxPoint at;
         return wxFindWindowAtPointer(at) == control;
-    }, 5000);
+    });
     mouse.MouseClick();
     return there;
 }
@@ -196,7 +196,7 @@ protected:
             return nullptr;
         auto* library = dynamic_cast<BatchWindow*>(app.topWindow);
         if (library)
-            WaitFor([library] { return library->IsShownOnScreen() && library->IsActive(); }, 5000);
+            WaitFor([library] { return library->IsShownOnScreen() && library->IsActive(); });
         Pump(100);
         return library;
     }
@@ -242,11 +242,11 @@ TEST_F(DialogsOnDesktopSmallScreen, TextForecastsPageShowsEveryTextAndItsFinishB
     bool checked = false;
     driver.On("ContentWizard", [&](wxDialog* dialog) {
         auto* wizard = static_cast<ContentWizard*>(dialog);
-        EXPECT_TRUE(WaitFor([&] { return wizard->IsShownOnScreen() && FocusIn(wizard); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return wizard->IsShownOnScreen() && FocusIn(wizard); }));
         Pump(150);
         for (int place = 1; place <= 3; ++place) {
             ClickOn(wizard->FindWindow(wxID_FORWARD));
-            ASSERT_TRUE(WaitFor([&] { return wizard->GetCurrentPage() == wizard->GetChainPage(place); }, 5000))
+            ASSERT_TRUE(WaitFor([&] { return wizard->GetCurrentPage() == wizard->GetChainPage(place); }))
                 << "Next did not reach place " << place;
         }
         WizardPage3* page = wizard->m_textForecastsPage;
@@ -347,22 +347,22 @@ TEST_F(DialogsOnDesktopSmallScreen, EveryWizardPageShowsEveryControlWithoutScrol
     int checked = 0;
     driver.On("ContentWizard", [&](wxDialog* dialog) {
         auto* wizard = static_cast<ContentWizard*>(dialog);
-        EXPECT_TRUE(WaitFor([&] { return wizard->IsShownOnScreen() && FocusIn(wizard); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return wizard->IsShownOnScreen() && FocusIn(wizard); }));
         for (const WizardPageCase& c : kWizardPages) {
             SCOPED_TRACE(c.picture);
             wxWizardPageSimple* page = wizard->GetChainPage(c.place);
             if (c.place > 0) {
                 EXPECT_TRUE(ClickWhereItIs(wizard->FindWindow(wxID_FORWARD))) << "Next not under the pointer";
             }
-            ASSERT_TRUE(WaitFor([&] { return wizard->GetCurrentPage() == page && page->IsShownOnScreen(); }, 5000))
+            ASSERT_TRUE(WaitFor([&] { return wizard->GetCurrentPage() == page && page->IsShownOnScreen(); }))
                 << "Next did not reach place " << c.place << "; the wizard shows place " << PlaceShown(wizard);
             // The wizard lays a page out as it shows it and once more when
             // the loop runs again: given a while to settle.
-            EXPECT_TRUE(WaitFor([&] { return tw::test::FieldsLaidOut(page); }, 5000));
+            EXPECT_TRUE(WaitFor([&] { return tw::test::FieldsLaidOut(page); }));
             WaitFor([&] {
                 return tw::test::OutOfSightText(page).empty() && tw::test::ClippedText(page).empty()
                        && tw::test::HiddenFieldText(page).empty() && tw::test::HiddenComboText(page).empty();
-            }, 3000);
+            });
             ScreenPicture(c.picture);
 
             EXPECT_EQ(tw::test::OutOfSightText(page), "");
@@ -412,13 +412,13 @@ TEST_F(DialogsOnDesktopSmallScreen, ConnectionSettingsShowAFiveDigitPortWhole)
     driver.On("ConnSettings", [&](wxDialog* dialog) {
         auto* port = dynamic_cast<wxComboBox*>(dialog->FindWindow(ConnSettings::ID_PORT));
         ASSERT_NE(port, nullptr);
-        EXPECT_TRUE(WaitFor([&] { return dialog->IsShownOnScreen() && FocusIn(dialog); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return dialog->IsShownOnScreen() && FocusIn(dialog); }));
         ClickOn(port, 0.25);
-        EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == port; }, 3000)) << FocusName();
+        EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == port; })) << FocusName();
         port->SelectAll();
         wxUIActionSimulator keys;
         keys.Text("65535");
-        EXPECT_TRUE(WaitFor([&] { return port->GetValue() == "65535"; }, 3000)) << port->GetValue();
+        EXPECT_TRUE(WaitFor([&] { return port->GetValue() == "65535"; })) << port->GetValue();
         for (long cursor : {0L, -1L}) {
             if (cursor)
                 port->SetInsertionPointEnd();
@@ -513,12 +513,12 @@ TEST_F(DialogsOnDesktopSmallScreen, BatchDialogTakesTheNameFromTheKeyboard)
         std::string focusAtOpen;
         std::string hiddenArea;
         driver.On("NewBatch", [&](wxDialog* dialog) {
-            EXPECT_TRUE(WaitFor([&] { return dialog->IsShownOnScreen() && FocusIn(dialog); }, 5000));
+            EXPECT_TRUE(WaitFor([&] { return dialog->IsShownOnScreen() && FocusIn(dialog); }));
             Pump(100);
             focusAtOpen = FocusName();
             // The area fields show the stored area whole.
             wxWindow* area = static_cast<NewBatch*>(dialog)->m_lat->GetParent();
-            EXPECT_TRUE(WaitFor([&] { return tw::test::FieldsLaidOut(area); }, 5000));
+            EXPECT_TRUE(WaitFor([&] { return tw::test::FieldsLaidOut(area); }));
             hiddenArea = tw::test::HiddenFieldText(area);
             if (c.picture)
                 ScreenPicture(c.picture);

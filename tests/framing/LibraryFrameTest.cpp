@@ -202,8 +202,8 @@ protected:
         wxWeakRef<FileXfer> ref(xfer);
         Settled(xfer);
         Click(xfer->FindWindow(FileXfer::ID_CLOSE_BUTTON));
-        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }, 10000)) << "the transfer window did not close";
-        FileXfer::WaitForWorkers(10000);
+        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; })) << "the transfer window did not close";
+        FileXfer::WaitForWorkers(tw::test::kHangGuardMs);
         ASSERT_TRUE(tw::test::WaitFor([&] { return top->IsEnabled(); }));
     }
 

@@ -175,7 +175,7 @@ public:
 
     // Runs the wizard modally from `page` with `steps` inside its loop once
     // it is on the screen; the steps end the run. One they leave open is
-    // cancelled after a while and fails the test.
+    // cancelled once the hang guard has passed after them and fails the test.
     bool RunWizard(ContentWizard& wizard, int page, const std::function<void()>& steps)
     {
         bool timedOut = false;
@@ -186,11 +186,12 @@ public:
                 wizard.EndModal(wxID_CANCEL);
             }
         });
-        guard.StartOnce(60000);
-        wizard.CallAfter([&wizard, steps] {
-            WaitFor([&wizard] { return wizard.IsShownOnScreen() && wizard.IsActive(); }, 5000);
+        wizard.CallAfter([&wizard, &guard, steps] {
+            WaitFor([&wizard] { return wizard.IsShownOnScreen() && wizard.IsActive(); });
             Pump(100);
             steps();
+            if (wizard.IsModal())
+                guard.StartOnce(tw::test::kHangGuardMs);
         });
         const bool finished = wizard.RunFromPage(page);
         guard.Stop();
@@ -223,7 +224,7 @@ public:
         auto* shown = dynamic_cast<ContentWizardPage*>(w.GetCurrentPage());
         ASSERT_NE(shown, nullptr);
         ClickOn(shown->GetNavigator()->GetPageButton(pageNumber));
-        ASSERT_TRUE(WaitFor([&] { return w.GetCurrentPage() == expected; }, 3000))
+        ASSERT_TRUE(WaitFor([&] { return w.GetCurrentPage() == expected; }))
             << "strip button " << pageNumber << " did not show its page";
         Pump(50);
     }
@@ -244,7 +245,7 @@ public:
         auto* wind = dynamic_cast<wxCheckBox*>(w.m_gribPage->FindWindow(WizardPage1::kRows[0].id));
         ASSERT_NE(wind, nullptr);
         ClickOn(wind);
-        ASSERT_TRUE(WaitFor([&] { return wind->GetValue() != windBefore; }, 3000)) << "the wind box was ticked";
+        ASSERT_TRUE(WaitFor([&] { return wind->GetValue() != windBefore; })) << "the wind box was ticked";
 
         StripTo(w, 5, w.m_buoysPage);
         ClickBuoy(w);
@@ -253,11 +254,11 @@ public:
         wxTextCtrl* name = w.m_accountPage->m_userName;
         ASSERT_EQ(name->GetValue(), kStoredName);
         ClickOn(name);
-        ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == name; }, 3000)) << "the name field has the keys";
+        ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == name; })) << "the name field has the keys";
         wxUIActionSimulator keys;
         keys.Char('a', wxMOD_CONTROL);
         keys.Text(kTypedName);
-        ASSERT_TRUE(WaitFor([&] { return name->GetValue() == kTypedName; }, 3000))
+        ASSERT_TRUE(WaitFor([&] { return name->GetValue() == kTypedName; }))
             << "typed: " << name->GetValue().utf8_string();
     }
 
@@ -265,9 +266,15 @@ public:
     void ClickBuoy(ContentWizard& w)
     {
         wxMapPanel* map = w.m_buoysPage->GetMapPanel();
-        ASSERT_TRUE(WaitFor([&] { return map->IsShownOnScreen(); }, 3000));
-        Pump(200);   // painted: the buoys know where they are
+        ASSERT_TRUE(WaitFor([&] { return map->IsShownOnScreen(); }));
         BuoyArray& buoys = map->m_buoys;
+        // Painted: the buoys know where they are.
+        ASSERT_TRUE(WaitFor([&] {
+            for (size_t i = 0; i < buoys.GetCount(); ++i)
+                if (!buoys[i].m_hitRect.IsEmpty())
+                    return true;
+            return false;
+        }));
         const wxRect inside = wxRect(map->GetClientSize()).Deflate(20);
         int pick = -1;
         for (size_t i = 0; i < buoys.GetCount() && pick < 0; ++i) {
@@ -287,7 +294,7 @@ public:
         stationBefore = SelectedBuoy(station);
         ASSERT_EQ(stationBefore, was ? 1 : 0);
         ClickAt(map, wxPoint(buoys[pick].m_x, buoys[pick].m_y));
-        ASSERT_TRUE(WaitFor([&] { return buoys[pick].m_selected != was; }, 3000)) << "the buoy was clicked";
+        ASSERT_TRUE(WaitFor([&] { return buoys[pick].m_selected != was; })) << "the buoy was clicked";
         // Off the map again, so that its tip closes.
         wxUIActionSimulator user;
         user.MouseMove(w.GetScreenRect().GetTopLeft() + wxPoint(5, 5));
@@ -363,7 +370,7 @@ TEST_F(WizardCancelTest, AStripJumpFromTheLastPageThenCancelStoresNothing)
             StripTo(*w, t.page, w->GetPage(t.page));
             EXPECT_EQ(w->GetCurrentPage(), w->GetPage(t.page));
             Press(*w, wxID_CANCEL);
-            EXPECT_TRUE(WaitFor([&] { return !w->IsModal(); }, 3000)) << "Cancel ended the run";
+            EXPECT_TRUE(WaitFor([&] { return !w->IsModal(); })) << "Cancel ended the run";
         });
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
         EXPECT_FALSE(finished);
@@ -413,7 +420,7 @@ TEST_F(WizardCancelTest, FinishStoresOnceAndEveryOtherEndStoresNothing)
              while (w.GetCurrentPage() != w.m_accountPage) {
                  wxWizardPage* from = w.GetCurrentPage();
                  t.Press(w, wxID_FORWARD);
-                 ASSERT_TRUE(WaitFor([&] { return w.GetCurrentPage() != from; }, 3000));
+                 ASSERT_TRUE(WaitFor([&] { return w.GetCurrentPage() != from; }));
              }
              t.Press(w, wxID_FORWARD);
          },
@@ -421,7 +428,7 @@ TEST_F(WizardCancelTest, FinishStoresOnceAndEveryOtherEndStoresNothing)
         {"Back, then Cancel",
          [](WizardCancelTest& t, ContentWizard& w) {
              t.Press(w, wxID_BACKWARD);
-             ASSERT_TRUE(WaitFor([&] { return w.GetCurrentPage() == w.m_gpsPage; }, 3000));
+             ASSERT_TRUE(WaitFor([&] { return w.GetCurrentPage() == w.m_gpsPage; }));
              t.Press(w, wxID_CANCEL);
          },
          false},
@@ -446,7 +453,7 @@ TEST_F(WizardCancelTest, FinishStoresOnceAndEveryOtherEndStoresNothing)
             app.marineZonesDb->SetCommitHook(&hook);
             app.marineZonesDb->SetUpdateHook(&hook);
             f.act(*this, *w);
-            EXPECT_TRUE(WaitFor([&] { return !w->IsModal(); }, 3000)) << "the run ended";
+            EXPECT_TRUE(WaitFor([&] { return !w->IsModal(); })) << "the run ended";
         });
         app.marineZonesDb->SetCommitHook(nullptr);
         app.marineZonesDb->SetUpdateHook(nullptr);
@@ -483,12 +490,12 @@ TEST_F(WizardCancelTest, AFinishRefusedByAHeldDatabaseThenAStripJumpAndCancelSto
         holder.Open(dir / "MarineZones.db");
         holder.ExecuteUpdate("BEGIN EXCLUSIVE");
         ClickOn(w->m_accountPage->GetFinishButton());
-        EXPECT_TRUE(WaitFor([&] { return Ui().boxes.size() == 1; }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return Ui().boxes.size() == 1; }));
         EXPECT_TRUE(w->IsModal()) << "the wizard stays open";
         EXPECT_EQ(w->GetCurrentPage(), w->m_accountPage);
         StripTo(*w, 2, w->m_chartsPage);
         Press(*w, wxID_CANCEL);
-        EXPECT_TRUE(WaitFor([&] { return !w->IsModal(); }, 3000)) << "Cancel ended the run";
+        EXPECT_TRUE(WaitFor([&] { return !w->IsModal(); })) << "Cancel ended the run";
     });
     EXPECT_TRUE(tw::test::RunLoopUntilIdle());
     if (holder.IsOpen()) {
@@ -524,7 +531,7 @@ TEST_F(WizardCancelTest, EscapeOnTheDeselectQuestionThenCancelStoresNothing)
         // thread while the box runs its loop inside the click.
         tw::SetMessageBoxHandler({});
         std::thread user([&escaped] {
-            escaped = tw::test::WindowShown("Confirm Deselect All", 10000) &&
+            escaped = tw::test::WindowShown("Confirm Deselect All") &&
                       tw::test::EscapeOnWindow("Confirm Deselect All");
         });
         ClickOn(w->m_buoysPage->FindWindow(WizardPage5::ID_UNSELECT_BUOYS));
@@ -536,7 +543,7 @@ TEST_F(WizardCancelTest, EscapeOnTheDeselectQuestionThenCancelStoresNothing)
         EXPECT_TRUE(w->IsModal());
         tw::test::SeenBoxes seen;
         Press(*w, wxID_CANCEL);
-        EXPECT_TRUE(WaitFor([&] { return !w->IsModal(); }, 3000)) << "Cancel ended the run";
+        EXPECT_TRUE(WaitFor([&] { return !w->IsModal(); })) << "Cancel ended the run";
         EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All());
     });
     EXPECT_TRUE(tw::test::RunLoopUntilIdle());

@@ -114,12 +114,12 @@ protected:
     }
 
     // Runs one query of the test button and waits for its completion.
-    bool Query(int timeoutMs = 15000)
+    bool Query()
     {
         const size_t before = sub.Count();
         if (!reader.RunQuery())
             return false;
-        return WaitFor([&] { return sub.Count() > before; }, timeoutMs);
+        return WaitFor([&] { return sub.Count() > before; });
     }
 
     wxString PortUpper() const { return wxString::FromUTF8(gps.Port()).Upper(); }
@@ -331,7 +331,7 @@ TEST_F(GpsReaderTest, ChosenSentenceNeverSentEndsAfterFortyReads)
     gps.Send(Script({kRmc}), 200);
     prefs.GPS_GLL = true;   // the receiver sends no GLL
     wxStopWatch sw;
-    ASSERT_TRUE(Query(30000));
+    ASSERT_TRUE(Query());
     const long elapsed = sw.Time();
     EXPECT_EQ(sub.results.back(), 0);
     EXPECT_EQ(sub.texts.back(), "Failed to read GPS info from " + PortUpper());
@@ -349,7 +349,7 @@ TEST_F(GpsReaderTest, UnpluggedReceiverFailsWithoutWaitingOut)
     ASSERT_TRUE(QueryUnderWay(reader));
     gps.Unplug();
     wxStopWatch sw;
-    ASSERT_TRUE(WaitFor([&] { return sub.Count() == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return sub.Count() == 1; }));
     EXPECT_LT(sw.Time(), 4000);
     EXPECT_EQ(sub.results.back(), 0);
     EXPECT_EQ(sub.texts.back(), "Failed to read GPS info from " + PortUpper());
@@ -523,13 +523,12 @@ TEST_F(GpsReaderTest, PollingFollowsTheReceiver)
     EXPECT_TRUE(reader.IsPolling());
     EXPECT_FALSE(reader.StartQuery(true));
     EXPECT_TRUE(LogContains("GPS polling is already active."));
-    ASSERT_TRUE(WaitFor([&] { return sub.Count() >= 2; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return sub.Count() >= 2; }));
 
     // The boat moves.
     gps.Send({WithChecksum("$GPRMC,123520,A,4808.000,N,01132.000,E,022.4,084.4,230394,003.1,W")});
     ASSERT_TRUE(WaitFor(
-        [&] { return sub.Count() >= 3 && sub.texts.back() == "Most Recent GPS Position: 48.13 N - 11.53 E"; },
-        15000));
+        [&] { return sub.Count() >= 3 && sub.texts.back() == "Most Recent GPS Position: 48.13 N - 11.53 E"; }));
     for (int r : sub.results)
         EXPECT_EQ(r, 1);
     EXPECT_EQ(homeReloads, static_cast<int>(sub.Count()));
@@ -638,7 +637,7 @@ TEST_F(GpsReaderTest, ManyQueriesLeaveNoPortOrThreadBehind)
     }
     ASSERT_TRUE(WaitFor([&] { return sub.Count() == 21; }));
     EXPECT_EQ(sub.texts.back(), "Operation aborted.");
-    EXPECT_TRUE(WaitFor([&] { return CountEntries("/proc/self/task") == threads; }, 2000));
+    EXPECT_TRUE(WaitFor([&] { return CountEntries("/proc/self/task") == threads; }));
     EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
 }
 
@@ -687,7 +686,7 @@ TEST_F(GpsReaderTest, TwoTicksOverAStuckQueryEndPolling)
 
     // The first tick asks it to stop and waits twice 200 ms in vain; the
     // second gives up polling.
-    ASSERT_TRUE(WaitFor([&] { return LogContains("GPS poll interval failed to complete."); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return LogContains("GPS poll interval failed to complete."); }));
     EXPECT_FALSE(stuck.IsPolling());
     EXPECT_EQ(stuck.GetState(), 2);
     EXPECT_EQ(sub.Count(), 0u);
@@ -710,7 +709,7 @@ TEST_F(GpsReaderTest, ATickOverASlowQueryStopsItAndAsksAgain)
     gps.Silence();   // every query would read for 8 s
     reader.SetTiming({300, CGPSQuery::kReadPauseMs, CGPSQuery::kMaxReads, 0});
     ASSERT_TRUE(reader.StartQuery(true));
-    ASSERT_TRUE(WaitFor([&] { return sub.Count() >= 2; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return sub.Count() >= 2; }));
     for (size_t i = 0; i < sub.Count(); ++i)
         EXPECT_EQ(sub.texts[i], "Operation aborted.");
     EXPECT_TRUE(reader.IsPolling());
@@ -721,7 +720,7 @@ TEST_F(GpsReaderTest, ATickOverASlowQueryStopsItAndAsksAgain)
     gps.Send({kGll});
     reader.SetTiming({2000, CGPSQuery::kReadPauseMs, CGPSQuery::kMaxReads, 0});
     ASSERT_TRUE(reader.StartQuery(true));
-    ASSERT_TRUE(WaitFor([&] { return !sub.results.empty() && sub.results.back() == 1; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return !sub.results.empty() && sub.results.back() == 1; }));
 }
 
 TEST_F(GpsReaderTest, SubscribersComeAndGo)
@@ -766,7 +765,7 @@ TEST(GpsReaderInTheApplication, HomePositionFollowsTheFix)
     Subscriber sub(app.gpsQuery);
     app.gpsQuery.Notify(true, wxCommandEventHandler(Subscriber::OnCompletion), &sub);
     ASSERT_TRUE(app.gpsQuery.RunQuery());
-    ASSERT_TRUE(WaitFor([&] { return sub.Count() == 1; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return sub.Count() == 1; }));
     EXPECT_EQ(sub.results.back(), 1);
     EXPECT_NEAR(app.homePosition.lat, 48 + 7.038 / 60, 1e-4);
     EXPECT_NEAR(app.homePosition.lon, 11 + 31.0 / 60, 1e-4);

@@ -52,12 +52,28 @@ TEST_F(ContextMenuPointerTest, ARightClickOnAnItemOpensTheMenuOnce)
         const int items = Query("SELECT count(*) FROM batch_items WHERE batchID=3");
 
         std::atomic<int> menus{0};
+        std::atomic<int> idleWith{0};   // the menus open when the loop was last idle
         std::atomic<bool> over{false};
         window->Bind(wxEVT_MENU_OPEN, [&menus](wxMenuEvent& event) {
             if (event.IsPopup())
                 ++menus;
             event.Skip();
         });
+        // The menu asks for the keyboard as it opens, before the loop goes
+        // idle again: keys typed after that reach it.
+        const auto onIdle = [&](wxIdleEvent& event) {
+            idleWith = menus.load();
+            event.Skip();
+        };
+        wxTheApp->Bind(wxEVT_IDLE, onIdle);
+        const auto openAndIdle = [&](int count) {
+            wxStopWatch sw;
+            while (idleWith < count && !over && sw.Time() < tw::test::kHangGuardMs) {
+                wxWakeUpIdle();
+                wxMilliSleep(5);
+            }
+            return idleWith >= count;
+        };
         const wxPoint at =
             RowArea(window->m_itemsList)->ClientToScreen(RowPoint(window->m_itemsList, RowOfItem("G1"), 1));
         // The menu runs a loop of its own inside the click: the pointer and
@@ -66,23 +82,16 @@ TEST_F(ContextMenuPointerTest, ARightClickOnAnItemOpensTheMenuOnce)
         std::thread user([&] {
             XDo("mousemove --sync 1 1");
             XDo("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 3");
-            wxStopWatch sw;
-            while (menus == 0 && sw.Time() < 5000)
-                wxMilliSleep(5);
-            wxMilliSleep(100);   // the menu takes keys once it has the keyboard
-            XDo(std::string("key ") + c.keys);
-            sw.Start();
-            while (!over && menus < 2 && sw.Time() < 5000)
-                wxMilliSleep(5);
-            if (menus >= 2) {
-                wxMilliSleep(100);
+            if (openAndIdle(1))
+                XDo(std::string("key ") + c.keys);
+            if (openAndIdle(2))
                 XDo("key Escape");
-            }
         });
-        EXPECT_TRUE(WaitFor([&] { return menus >= 1; }, 5000)) << "the menu opened";
+        EXPECT_TRUE(WaitFor([&] { return menus >= 1; })) << "the menu opened";
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
         over = true;
         user.join();
+        wxTheApp->Unbind(wxEVT_IDLE, onIdle);
         Pump(20);
 
         EXPECT_EQ(menus, 1);

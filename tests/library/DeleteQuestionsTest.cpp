@@ -16,21 +16,19 @@ namespace {
 
 using tw::test::Ui;
 
-// Waits for the box to be mapped, gives it the keyboard and types Escape
-// through the XTest extension; fails when no box comes. Return, should
-// Escape not reach it, takes the box's default (No), so the test never
-// waits on it for ever.
-const char kEscapeOnTheBox[] =
-    "for i in $(seq 120); do "
-    "  W=$(xdotool search --onlyvisible --name '^Confirm Delete$' 2>/dev/null | tail -n 1); "
-    "  [ -n \"$W\" ] && break; sleep 0.1; "
-    "done; "
-    "[ -n \"$W\" ] || exit 2; "
-    "for try in 1 2 3 4 5; do "
-    "  xdotool windowfocus \"$W\" 2>/dev/null; sleep 0.3; xdotool key Escape; sleep 0.3; "
-    "  xdotool search --onlyvisible --name '^Confirm Delete$' >/dev/null 2>&1 || exit 0; "
-    "done; "
-    "xdotool key Return; exit 3";
+// Waits for the box to be mapped and types Escape on it through the XTest
+// extension until it is gone: 0, or 2 when no box came. Return, should Escape
+// not end it within the guard, takes the box's default (No), so that the
+// test never waits on it for ever: 3.
+int EscapeOnTheBox()
+{
+    if (!tw::test::WindowShown("Confirm Delete"))
+        return 2;
+    if (tw::test::EscapeOnWindow("Confirm Delete"))
+        return 0;
+    std::system("xdotool key Return");
+    return 3;
+}
 
 class DeleteQuestionsTest : public LibraryTest
 {
@@ -115,11 +113,12 @@ TEST_F(DeleteQuestionsTest, EscapeOnTheRealBoxKeepsEverything)
         // The real box: no scripted answer.
         tw::SetMessageBoxHandler({});
         std::atomic<int> status{-1};
-        std::thread keys([&status] { status = std::system(kEscapeOnTheBox); });
+        std::thread keys([&status] { status = EscapeOnTheBox(); });
         q.ask(*this);
         keys.join();
         tw::test::ResetUi();
-        Pump(50);   // the box is gone before the next one comes
+        // The box is gone from the screen before the next one comes.
+        EXPECT_TRUE(WaitFor([] { return !tw::test::WindowShown("Confirm Delete", 0); }));
 
         EXPECT_EQ(status, 0) << "the box was answered by Escape";
         EXPECT_FALSE(q.deleted(*this));

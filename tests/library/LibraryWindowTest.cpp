@@ -362,7 +362,7 @@ TEST_F(LibraryTest, AboutBoxShowsTheProgramsEmblem)
     wxCommandEvent about(wxEVT_MENU, ID_BATCH_ABOUT);
     about.SetEventObject(window);
     window->GetEventHandler()->ProcessEvent(about);
-    ASSERT_TRUE(WaitFor([] { return tw::test::SeenAboutBox().shown; }, 5000));
+    ASSERT_TRUE(WaitFor([] { return tw::test::SeenAboutBox().shown; }));
     Pump(100);
     const tw::test::AboutBoxSeen seen = tw::test::SeenAboutBox();
     const char* folder = std::getenv("TW_SCREENSHOTS");
@@ -554,13 +554,13 @@ TEST_F(LibraryTest, TypeAheadFindsItemsInNodesNotYetOpened)
     wxUIActionSimulator keys;
     keys.MouseMove(window->GetScreenRect().GetBottomRight() - wxPoint(20, 20));
     tree->SetFocus();
-    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == tree; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == tree; }));
     keys.Char('g');
     keys.Char('f');
     ASSERT_TRUE(WaitFor([&] {
         const wxTreeItemId s = tree->GetSelection();
         return s.IsOk() && tree->GetItemText(s) == "GFS wind";
-    }, 3000)) << "selected: " << (tree->GetSelection().IsOk() ? tree->GetItemText(tree->GetSelection()) : "nothing");
+    })) << "selected: " << (tree->GetSelection().IsOk() ? tree->GetItemText(tree->GetSelection()) : "nothing");
     auto* data = dynamic_cast<BatchTreeItemData*>(tree->GetItemData(tree->GetSelection()));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetItem()->info.FileID, "G1");

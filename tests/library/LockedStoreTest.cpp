@@ -581,7 +581,7 @@ TEST_F(LockedStoreTest, AClickOnTheSelectedRowReadsItsItemsAgain)
         const size_t boxes = Ui().boxes.size();
 
         ASSERT_TRUE(PointerClick(window->m_batchesList, RowOfBatch(c.batch)));
-        EXPECT_TRUE(WaitFor([&] { return window->m_itemsList->GetItemCount() > 0; }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return window->m_itemsList->GetItemCount() > 0; }));
         std::set<wxString> shown;
         for (long row = 0; row < window->m_itemsList->GetItemCount(); ++row)
             shown.insert(reinterpret_cast<CFileInfo*>(window->m_itemsList->GetItemData(row))->info.FileID);

@@ -1,8 +1,10 @@
 // Drives modal dialogs that the code under test shows itself: while one of
 // these is alive, every dialog that starts a modal run is handed (once its
 // run has begun) to the step registered for its class, or, without one, is
-// recorded and ended with wxID_CANCEL. A run still open after a few seconds
-// is ended with kModalTimedOut, so a test never hangs.
+// recorded and ended with wxID_CANCEL. A run its step left open is ended
+// with kModalTimedOut once the hang guard has passed after the step, so a
+// test never hangs; the step itself takes as long as it takes (its own
+// waits have their guards).
 #pragma once
 
 #include <functional>
@@ -15,6 +17,8 @@
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
+
+#include "support/HangGuard.h"
 
 namespace library_test {
 
@@ -51,11 +55,15 @@ protected:
             if (ref && ref->IsModal())
                 ref->EndModal(kModalTimedOut);
         });
-        guard->StartOnce(10000);
         m_guards[dialog] = std::move(guard);
-        dialog->CallAfter([ref, step] {
+        dialog->CallAfter([this, ref, step] {
             if (ref && ref->IsModal())
                 step(ref);
+            if (!ref || !ref->IsModal())
+                return;
+            const auto guard = m_guards.find(ref.get());
+            if (guard != m_guards.end())
+                guard->second->StartOnce(tw::test::kHangGuardMs);
         });
         return wxID_NONE;
     }

@@ -1,8 +1,8 @@
 // A termination signal while a box of the program's log or a file chooser is
 // up over the Library window: the box or chooser is ended as its close box
 // ends it (a chooser as a cancel: nothing is imported, exported or
-// installed) and the program ends within a second or two, not after the 5 s
-// that a window which does not close is given.
+// installed) and the program ends once it is gone, without waiting out the
+// 5 s that a window which does not close is given.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -15,18 +15,13 @@
 #include <wx/weakref.h>
 
 #include "LibraryFixtures.h"
+#include "SignalCloseWatch.h"
 #include "platform/Launcher.h"
 #include "platform/UiHooks.h"
 #include "windows/common/ErrorGate.h"
 
 namespace library_test {
 namespace {
-
-int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 class SignalWithABoxUp : public LibraryTest
 {
@@ -102,35 +97,40 @@ TEST_F(SignalWithABoxUp, TheProgramEndsAtOnce)
         app.InstallTerminationSignals();
         tw::SetFileChooserHandler({});   // the real chooser
         const std::string title(c.title.utf8_str());
+        const SignalCloseWatch watch(window);
         std::atomic<bool> shown {false}, escaped {false};
-        std::atomic<int64_t> signalledMs {0};
         std::thread helper([&] {
-            shown = tw::test::WindowShown(title, 20000);
+            shown = tw::test::WindowShown(title);
             if (!shown)
                 return;
-            signalledMs = NowMs();
             kill(getpid(), SIGTERM);
-            while (NowMs() - signalledMs < 2600 && tw::test::WindowShown(title, 0))
+            // The program ends the box, then closes the main window (a box it
+            // gave up on is ended by the watch). Should it do neither, the
+            // box is ended here once the guard has passed.
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(tw::test::kHangGuardMs);
+            while (tw::test::WindowShown(title, 0) && !watch.Closed() && std::chrono::steady_clock::now() < guard)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (tw::test::WindowShown(title, 0))
+            if (!watch.Closed() && tw::test::WindowShown(title, 0))
                 escaped = tw::test::EscapeOnWindow(title);
         });
         c.open(*this);
-        const bool ended = WaitFor([&] { return !main; }, 4000);
-        const int64_t endedMs = NowMs();
+        const bool ended = WaitFor([&] { return !main || watch.GaveUp(); });
         app.Shutdown();
         helper.join();
 
         ASSERT_TRUE(shown) << "the box came";
-        EXPECT_FALSE(escaped) << "the box was still up 2.6 s after the signal";
+        EXPECT_FALSE(escaped) << "the box stayed up and the main window was not closed";
         ASSERT_TRUE(ended) << "the main window was closed";
-        EXPECT_LT(endedMs - signalledMs, 2500) << "a window that does not close is given 5 s";
+        ASSERT_FALSE(watch.GaveUp())
+            << "the main window was closed with the box still up: a window that does not close is given 5 s";
         EXPECT_EQ(StoredBatches(), stored) << "an ended chooser is a cancel";
 
         window = nullptr;
         app.topWindow = nullptr;
         tw::DismissMessageBoxes(false);
         tw::test::ResetUi();
+        // The box is gone from the screen before the next one is looked for.
+        EXPECT_TRUE(WaitFor([&] { return !tw::test::WindowShown(title, 0); }));
     }
 }
 

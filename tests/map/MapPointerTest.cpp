@@ -32,20 +32,20 @@ protected:
     // Moves the real pointer onto a client point of the map and waits until
     // the map has seen it there. The toolkit passes on one motion at a time
     // (it drops motions that come before the previous one was handled), and
-    // a pointer entering a window brings no motion: when the map did not see
-    // the move, the pointer steps one pixel aside and back, each step seen
-    // before the next.
-    bool PointerTo(wxMapPanel* map, wxPoint client, int timeoutMs = 1000)
+    // a pointer entering a window brings no motion: when the map has not
+    // seen the move after a while, the pointer steps one pixel aside and
+    // back, and the move back, which the map cannot miss, is waited for.
+    bool PointerTo(wxMapPanel* map, wxPoint client)
     {
-        const auto moveTo = [&](wxPoint p) {
+        const auto moveTo = [&](wxPoint p, int waitMs) {
             const wxPoint screen = map->ClientToScreen(p);
             return XDo(wxString::Format("mousemove --sync %d %d", screen.x, screen.y)) &&
-                   tw::test::WaitFor([&] { return map->m_bandEnd == p; }, timeoutMs);
+                   tw::test::WaitFor([&] { return map->m_bandEnd == p; }, waitMs);
         };
-        if (moveTo(client))
+        if (moveTo(client, 1000))
             return true;
-        moveTo(client + wxPoint(1, 1));
-        if (moveTo(client))
+        moveTo(client + wxPoint(1, 1), 1000);
+        if (moveTo(client, tw::test::kHangGuardMs))
             return true;
         wxRect tip;
         if (map->m_tipWindow)
@@ -137,7 +137,7 @@ TEST_F(MapPointerTest, WithATipOpenTheFirstClickTogglesAndTheLabelFollows)
         EXPECT_NE(map->m_tipWindow, nullptr) << "still on the item: the tip stays";
 
         ASSERT_TRUE(XDo("click 1"));
-        EXPECT_TRUE(tw::test::WaitFor(selected, 2000)) << "the first click toggles";
+        EXPECT_TRUE(tw::test::WaitFor(selected)) << "the first click toggles";
         EXPECT_FALSE(map->m_bandActive);
         // Off the item the map still follows the pointer, and the next click
         // reaches it as well.
@@ -145,7 +145,7 @@ TEST_F(MapPointerTest, WithATipOpenTheFirstClickTogglesAndTheLabelFollows)
         EXPECT_EQ(map->m_tipWindow, nullptr);
         ASSERT_TRUE(PointerTo(map, item));
         ASSERT_TRUE(XDo("click 1"));
-        EXPECT_TRUE(tw::test::WaitFor([&] { return !selected(); }, 2000));
+        EXPECT_TRUE(tw::test::WaitFor([&] { return !selected(); }));
         XDo("mousemove 1270 1010");
         tw::test::Pump(50);
         map->Destroy();
@@ -179,7 +179,7 @@ TEST_F(MapPointerTest, BoxDraggedAcrossTheHomeMarkerIsTheAreaStored)
     bool tipSeen = false;
     for (int step = 1; step <= 40; ++step) {
         const wxPoint p = from + (to - from) * step / 40;
-        PointerTo(map, p, 1000);
+        PointerTo(map, p);
         tipSeen = tipSeen || map->m_tipWindow != nullptr;
     }
     EXPECT_TRUE(tipSeen) << "the home tip opened on the way";

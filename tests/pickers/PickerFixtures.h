@@ -106,16 +106,20 @@ inline void PressButton(wxDialog& dialog, int id)
 constexpr int kTimedOut = -4242;
 
 // Shows the dialog modally and runs `drive` inside its modal loop. A run
-// the steps leave open is ended after a few seconds with kTimedOut.
-inline int RunModal(wxDialog& dialog, const std::function<void()>& drive, int timeoutMs = 8000)
+// the steps leave open is ended with kTimedOut once the guard has passed
+// after them.
+inline int RunModal(wxDialog& dialog, const std::function<void()>& drive, int guardMs = tw::test::kHangGuardMs)
 {
     wxTimer guard;
     guard.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) {
         if (dialog.IsModal())
             dialog.EndModal(kTimedOut);
     });
-    guard.StartOnce(timeoutMs);
-    dialog.CallAfter(drive);
+    dialog.CallAfter([&dialog, &guard, drive, guardMs] {
+        drive();
+        if (dialog.IsModal())
+            guard.StartOnce(guardMs);
+    });
     const int result = dialog.ShowModal();
     guard.Stop();
     return result;

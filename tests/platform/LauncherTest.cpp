@@ -40,9 +40,9 @@ struct Recorded {
     std::vector<wxString> args;
 };
 
-bool WaitForRecord(const wxString& out, Recorded& record, int timeoutMs = 10000)
+bool WaitForRecord(const wxString& out, Recorded& record)
 {
-    if (!WaitFor([&] { return wxFileExists(out); }, timeoutMs))
+    if (!WaitFor([&] { return wxFileExists(out); }))
         return false;
     const wxString text = wxString::FromUTF8(ReadFile(out));
     std::vector<wxString> lines;
@@ -182,7 +182,7 @@ TEST(Launcher, TellsTheEndOfAProgramWithItsStatus)
             onMain = wxThread::IsMain();
         };
         EXPECT_GT(tw::Launch(request), 0);
-        ASSERT_TRUE(WaitFor([&] { return told != -1; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return told != -1; }));
         EXPECT_EQ(told, status);
         EXPECT_TRUE(onMain);
     }
@@ -231,7 +231,7 @@ TEST(Launcher, TheOpenersEndTellsWhetherItFoundAProgram)
                       status = s;
                   }),
                   0);
-        ASSERT_TRUE(WaitFor([&] { return told; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return told; }));
         EXPECT_EQ(tw::OpenerOutcome(status), c.end) << status;
         EXPECT_EQ(tw::ExitStatusText(status), c.words);
     }

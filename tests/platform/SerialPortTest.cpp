@@ -39,11 +39,13 @@ public:
     {
         ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    std::string Receive(size_t expected, int timeoutMs = 2000)
+    // What the port sent, once `expected` bytes have come (or the guard has
+    // passed).
+    std::string Receive(size_t expected)
     {
         std::string got;
         wxStopWatch sw;
-        while (got.size() < expected && sw.Time() < timeoutMs) {
+        while (got.size() < expected && sw.Time() < tw::test::kHangGuardMs) {
             char buf[256];
             const ssize_t n = read(m_master, buf, sizeof buf);
             if (n > 0)
@@ -65,12 +67,13 @@ private:
     std::string m_slave;
 };
 
-// Reads from the port until `expected` bytes have come or the time is up.
-std::string ReadAll(wxSerialPort& port, size_t expected, int timeoutMs = 2000)
+// Reads from the port until `expected` bytes have come, the port fails, or
+// the guard has passed.
+std::string ReadAll(wxSerialPort& port, size_t expected)
 {
     std::string got;
     wxStopWatch sw;
-    while (got.size() < expected && sw.Time() < timeoutMs) {
+    while (got.size() < expected && sw.Time() < tw::test::kHangGuardMs) {
         char buf[1024];
         const int n = port.Read(buf, 1023);
         if (n > 0)
@@ -332,7 +335,7 @@ TEST(SerialPort, ClosedOrUnpluggedPortReportsErrors)
 
     pty.HangUp();   // the receiver went away
     int rc = 0;
-    EXPECT_TRUE(WaitFor([&] { return (rc = port.Read(buf, sizeof buf)) < 0; }, 1000)) << rc;
+    EXPECT_TRUE(WaitFor([&] { return (rc = port.Read(buf, sizeof buf)) < 0; })) << rc;
 
     EXPECT_EQ(port.CloseDevice(), 0);
     EXPECT_FALSE(port.IsOpen());

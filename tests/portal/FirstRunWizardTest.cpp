@@ -82,7 +82,7 @@ protected:
 
         bool done = false;
         WizardSteps run([&](ContentWizard* wizard) {
-            tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); }, 3000);
+            tw::test::WaitFor([wizard] { return wizard->IsShownOnScreen(); });
             steps(wizard);
             PressWizardButton(wizard, wxID_CANCEL);
             done = true;
@@ -90,7 +90,7 @@ protected:
 
         ASSERT_TRUE(app.Startup());
         ASSERT_NE(dynamic_cast<LoadWindow*>(app.topWindow), nullptr);
-        ASSERT_TRUE(tw::test::WaitFor([&] { return done; }, 60000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return done; }));
         EXPECT_TRUE(run.ran);
     }
 };
@@ -246,7 +246,7 @@ TEST_F(FirstRunWizardSmallScreen, HomeLocationFieldsShowTheirWholeText)
         ASSERT_EQ(wizard->GetCurrentPage(), page);
         // The page was just shown: its fields have their place once the
         // toolkit has laid it out.
-        EXPECT_TRUE(tw::test::WaitFor([page] { return tw::test::FieldsLaidOut(page); }, 10000));
+        EXPECT_TRUE(tw::test::WaitFor([page] { return tw::test::FieldsLaidOut(page); }));
         const struct {
             wxTextCtrl* field;
             std::vector<const char*> texts;

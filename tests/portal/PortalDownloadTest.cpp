@@ -43,7 +43,7 @@ protected:
     {
         if (FileXfer* w = xfer_test::FindXfer())
             xfer_test::CloseAndWait(w);
-        FileXfer::WaitForWorkers(10000);
+        FileXfer::WaitForWorkers(tw::test::kHangGuardMs);
         PortalApp::TearDown();
     }
 
@@ -59,12 +59,12 @@ protected:
         wxWeakRef<FileXfer> ref(xfer);
         Click(xfer, FileXfer::ID_GO_BUTTON);
         ASSERT_TRUE(tw::test::WaitFor(
-            [&] { return FileXfer::LiveWorkers() == 0 && !xfer->HasWorker() && xfer->GetState() != 3; }, 30000));
+            [&] { return FileXfer::LiveWorkers() == 0 && !xfer->HasWorker() && xfer->GetState() != 3; }));
         tw::test::Pump(50);
         log = xfer->m_log->GetValue();
         EXPECT_EQ(xfer->GetState(), 2) << log;
         Click(xfer, FileXfer::ID_CLOSE_BUTTON);
-        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }, 10000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }));
         tw::test::Pump(50);
         EXPECT_TRUE(app.topWindow->IsEnabled());
     }
@@ -97,7 +97,7 @@ TEST_F(PortalDownload, CheckedSuggestionsArriveAndAreCombined)
     EXPECT_TRUE(log.Contains("Retrieving 'waves.grb.bz2'.")) << log;
     EXPECT_FALSE(log.Contains("upa")) << "an unchecked item is not asked for\n" << log;
 
-    ASSERT_TRUE(tw::test::WaitFor([&] { return ReadFile(folder + "/all.grb") != "OLD COMBINED"; }, 5000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return ReadFile(folder + "/all.grb") != "OLD COMBINED"; }));
     EXPECT_EQ(ReadFile(folder + "/wind.grb"), wind);
     EXPECT_EQ(ReadFile(folder + "/waves.grb"), waves);
     EXPECT_EQ(ReadFile(folder + "/sfc1.png"), "surface chart");
@@ -138,7 +138,7 @@ TEST_F(PortalDownload, FromTheSuggestionsWindow)
     const std::vector<std::string> tree = Describe(*window->m_checkTree);
 
     Download(window, ID_WIZARDTREE_DOWNLOAD);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return ReadFile(folder + "/all.grb") == wind; }, 5000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return ReadFile(folder + "/all.grb") == wind; }));
     EXPECT_EQ(ReadFile(folder + "/wind.grb"), wind);
     EXPECT_FALSE(wxFileExists(folder + "/waves.grb"));
     EXPECT_EQ(Describe(*window->m_checkTree), tree);

@@ -380,10 +380,10 @@ TEST_F(Portal, EngineLogFrameIsOneAndShownOnlyWithControlHeld)
     // it for the next run.
     wxUIActionSimulator keys;
     keys.KeyDown(WXK_CONTROL);
-    ASSERT_TRUE(tw::test::WaitFor([] { return wxGetKeyState(WXK_CONTROL); }, 2000));
+    ASSERT_TRUE(tw::test::WaitFor([] { return wxGetKeyState(WXK_CONTROL); }));
     Click(portal, tw::portal::kRefreshListButton);
     keys.KeyUp(WXK_CONTROL);
-    ASSERT_TRUE(tw::test::WaitFor([] { return !wxGetKeyState(WXK_CONTROL); }, 2000));
+    ASSERT_TRUE(tw::test::WaitFor([] { return !wxGetKeyState(WXK_CONTROL); }));
     EXPECT_TRUE(log->IsShown());
     // (Checked before the loop runs again: the toolkit may still report a
     // late mapping of the frame as a new showing.)
@@ -403,7 +403,7 @@ TEST_F(Portal, FirstRunOpensTheWizardOnceAndNeverInASecondPortal)
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(app.firstRun);
     EXPECT_TRUE(wizardCalls.empty()) << "queued, not run inside the construction";
-    ASSERT_TRUE(tw::test::WaitFor([this] { return !wizardCalls.empty(); }, 3000));
+    ASSERT_TRUE(tw::test::WaitFor([this] { return !wizardCalls.empty(); }));
     tw::test::Pump(100);
     EXPECT_EQ(wizardCalls, std::vector<int> {0});
     EXPECT_EQ(wizardParents[0], first);
@@ -566,7 +566,7 @@ TEST_F(Portal, MapAndModeCommands)
         Click(window, s.id, s.type);
         EXPECT_EQ(app.viewMode, s.mode);
         EXPECT_TRUE(app.topWindow->IsKindOf(s.window));
-        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }, 2000)) << "the Portal is gone";
+        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; })) << "the Portal is gone";
     }
 }
 

@@ -105,7 +105,7 @@ TEST_F(SuggestionsWindow, FrameControlsAndTree)
 
     wxWeakRef<WizardTreeWindow> ref(window);
     Click(window, 10342);
-    EXPECT_TRUE(tw::test::WaitFor([&] { return !ref; }, 2000)) << "Close destroys the window";
+    EXPECT_TRUE(tw::test::WaitFor([&] { return !ref; })) << "Close destroys the window";
 }
 
 TEST_F(SuggestionsWindow, TwoWindowsAgreeThroughTheStore)

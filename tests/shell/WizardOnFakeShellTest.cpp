@@ -45,13 +45,15 @@ protected:
             if (wizard->IsModal())
                 wizard->EndModal(wxID_CANCEL);
         });
-        guard.StartOnce(20000);
-        wizard->CallAfter([this, steps] {
-            tw::test::WaitFor([this] { return wizard->IsShownOnScreen(); }, 3000);
+        wizard->CallAfter([this, steps, &guard] {
+            tw::test::WaitFor([this] { return wizard->IsShownOnScreen(); });
             steps();
             wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
             cancel.SetEventObject(wizard);
             wizard->FindWindow(wxID_CANCEL)->GetEventHandler()->ProcessEvent(cancel);
+            // A run that Cancel left open is ended once the guard has passed.
+            if (wizard->IsModal())
+                guard.StartOnce(tw::test::kHangGuardMs);
         });
         const bool finished = wizard->Run();
         guard.Stop();

@@ -46,6 +46,13 @@ std::string Quoted(const wxString& text)
     return s + "'";
 }
 
+// The seconds `timeout` gives a command that should end by itself: the
+// hang guard.
+std::string Guard()
+{
+    return std::to_string(tw::test::kHangGuardMs / 1000);
+}
+
 int Lines(const std::string& text)
 {
     int lines = 0;
@@ -78,7 +85,7 @@ TEST(RunCommand, WithoutADisplaySaysWhatToDoBeforeBuilding)
         if (c.env.find("DISPLAY=:") != std::string::npos && tw::FindExecutable("xdpyinfo").empty())
             continue;
         const Outcome out =
-            RunShell(c.env + " TIDEWRIGHT_BUILD_DIR=" + Quoted(build) + " timeout 60 bash " + script);
+            RunShell(c.env + " TIDEWRIGHT_BUILD_DIR=" + Quoted(build) + " timeout " + Guard() + " bash " + script);
         EXPECT_EQ(out.exitCode, 1) << out.output;
         EXPECT_EQ(Lines(out.output), 1) << out.output;
         EXPECT_NE(out.output.find("needs a display"), std::string::npos) << out.output;
@@ -93,7 +100,7 @@ TEST(RunCommand, ProgramWithoutADisplaySaysSoInOneLine)
     if (!wxFileExists(program))
         GTEST_SKIP() << "the program is not built in " << TIDEWRIGHT_TEST_BINARY_DIR;
     tw::test::TempHome home;
-    const Outcome out = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 " + Quoted(program));
+    const Outcome out = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY timeout " + Guard() + " " + Quoted(program));
     EXPECT_EQ(out.exitCode, 1) << out.output;
     EXPECT_EQ(out.output, "Tidewright needs a display: start it in a desktop session.\n");
 }

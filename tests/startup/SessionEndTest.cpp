@@ -67,7 +67,7 @@ TEST_F(FirstRunTest, IsRecordedOnceTheWizardWasOffered)
     });
     ASSERT_TRUE(app.Startup());
     ASSERT_NE(dynamic_cast<LoadWindow*>(app.topWindow), nullptr);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return offered == 1; }, 3000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return offered == 1; }));
     tw::test::Pump(20);
     EXPECT_EQ(ReadSetting("General/DefaultView"), "LoadWindow");
 
@@ -131,17 +131,18 @@ protected:
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        const std::string wait = "timeout 60 xdotool search --sync --onlyvisible --name '^TALVO Tidewright$' "
-                                 ">/dev/null 2>&1";
+        const std::string wait = "timeout " + std::to_string(tw::test::kHangGuardMs / 1000) +
+                                 " xdotool search --sync --onlyvisible --name '^TALVO Tidewright$' >/dev/null 2>&1";
         return pid > 0 && std::system(wait.c_str()) == 0;
     }
 
-    // Sends `sig` and waits for the end; returns the wait status.
+    // Sends `sig` and waits for the end (up to the hang guard); returns the
+    // wait status.
     int EndWith(int sig)
     {
         kill(pid, sig);
         int status = -1;
-        for (int waited = 0; waited < 20000; waited += 50) {
+        for (int waited = 0; waited < tw::test::kHangGuardMs; waited += 50) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
                 return status;

@@ -89,7 +89,7 @@ TEST_F(StartupLocaleTest, FirstRunOpensPortalWritesPreferencesAndCopiesSeeds)
     auto* portal = dynamic_cast<LoadWindow*>(app.topWindow);
     ASSERT_NE(portal, nullptr);
     EXPECT_FALSE(app.firstRun) << "the Portal window takes the first-run flag";
-    EXPECT_TRUE(tw::test::WaitFor([&] { return wizardPages.size() == 1; }, 2000))
+    EXPECT_TRUE(tw::test::WaitFor([&] { return wizardPages.size() == 1; }))
         << "the Portal window opens the content wizard by itself";
     tw::SetContentWizardRunner(previous);
 
@@ -284,7 +284,7 @@ TEST_F(StartupTest, ModeSwitchesReplaceTheWindowAndOtherTextsOnlyStoreTheMode)
     bw->GetEventHandler()->ProcessEvent(toLibrary);
     EXPECT_EQ(app.viewMode, "Batch");
     ASSERT_TRUE(app.topWindow->IsKindOf(CLASSINFO(BatchWindow)));
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !basic; }, 2000)) << "the old window is destroyed";
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !basic; })) << "the old window is destroyed";
     HomePosition saved;
     ASSERT_TRUE(app.GetBasicHomePosition(saved));
     EXPECT_DOUBLE_EQ(saved.lat, 10.5);
@@ -996,7 +996,7 @@ TEST_F(StartupTest, RestartIsArrangedAfterSettingsAreSavedAndTheLockIsGone)
     app.restartExecutable = script;
     app.restartWaitPid = gone;
     app.Shutdown();
-    ASSERT_TRUE(tw::test::WaitFor([&] { return wxFileExists(report); }, 5000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return wxFileExists(report); }));
     EXPECT_EQ(wxString::FromUTF8(tw::test::ReadFile(report)).Trim(), "free DefaultView=Batch");
     EXPECT_FALSE(tw::test::LogContains("wxExecute returned"));
 }

@@ -450,15 +450,17 @@ TEST(SuggestionRun, WorksWithoutTheMarineZonesDatabase)
     EXPECT_FALSE(ids.empty());
 }
 
-// Ends a test's statements when they have not ended on their own in time, so
-// that a statement that never ends fails the test instead of holding it.
+// Ends a test's statements when they have not ended on their own within the
+// hang guard, so that a statement that never ends fails the test instead of
+// holding it.
 class Watchdog
 {
 public:
     explicit Watchdog(std::vector<wxSQLite3Database*> dbs)
         : m_thread([this, dbs] {
               std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::seconds(60), [this] { return m_stop; })) {
+              const auto guard = std::chrono::milliseconds(tw::test::kHangGuardMs);
+              if (!m_done.wait_for(lock, guard, [this] { return m_stop; })) {
                   m_fired = true;
                   for (wxSQLite3Database* db : dbs)
                       db->Interrupt();

@@ -90,8 +90,8 @@ void StopChildProgram(ChildProgram& child)
     }
 }
 
-StandIn::StandIn(const std::vector<std::string>& args, bool keepStdin, int timeoutMs)
-    : m_child(StartChildProgram(args, keepStdin, timeoutMs))
+StandIn::StandIn(const std::vector<std::string>& args, bool keepStdin, int guardMs)
+    : m_child(StartChildProgram(args, keepStdin, guardMs))
 {
     const std::string& line = m_child.firstLine;
     m_port = std::atoi(line.c_str() + (line.rfind("PORT ", 0) == 0 ? 5 : 0));

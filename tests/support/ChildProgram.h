@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/HangGuard.h"
+
 namespace tw::test {
 
 struct ChildProgram {
@@ -16,8 +18,10 @@ struct ChildProgram {
     std::string firstLine;  // without the line end; empty when none came in time
 };
 
-// Starts args[0] with args; with keepStdin the child's standard input is a
-// pipe whose writing end is returned (closing it tells the child to end).
+// Starts args[0] with args and waits for its first line, until it comes,
+// the child's output ends, or timeoutMs passes; with keepStdin the child's
+// standard input is a pipe whose writing end is returned (closing it tells
+// the child to end).
 ChildProgram StartChildProgram(const std::vector<std::string>& args, bool keepStdin, int timeoutMs);
 
 // Ends the child (SIGTERM) and reaps it; closes its input first when open.
@@ -29,9 +33,10 @@ class StandIn
 {
 public:
     // Starts `args` (args[0] the program) and reads the port from the first
-    // line, "PORT <n>" (the gateway) or "<n>" (the dialer service); with
+    // line, "PORT <n>" (the gateway) or "<n>" (the dialer service), waiting
+    // for it up to the guard (a stand-in that ends says so at once); with
     // keepStdin the stand-in ends when its input closes.
-    StandIn(const std::vector<std::string>& args, bool keepStdin, int timeoutMs = 10000);
+    StandIn(const std::vector<std::string>& args, bool keepStdin, int guardMs = kHangGuardMs);
     ~StandIn();
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;

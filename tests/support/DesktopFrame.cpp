@@ -1,5 +1,6 @@
 #include "support/DesktopFrame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -63,8 +64,8 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 // A round trip through the window manager: asks it for the frame extents of
 // a window of our own and waits until it has answered, so that every request
 // the program made of it before (moves, resizes, maps) has been handled.
-// False when the manager does not answer in time.
-bool WindowManagerRoundTrip(int timeoutMs)
+// False when the manager has not answered within the guard.
+bool WindowManagerRoundTrip(int guardMs)
 {
     Display* d = Server();
     static Window probe = 0;
@@ -82,7 +83,7 @@ bool WindowManagerRoundTrip(int timeoutMs)
     request.xclient.format = 32;
     XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(d);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
     for (;;) {
         while (XPending(d)) {
             XEvent event;
@@ -188,21 +189,27 @@ ScreenArea DesktopWorkArea()
     return area;
 }
 
-DesktopFrame SettledFrameOnDesktop(const wxWindow* window, int timeoutMs)
+DesktopFrame SettledFrameOnDesktop(const wxWindow* window, int guardMs)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
     DesktopFrame last;
     int same = 0;
+    const auto left = [&until] {
+        return static_cast<int>(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count()));
+    };
     while (std::chrono::steady_clock::now() < until) {
-        RunLoopUntilIdle(1000);
+        // A round counts only when the program went idle and the manager
+        // answered: what they did is then on the server.
+        bool settled = RunLoopUntilIdle(left());
         GdkDisplay* display = gdk_display_get_default();
         if (display)
             gdk_display_sync(display);
-        WindowManagerRoundTrip(1000);
+        settled = WindowManagerRoundTrip(left()) && settled;
         // What the manager did in answer reaches the program now.
-        RunLoopUntilIdle(1000);
+        settled = RunLoopUntilIdle(left()) && settled;
         const DesktopFrame now = FrameOnDesktop(window);
-        if (!now.viewable || !now.framed || now != last) {
+        if (!settled || !now.viewable || !now.framed || now != last) {
             last = now;
             same = 0;
             continue;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support/HangGuard.h"
+
 class wxWindow;
 
 namespace tw::test {
@@ -65,8 +67,8 @@ ScreenArea DesktopWorkArea();
 // Runs the toolkit's events until the desktop has `window` viewable and
 // framed and has not moved or resized it across a few round trips to the X
 // server and the window manager; returns the frame then (viewable false when
-// that did not happen within the timeout).
-DesktopFrame SettledFrameOnDesktop(const wxWindow* window, int timeoutMs = 5000);
+// that did not happen within the guard).
+DesktopFrame SettledFrameOnDesktop(const wxWindow* window, int guardMs = kHangGuardMs);
 
 // Asks the window manager to close `window`, as its close box does
 // (_NET_CLOSE_WINDOW: the manager sends the program WM_DELETE_WINDOW).

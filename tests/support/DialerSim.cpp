@@ -49,9 +49,9 @@ int DialerSim::Count(const std::string& line) const
     return count;
 }
 
-bool DialerSim::WaitForRequest(const std::string& line, int times, int timeoutMs) const
+bool DialerSim::WaitForRequest(const std::string& line, int times, int guardMs) const
 {
-    return WaitFor([&] { return Count(line) >= times; }, timeoutMs);
+    return WaitFor([&] { return Count(line) >= times; }, guardMs);
 }
 
 void DialerSim::Configure(CRegistry& settings) const

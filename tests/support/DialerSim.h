@@ -34,8 +34,9 @@ public:
     // markers for the connections.
     std::vector<std::string> Requests() const;
     int Count(const std::string& line) const;
-    // Pumps the event loop until `line` has been received `times` times.
-    bool WaitForRequest(const std::string& line, int times = 1, int timeoutMs = 5000) const;
+    // Pumps the event loop until `line` has been received `times` times (or
+    // the guard passes).
+    bool WaitForRequest(const std::string& line, int times = 1, int guardMs = kHangGuardMs) const;
 
     // Points the dialer-service settings of `settings` at this stand-in.
     void Configure(CRegistry& settings) const;

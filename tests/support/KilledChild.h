@@ -17,15 +17,20 @@
 #include <gtest/gtest.h>
 
 #include "core/Registry.h"
+#include "support/HangGuard.h"
 
 namespace tw::test {
 
-// Waits for a child to end; false (and the child killed) after 30 s.
+// Waits for a child to end; false (and the child killed) when it has not
+// ended within the hang guard.
 inline bool Reap(pid_t pid, int& status)
 {
-    for (int i = 0; i < 3000; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+    for (;;) {
         if (::waitpid(pid, &status, WNOHANG) == pid)
             return true;
+        if (std::chrono::steady_clock::now() > until)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(pid, SIGKILL);
@@ -52,7 +57,7 @@ inline ::testing::AssertionResult KilledInChild(const std::function<void()>& bod
     }
     int status = 0;
     if (!Reap(pid, status))
-        return ::testing::AssertionFailure() << "the child did not end within 30 s";
+        return ::testing::AssertionFailure() << "the child did not end within " << kHangGuardMs / 1000 << " s";
     if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
         return ::testing::AssertionFailure() << "the child did not stop at its step: status " << status;
     return ::testing::AssertionSuccess();

@@ -204,7 +204,7 @@ void Pump(int ms)
     } while (sw.Time() < ms);
 }
 
-bool RunLoopUntilIdle(int timeoutMs)
+bool RunLoopUntilIdle(int guardMs)
 {
     if (!wxTheApp)
         return false;
@@ -219,7 +219,7 @@ bool RunLoopUntilIdle(int timeoutMs)
     wxStopWatch sw;
     wxTimer tick;
     tick.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (sw.Time() > timeoutMs && loop.IsRunning())
+        if (sw.Time() > guardMs && loop.IsRunning())
             loop.Exit();
         wxWakeUpIdle();
     });
@@ -235,11 +235,11 @@ bool RunLoopUntilIdle(int timeoutMs)
     return idlePasses >= 2;
 }
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
+bool WaitFor(const std::function<bool()>& pred, int guardMs)
 {
     wxStopWatch sw;
     while (!pred()) {
-        if (sw.Time() > timeoutMs)
+        if (sw.Time() > guardMs)
             return pred();
         if (wxTheApp) {
             wxTheApp->ProcessPendingEvents();
@@ -334,9 +334,9 @@ bool WindowThere(const std::string& title)
 
 } // namespace
 
-bool WindowShown(const std::string& title, int timeoutMs)
+bool WindowShown(const std::string& title, int guardMs)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
     for (;;) {
         if (WindowThere(title))
             return true;
@@ -348,14 +348,24 @@ bool WindowShown(const std::string& title, int timeoutMs)
 
 bool EscapeOnWindow(const std::string& title)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!WindowThere(title))
-            return attempt > 0;
-        const std::string key = "W=$(" + WindowSearch(title) + "); [ -n \"$W\" ] || exit 0; "
-                                "xdotool windowfocus \"$W\" 2>/dev/null; sleep 0.2; xdotool key Escape; sleep 0.3";
+    if (!WindowThere(title))
+        return false;
+    // The window takes the key once it has the keyboard and ends once the
+    // program's loop has taken the key: the key goes again only after the
+    // window has stayed for a while, and for as long as it stays.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+    const std::string key = "W=$(" + WindowSearch(title) + "); [ -n \"$W\" ] || exit 0; "
+                            "xdotool windowfocus \"$W\" 2>/dev/null; sleep 0.2; xdotool key Escape";
+    for (;;) {
         std::system(key.c_str());
+        for (int look = 0; look < 100; ++look) {
+            if (!WindowThere(title))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (std::chrono::steady_clock::now() > until)
+            return !WindowThere(title);
     }
-    return !WindowThere(title);
 }
 
 OpenFileLimit::OpenFileLimit(unsigned long soft)

@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include "platform/UiHooks.h"
+#include "support/HangGuard.h"
 
 namespace tw::test {
 
@@ -119,16 +120,17 @@ void AnswerBox(int answer);
 void AnswerChooser(const wxString& path);
 bool BoxShown(const wxString& fragment);
 
-// Runs the event loop until pred() holds or the timeout passes; returns pred().
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Runs the event loop until pred() holds, or the guard passes (a test that
+// would hang); returns pred().
+bool WaitFor(const std::function<bool()>& pred, int guardMs = kHangGuardMs);
 // Runs pending events for about the given time.
 void Pump(int ms = 50);
 // Runs the toolkit's own event loop, as the program's main loop runs, until
 // the application has been idle twice (what the first idle pass shows, such
-// as the log's boxes, has been shown) or the timeout passes; returns whether
+// as the log's boxes, has been shown) or the guard passes; returns whether
 // it got that far. Unlike Pump, idle work runs, and an exception that leaves
 // a queued event comes out here.
-bool RunLoopUntilIdle(int timeoutMs = 3000);
+bool RunLoopUntilIdle(int guardMs = kHangGuardMs);
 
 // The text a call fails with, for "this call fails with this text": the
 // std::string it throws (the protocol failures), or the GetErrorText() of an
@@ -153,10 +155,11 @@ std::string FailureText(Call&& call)
 
 // Real windows on the test's display, found by their exact title through
 // xdotool (callable from a helper thread while the main thread runs a modal
-// box): whether such a window is mapped within timeoutMs; and Escape typed
-// on it through the XTest extension, a few times if need be, until it is
-// gone (false when it stays or never came).
-bool WindowShown(const std::string& title, int timeoutMs);
+// box): whether such a window is mapped, waiting up to the guard for it
+// (0: whether it is mapped now); and Escape typed on it through the XTest
+// extension, again while it stays, until it is gone (false when it never
+// came, or stays up to the guard).
+bool WindowShown(const std::string& title, int guardMs = kHangGuardMs);
 bool EscapeOnWindow(const std::string& title);
 
 // Saves a picture of a shown window as PNG (for looking at during development).

@@ -67,7 +67,7 @@ protected:
     {
         RunFlow([](UpdateStatus& d) {
             Click(d, UpdateStatus::ID_CHECK_BUTTON);
-            ASSERT_TRUE(WaitFor([&] { return d.FindWindow(UpdateStatus::ID_OK_BUTTON)->IsEnabled(); }, 20000));
+            ASSERT_TRUE(WaitFor([&] { return d.FindWindow(UpdateStatus::ID_OK_BUTTON)->IsEnabled(); }));
             Click(d, UpdateStatus::ID_OK_BUTTON);
         });
     }
@@ -87,10 +87,10 @@ protected:
         FileXfer* x = TransferWindow();
         ASSERT_NE(x, nullptr);
         ASSERT_TRUE(x->StartTransfer());
-        ASSERT_TRUE(WaitFor([&] { return x->GetState() == 1 || x->GetState() == 2; }, 30000));
-        ASSERT_TRUE(WaitFor([&] { return !x->HasWorker(); }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return x->GetState() == 1 || x->GetState() == 2; }));
+        ASSERT_TRUE(WaitFor([&] { return !x->HasWorker(); }));
         x->InitiateWindowClose(false);
-        ASSERT_TRUE(WaitFor([] { return TransferWindow() == nullptr; }, 10000));
+        ASSERT_TRUE(WaitFor([] { return TransferWindow() == nullptr; }));
         tw::test::Pump(200);
     }
 
@@ -291,12 +291,12 @@ TEST_F(UpdateFlow, DatabaseSentUnderAnotherName)
         FileXfer* x = TransferWindow();
         ASSERT_NE(x, nullptr);
         ASSERT_TRUE(x->StartTransfer());
-        ASSERT_TRUE(WaitFor([&] { return !x->HasWorker() && FileXfer::LiveWorkers() == 0; }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return !x->HasWorker() && FileXfer::LiveWorkers() == 0; }));
         tw::test::Pump(100);
         EXPECT_EQ(x->GetState(), c.state) << "the window must learn how the transfer ended";
         EXPECT_TRUE(x->m_log->GetValue().Contains(c.logged)) << x->m_log->GetValue();
         x->InitiateWindowClose(false);
-        ASSERT_TRUE(WaitFor([] { return TransferWindow() == nullptr; }, 10000));
+        ASSERT_TRUE(WaitFor([] { return TransferWindow() == nullptr; }));
         tw::test::Pump(200);
 
         EXPECT_EQ(BoxShown(RestartText("update succeded.")), c.placed);

@@ -64,9 +64,8 @@ protected:
     void Check(UpdateStatus& d)
     {
         Click(d, UpdateStatus::ID_CHECK_BUTTON);
-        ASSERT_TRUE(WaitFor([&] { return d.GetRunState() == 0 && d.GetThread() && !d.GetThread()->IsAlive(); },
-                            20000));
-        WaitFor([&] { return Enabled(d, UpdateStatus::ID_OK_BUTTON) || Report(d).Contains("failed"); }, 5000);
+        ASSERT_TRUE(WaitFor([&] { return d.GetRunState() == 0 && d.GetThread() && !d.GetThread()->IsAlive(); }));
+        WaitFor([&] { return Enabled(d, UpdateStatus::ID_OK_BUTTON) || Report(d).Contains("failed"); });
     }
 
     // A file with bzip2 of it beside (name + ".bz2").
@@ -218,7 +217,7 @@ TEST_F(UpdateDialog, CancelWhileTheServerHangs)
     Click(*d, UpdateStatus::ID_CANCEL_BUTTON);
     EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), 300) << "the click waited on the main thread";
     EXPECT_TRUE(d->IsShown());
-    ASSERT_TRUE(WaitFor([&] { return !d->IsShown(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !d->IsShown(); }));
     EXPECT_GE((wxGetLocalTimeMillis() - start).ToLong(), 500) << "the check got its moment to stop by itself";
     EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), 5000);
     EXPECT_EQ(d->GetReturnCode(), wxID_CANCEL);

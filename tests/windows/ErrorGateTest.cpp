@@ -131,7 +131,7 @@ TEST_F(ErrorGateTest, AfterEventShowsTheBoxOnceTheEventIsOver)
         frame, [] { throw wxSQLite3Exception(5, "held by another program"); }, tw::ErrorTiming::AfterEvent));
     EXPECT_TRUE(Ui().boxes.empty());
     EXPECT_EQ(ErrorLines("held by another program"), 1);
-    ASSERT_TRUE(tw::test::WaitFor([] { return !Ui().boxes.empty(); }, 2000));
+    ASSERT_TRUE(tw::test::WaitFor([] { return !Ui().boxes.empty(); }));
     tw::test::Pump(20);
     ASSERT_EQ(Ui().boxes.size(), 1u);
     EXPECT_EQ(Ui().boxes[0].caption, "Error");
@@ -151,7 +151,7 @@ TEST_F(ErrorGateTest, AnExceptionLeavingAHandlerIsReportedAndTheLoopRunsOn)
     wxCommandEvent next(wxEVT_MENU, 2);
     frame->HandleWindowEvent(next);
     EXPECT_EQ(later, 1);
-    ASSERT_TRUE(tw::test::WaitFor([] { return !Ui().boxes.empty(); }, 3000));
+    ASSERT_TRUE(tw::test::WaitFor([] { return !Ui().boxes.empty(); }));
     tw::test::Pump(20);
     ASSERT_EQ(Ui().boxes.size(), 1u);
     EXPECT_EQ(Ui().boxes[0].caption, "Error");
@@ -211,7 +211,7 @@ TEST_F(ErrorGateTest, ShowErrorNamesTheDatabaseThatFailed)
     frame->Bind(wxEVT_MENU, [&named](wxCommandEvent&) { throw named; }, 3);
     wxCommandEvent escaping(wxEVT_MENU, 3);
     EXPECT_NO_THROW(frame->HandleWindowEvent(escaping));
-    ASSERT_TRUE(tw::test::WaitFor([] { return Ui().boxes.size() == 2; }, 3000));
+    ASSERT_TRUE(tw::test::WaitFor([] { return Ui().boxes.size() == 2; }));
     EXPECT_EQ(Ui().boxes[0].message, catalogueHeld);
     EXPECT_EQ(Ui().boxes[1].message, catalogueHeld);
 }

@@ -317,7 +317,7 @@ TEST_F(PictureButtonTest, MissingFacesFallBackToTheNormalFace)
 TEST_F(PictureButtonTest, FocusFaceShowsOnlyWhenGiven)
 {
     m_button->SetFocus();
-    if (!tw::test::WaitFor([&] { return m_button->HasFocus(); }, 2000))
+    if (!tw::test::WaitFor([&] { return m_button->HasFocus(); }))
         GTEST_SKIP() << "the display gives no keyboard focus";
     EXPECT_EQ(m_button->GetCurrentFace(), wxPictureButton::Face_Normal);
     m_button->SetBitmapFocus(Disc(kFocus));
@@ -393,11 +393,11 @@ TEST_F(PictureButtonTest, FocusedButtonShowsAFocusFrame)
     };
 
     m_other->SetFocus();
-    if (!tw::test::WaitFor([&] { return m_other->HasFocus(); }, 2000))
+    if (!tw::test::WaitFor([&] { return m_other->HasFocus(); }))
         GTEST_SKIP() << "the display gives no keyboard focus";
     EXPECT_TRUE(ground(edge())) << "no frame without the focus";
     m_button->SetFocus();
-    ASSERT_TRUE(tw::test::WaitFor([&] { return m_button->HasFocus(); }, 2000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return m_button->HasFocus(); }));
     EXPECT_TRUE(dashed(edge()));
     m_button->SetSelected();
     Mouse(m_button, wxEVT_ENTER_WINDOW);
@@ -417,7 +417,7 @@ TEST_F(PictureButtonTest, FocusedButtonShowsAFocusFrame)
     };
     EXPECT_EQ(ScreenMismatches(m_panel, framePoints(true), 0), "");
     m_other->SetFocus();
-    ASSERT_TRUE(tw::test::WaitFor([&] { return m_other->HasFocus(); }, 2000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return m_other->HasFocus(); }));
     EXPECT_EQ(ScreenMismatches(m_panel, framePoints(false), 0), "");
 }
 
@@ -573,7 +573,7 @@ TEST(PictureButtonLook, RealFacesSitCleanlyOnPicturesAndColours)
     // button shows its focus frame along its edge (tested on its own above).
     auto* field = new wxTextCtrl(root, wxID_ANY, wxEmptyString, wxPoint(520, 150), wxSize(100, -1));
     field->SetFocus();
-    tw::test::WaitFor([&] { return field->HasFocus(); }, 2000);
+    tw::test::WaitFor([&] { return field->HasFocus(); });
     tw::test::Screenshot(frame, wxFileName::GetTempDir() + "/tw-picture-buttons.png");
 
     std::vector<ScreenPoint> stripPoints;

@@ -366,7 +366,7 @@ protected:
         Click(page.GetTestButton());
         EXPECT_TRUE(page.IsTestPending());
         EXPECT_FALSE(page.GetTestButton()->IsEnabled()) << "until the result is in";
-        if (!WaitFor([&] { return Ui().boxes.size() > before; }, 10000))
+        if (!WaitFor([&] { return Ui().boxes.size() > before; }))
             return wxString();
         EXPECT_TRUE(page.GetTestButton()->IsEnabled());
         EXPECT_FALSE(page.IsTestPending());
@@ -538,7 +538,7 @@ TEST_F(GpsPageTest, HomePageShowsAFixThatComesWhileItIsShown)
         EXPECT_EQ(home->GetGpsLabel()->GetLabel(), before);
 
         ASSERT_TRUE(app.gpsQuery.RunQuery());
-        EXPECT_TRUE(WaitFor([&] { return home->GetGpsLabel()->GetLabel() != before; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return home->GetGpsLabel()->GetLabel() != before; }));
         EXPECT_EQ(home->GetGpsLabel()->GetLabel(), "Most Recent GPS Position: 48.12 N -- 11.52 E");
         Next(*w);
         EXPECT_FALSE(home->IsSubscribed());
@@ -756,7 +756,7 @@ TEST_F(GpsPageTest, CancelLeavesTheReaderAsItWasBeforeTheWizard)
     OnPage([&](ContentWizard&, WizardPage9& page) {
         app.dlPrefs.HomeLocation_Source = 0;   // GPS chosen on the home page
         EXPECT_FALSE(Test(page).empty());
-        EXPECT_TRUE(WaitFor([&] { return app.gpsQuery.IsPolling(); }, 3000)) << "the test left the reader polling";
+        EXPECT_TRUE(WaitFor([&] { return app.gpsQuery.IsPolling(); })) << "the test left the reader polling";
     });
     EXPECT_EQ(app.dlPrefs.HomeLocation_Source, 1);
     EXPECT_FALSE(app.gpsQuery.IsPolling());
@@ -778,7 +778,7 @@ TEST_F(GpsPageTest, StripClickOnTheShownPageKeepsItsTestAndItsReader)
         EXPECT_TRUE(page.IsSubscribed());
         EXPECT_TRUE(page.IsTestPending());
         EXPECT_EQ(w.GetCurrentPage(), w.m_gpsPage);
-        ASSERT_TRUE(WaitFor([&] { return Ui().boxes.size() > before; }, 10000)) << "the test's result is shown";
+        ASSERT_TRUE(WaitFor([&] { return Ui().boxes.size() > before; })) << "the test's result is shown";
         EXPECT_EQ(Ui().boxes.back().caption, "'Test GPS' Results");
         EXPECT_TRUE(page.GetTestButton()->IsEnabled());
     });

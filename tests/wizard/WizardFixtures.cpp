@@ -103,7 +103,7 @@ ContentWizard* WizardTest::MakeWizard()
     return w;
 }
 
-bool RunWizard(ContentWizard& wizard, int page, const std::function<void()>& steps, int timeoutMs)
+bool RunWizard(ContentWizard& wizard, int page, const std::function<void()>& steps, int guardMs)
 {
     bool timedOut = false;
     wxTimer guard;
@@ -113,10 +113,12 @@ bool RunWizard(ContentWizard& wizard, int page, const std::function<void()>& ste
             wizard.EndModal(wxID_CANCEL);
         }
     });
-    guard.StartOnce(timeoutMs);
-    wizard.CallAfter([&wizard, steps] {
-        tw::test::WaitFor([&wizard] { return wizard.IsShownOnScreen(); }, 3000);
+    wizard.CallAfter([&wizard, &guard, steps, guardMs] {
+        tw::test::WaitFor([&wizard] { return wizard.IsShownOnScreen(); });
         steps();
+        // A run the steps left open is ended once the guard has passed.
+        if (wizard.IsModal())
+            guard.StartOnce(guardMs);
     });
     const bool finished = page == 0 ? wizard.Run() : wizard.RunFromPage(page);
     guard.Stop();

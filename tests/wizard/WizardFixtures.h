@@ -75,8 +75,10 @@ constexpr int kRunTimedOut = -4242;
 
 // Runs the wizard modally from `page` (0: Run) and calls `steps` inside its
 // modal loop once it is shown. The steps end the run (Finish, Cancel,
-// EndModal); a run left open is cancelled after a while and fails the test.
-bool RunWizard(ContentWizard& wizard, int page, const std::function<void()>& steps, int timeoutMs = 20000);
+// EndModal); a run they left open is cancelled once the guard has passed
+// after them, and fails the test.
+bool RunWizard(ContentWizard& wizard, int page, const std::function<void()>& steps,
+               int guardMs = tw::test::kHangGuardMs);
 
 // The toolkit's wizard buttons, clicked as a user does.
 void Next(ContentWizard& wizard);

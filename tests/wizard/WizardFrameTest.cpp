@@ -650,7 +650,7 @@ TEST_F(WizardFrameTest, FinishWithTheSettingsFileUnwritableKeepsTheWizardOpenAnd
                 ASSERT_TRUE(PointerClick(button));
             };
             finish();
-            ASSERT_TRUE(tw::test::WaitFor([&] { return !Ui().boxes.empty(); }, 10000));
+            ASSERT_TRUE(tw::test::WaitFor([&] { return !Ui().boxes.empty(); }));
             EXPECT_TRUE(tw::test::RunLoopUntilIdle());
             EXPECT_TRUE(w->IsModal()) << "the wizard stays open";
             EXPECT_EQ(w->GetCurrentPage(), page) << "on its page";

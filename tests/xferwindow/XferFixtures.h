@@ -162,8 +162,8 @@ inline void CloseAndWait(FileXfer* xfer)
     wxWeakRef<FileXfer> ref(xfer);
     if (ref && !ref->IsBeingDeleted())
         ref->InitiateWindowClose(true);
-    tw::test::WaitFor([&] { return !ref; }, 5000);
-    FileXfer::WaitForWorkers(10000);
+    tw::test::WaitFor([&] { return !ref; });
+    FileXfer::WaitForWorkers(tw::test::kHangGuardMs);
 }
 
 // Short close waits for the lifetime of the object.

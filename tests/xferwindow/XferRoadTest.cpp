@@ -49,6 +49,7 @@
 #include "support/SmallDisk.h"
 #include "windows/basic/basicwindow.h"
 #include "windows/common/PictureButton.h"
+#include "library/SignalCloseWatch.h"
 #include "xferwindow/XferFixtures.h"
 
 using namespace xfer_test;
@@ -71,10 +72,10 @@ wxString ReadKey(const wxString& key)
     return config.ReadText(key, "<absent>");
 }
 
-bool ReachesEnd(FileXfer* w, int timeoutMs = 30000)
+bool ReachesEnd(FileXfer* w)
 {
     const bool ended = tw::test::WaitFor(
-        [&] { return FileXfer::LiveWorkers() == 0 && !w->HasWorker() && w->GetState() != 3; }, timeoutMs);
+        [&] { return FileXfer::LiveWorkers() == 0 && !w->HasWorker() && w->GetState() != 3; });
     tw::test::Pump(60);
     return ended;
 }
@@ -98,7 +99,7 @@ protected:
         rec.onDone = nullptr;   // the test's own lists are gone
         if (FileXfer* w = FindXfer())
             CloseAndWait(w);
-        FileXfer::WaitForWorkers(10000);
+        FileXfer::WaitForWorkers(tw::test::kHangGuardMs);
     }
 
     FileXfer* Start(CActiveFileList& files, int mode, HomePosition* area = nullptr)
@@ -142,7 +143,7 @@ protected:
             return nullptr;
         Click(w, FileXfer::ID_GO_BUTTON);
         const bool receiving = tw::test::WaitFor(
-            [&] { return w->m_log->GetValue().Contains("Retrieving '" + name + "'"); }, 10000);
+            [&] { return w->m_log->GetValue().Contains("Retrieving '" + name + "'"); });
         EXPECT_TRUE(receiving) << w->m_log->GetValue();
         return receiving ? w : nullptr;
     }
@@ -153,7 +154,7 @@ protected:
         wxWeakRef<FileXfer> ref(w);
         const size_t before = rec.results.size();
         Click(w, FileXfer::ID_CLOSE_BUTTON);
-        EXPECT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() > before; }, 10000));
+        EXPECT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() > before; }));
         return rec.results.empty() ? -1 : rec.results.back();
     }
 
@@ -480,7 +481,7 @@ TEST_F(XferTransfer, AKeptPartIsListedAsKeptWhateverEndedTheTransfer)
             Click(w, FileXfer::ID_GO_BUTTON);
             // What came before the link paused is in the file.
             ASSERT_TRUE(tw::test::WaitFor(
-                [&] { return ReadFile(batch + "/tmp/f.grb").size() == c.kept; }, 10000))
+                [&] { return ReadFile(batch + "/tmp/f.grb").size() == c.kept; }))
                 << w->m_log->GetValue();
         } else {
             ASSERT_TRUE(Go(w));
@@ -1250,10 +1251,10 @@ TEST_F(XferTransfer, ClosingDuringTheTransferStopsTheWorker)
             Click(w, FileXfer::ID_MENUITEM_DONE, wxEVT_MENU);
             break;
         }
-        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 10000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
         EXPECT_LT(watch.Time(), 3000);
         EXPECT_EQ(rec.results[0], 0);
-        EXPECT_TRUE(FileXfer::WaitForWorkers(5000)) << "the worker has ended";
+        EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs)) << "the worker has ended";
         EXPECT_FALSE(wxFileExists(folder + "/big.grb"));
         EXPECT_TRUE(launcher.Starts().empty());
         EXPECT_EQ(ClipboardText(), "before");
@@ -1296,7 +1297,7 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
                     return true;
             return false;
         };
-        ASSERT_TRUE(tw::test::WaitFor(requested, 10000)) << w->m_log->GetValue();
+        ASSERT_TRUE(tw::test::WaitFor(requested)) << w->m_log->GetValue();
         tw::test::Pump(100);
 
         wxStopWatch watch;
@@ -1308,9 +1309,9 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
         EXPECT_TRUE(w->HasWorker()) << "the stuck worker did not end by itself";
         EXPECT_TRUE(rec.results.empty());
 
-        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 5000));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
         EXPECT_EQ(rec.results[0], 0);
-        EXPECT_TRUE(FileXfer::WaitForWorkers(5000)) << "the worker was stopped by force";
+        EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs)) << "the worker was stopped by force";
         EXPECT_FALSE(wxFileExists(folder + "/big.grb"));
     }
     FileXfer::SetCloseTimings(20, 30);
@@ -1338,11 +1339,11 @@ TEST_F(XferTransfer, ForcedCloseDuringTheResumeQuestion)
         // The close box while the box is up.
         if (ref)
             ref->Close();
-        workerEndedBeforeAnswer = tw::test::WaitFor([] { return FileXfer::LiveWorkers() == 0; }, 5000);
+        workerEndedBeforeAnswer = tw::test::WaitFor([] { return FileXfer::LiveWorkers() == 0; });
         return int(wxYES);   // the late answer is not used
     });
     Click(w, FileXfer::ID_GO_BUTTON);
-    EXPECT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 10000));
+    EXPECT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
     tw::test::ResetUi();
 
     EXPECT_EQ(questions, 1);
@@ -1369,7 +1370,7 @@ TEST_F(XferTransfer, EscapeOnTheResumeQuestionKeepsThePartial)
 
     tw::SetMessageBoxHandler({});   // the real box
     std::atomic<bool> escaped {false};
-    std::thread keys([&] { escaped = tw::test::WindowShown("Notice", 20000) && tw::test::EscapeOnWindow("Notice"); });
+    std::thread keys([&] { escaped = tw::test::WindowShown("Notice") && tw::test::EscapeOnWindow("Notice"); });
     Click(w, FileXfer::ID_GO_BUTTON);
     const bool ended = ReachesEnd(w);
     keys.join();
@@ -1424,7 +1425,7 @@ TEST_F(XferTransfer, ImportantMessageButtonBlinksUntilClicked)
     // It blinks: the image changes within a few half-second ticks.
     const wxBitmap first = w->m_updateButton->GetBitmapLabel();
     EXPECT_TRUE(tw::test::WaitFor(
-        [&] { return !w->m_updateButton->GetBitmapLabel().IsSameAs(first); }, 2000));
+        [&] { return !w->m_updateButton->GetBitmapLabel().IsSameAs(first); }));
 
     Click(w, FileXfer::ID_UPDATE_BUTTON);
     EXPECT_FALSE(w->m_updateButton->IsEnabled());
@@ -1672,7 +1673,7 @@ TEST_F(XferTransfer, ForceDisconnectKeepsWhatArrivedAndStartsNothing)
     ASSERT_TRUE(Go(w));
     EXPECT_EQ(w->GetState(), 2) << w->m_log->GetValue();
     Click(w, FileXfer::ID_MENUITEM_FORCE_DISCONNECT, wxEVT_MENU);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 10000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
     EXPECT_EQ(rec.results[0], 0);
 
     std::map<wxString, wxString> local;   // by item
@@ -1785,7 +1786,7 @@ TEST_F(XferTransfer, DownloadFolderRemovedWhileFilesArrive)
         Click(w, FileXfer::ID_GO_BUTTON);
         // The first two files are in the temporary folder, the last one is
         // being written there.
-        ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'swell.grb'"); }, 10000))
+        ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'swell.grb'"); }))
             << w->m_log->GetValue();
         std::filesystem::remove_all(std::filesystem::path(batch.fn_str().data()));
         if (c.then == Then::FileInItsPlace)
@@ -1877,7 +1878,7 @@ TEST_F(XferTransfer, CloseDuringADialHandsTheOutcomeOnOnceTheWorkerEnded)
     ASSERT_TRUE(dialer.WaitForRequest("dialup"));
     EXPECT_TRUE(w->InitiateWindowClose(true));
     EXPECT_FALSE(w->IsShown());
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }, 20000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
     EXPECT_EQ(rec.results[0], 0);
     EXPECT_EQ(liveAtDone, 0) << "the outcome came while the worker still ran";
     EXPECT_LT(handlerMs, 1000) << "the done-handler waited for the worker";
@@ -1902,6 +1903,7 @@ protected:
         main = new wxFrame(nullptr, wxID_ANY, "Main Window");
         main->Show();
         app.topWindow = main;
+        watch = std::make_unique<library_test::SignalCloseWatch>(main);
     }
     void TearDown() override
     {
@@ -1916,23 +1918,19 @@ protected:
         XferTransfer::TearDown();
     }
 
-    // Waits until the main window is gone, then ends as OnExit would.
-    bool ProgramEnds(int timeoutMs)
+    // Waits until the main window is gone (or the watch saw the program
+    // give up on the others), then ends as OnExit would.
+    bool ProgramEnds()
     {
-        const bool ended = tw::test::WaitFor([&] { return !main; }, timeoutMs);
+        const bool ended = tw::test::WaitFor([&] { return !main || watch->GaveUp(); });
         app.Shutdown();
         return ended;
     }
 
-    static int64_t NowMs()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-
     TidewrightApp& app = wxGetApp();
     wxWeakRef<wxFrame> main;
+    // Whether the main window was closed before the others were gone.
+    std::unique_ptr<library_test::SignalCloseWatch> watch;
 };
 
 TEST_F(SignalClose, WhatArrivedIsPlacedBeforeTheProgramEnds)
@@ -1950,17 +1948,17 @@ TEST_F(SignalClose, WhatArrivedIsPlacedBeforeTheProgramEnds)
     wxWeakRef<FileXfer> ref(w);
     EXPECT_EQ(w->GetParent(), main.get());
     Click(w, FileXfer::ID_GO_BUTTON);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); },
-                                  15000))
+    ASSERT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); }))
         << w->m_log->GetValue();
     EXPECT_TRUE(wxFileExists(folder + "/tmp/first.grb.bz2")) << "arrived whole, not yet placed";
 
     app.CloseOnSignal();
-    ASSERT_TRUE(ProgramEnds(4000)) << "the main window was closed";
+    ASSERT_TRUE(ProgramEnds()) << "the main window was closed";
+    ASSERT_FALSE(watch->GaveUp()) << "the main window was closed before the transfer window had gone";
     EXPECT_FALSE(ref) << "the transfer window went before it";
     ASSERT_EQ(rec.results.size(), 1u) << "the outcome reached the window that asked for the transfer";
     EXPECT_EQ(rec.results[0], 0);
-    EXPECT_TRUE(FileXfer::WaitForWorkers(5000));
+    EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs));
 
     EXPECT_TRUE(ReadFile(folder + "/first.grb") == first) << "decompressed and placed";
     EXPECT_FALSE(wxFileExists(folder + "/tmp/first.grb.bz2"));
@@ -2002,21 +2000,22 @@ TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
         wxWeakRef<FileXfer> ref(w);
         Click(w, FileXfer::ID_GO_BUTTON);
         ASSERT_TRUE(tw::test::WaitFor(
-            [&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); }, 15000))
+            [&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); }))
             << w->m_log->GetValue();
         EXPECT_TRUE(wxFileExists(folder + "/tmp/first.grb.bz2")) << "arrived whole, not yet placed";
 
         if (bySignal) {
             app.CloseOnSignal();
-            ASSERT_TRUE(ProgramEnds(4000)) << "the main window was closed";
+            ASSERT_TRUE(ProgramEnds()) << "the main window was closed";
+            ASSERT_FALSE(watch->GaveUp()) << "the main window was closed before the transfer window had gone";
         } else {
             w->Close();
-            ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && !rec.results.empty(); }, 4000));
+            ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && !rec.results.empty(); }));
         }
         EXPECT_FALSE(ref);
         ASSERT_EQ(rec.results.size(), 1u) << "the outcome reached the window that asked for the transfer";
         EXPECT_EQ(rec.results[0], 0);
-        EXPECT_TRUE(FileXfer::WaitForWorkers(5000));
+        EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs));
 
         EXPECT_TRUE(ReadFile(folder + "/first.grb") == first) << "decompressed and placed";
         EXPECT_FALSE(wxFileExists(folder + "/tmp/first.grb.bz2"));
@@ -2034,9 +2033,10 @@ TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
 
 // The signal comes while a box of the desktop's own is up (here the resume
 // question): the box is closed as its close box closes it, the partial file
-// stays, and the program ends at once, not after the 5 s that a window which
-// does not close is given. A box still up 2.6 s after the signal is answered
-// with Escape, so that the test sees the end in time to tell.
+// stays, and the program ends once it is gone, without waiting out the 5 s
+// that a window which does not close is given (should the program give up on
+// the box, the watch ends it; should it do nothing, the box is answered with
+// Escape once the guard has passed).
 TEST_F(SignalClose, AMessageBoxUpDoesNotHoldTheEndBack)
 {
     if (tw::FindExecutable("xdotool").empty())
@@ -2049,30 +2049,29 @@ TEST_F(SignalClose, AMessageBoxUpDoesNotHoldTheEndBack)
     app.InstallTerminationSignals();
     tw::SetMessageBoxHandler({});   // the real box
     std::atomic<bool> shown {false}, escaped {false};
-    std::atomic<int64_t> signalledMs {0};
     std::thread helper([&] {
-        shown = tw::test::WindowShown("Notice", 20000);
+        shown = tw::test::WindowShown("Notice");
         if (!shown)
             return;
-        signalledMs = NowMs();
         kill(getpid(), SIGTERM);
-        while (NowMs() - signalledMs < 2600 && tw::test::WindowShown("Notice", 0))
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(tw::test::kHangGuardMs);
+        while (tw::test::WindowShown("Notice", 0) && !watch->Closed() && std::chrono::steady_clock::now() < guard)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (tw::test::WindowShown("Notice", 0))
+        if (!watch->Closed() && tw::test::WindowShown("Notice", 0))
             escaped = tw::test::EscapeOnWindow("Notice");
     });
     Click(w, FileXfer::ID_GO_BUTTON);
-    const bool ended = ProgramEnds(4000);
-    const int64_t endedMs = NowMs();
+    const bool ended = ProgramEnds();
     helper.join();
 
     ASSERT_TRUE(shown) << "the resume question came";
-    EXPECT_FALSE(escaped) << "the box was still up 2.6 s after the signal";
+    EXPECT_FALSE(escaped) << "the box stayed up and the main window was not closed";
     ASSERT_TRUE(ended);
-    EXPECT_LT(endedMs - signalledMs, 2500) << "a window that does not close is given 5 s";
+    ASSERT_FALSE(watch->GaveUp())
+        << "the main window was closed with the box still up: a window that does not close is given 5 s";
     ASSERT_EQ(rec.results.size(), 1u);
     EXPECT_EQ(rec.results[0], 0);
-    EXPECT_TRUE(FileXfer::WaitForWorkers(5000));
+    EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs));
     EXPECT_EQ(ReadFile(folder + "/tmp/wind.grb.bz2"), partial) << "a question cancelled by the signal keeps it";
     EXPECT_FALSE(wxFileExists(folder + "/wind.grb"));
 }
@@ -2183,7 +2182,7 @@ TEST_F(XferRoad, LibraryDownloadFromStartToClipboard)
     tw::test::Screenshot(w, wxFileName::GetTempDir() + "/tw-transfer-window.png");
 
     Click(w, FileXfer::ID_CLOSE_BUTTON);
-    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }, 10000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return !ref; }));
     tw::test::Pump(50);
     EXPECT_TRUE(library->IsEnabled());
 

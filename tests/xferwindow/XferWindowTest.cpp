@@ -230,7 +230,7 @@ TEST_F(XferWindow, ReportsFromAnotherThreadKeepTheirOrder)
     wxString expected;
     for (int i = 0; i < 2000; ++i)
         expected << i << ";";
-    EXPECT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue() == expected; }, 10000));
+    EXPECT_TRUE(tw::test::WaitFor([&] { return w->m_log->GetValue() == expected; }));
     worker.join();
     EXPECT_EQ(w->Queue()->MaxOutstanding(), 1);
     EXPECT_LT(w->m_updatesHandled, 4000);
@@ -266,8 +266,7 @@ TEST_F(XferWindow, LongLogBurstGoesInSliceBySlice)
     EXPECT_EQ(w->LogBacklog(), burst.length() - first.length());
 
     w->TransferStatus("Transfer done.\n");
-    ASSERT_TRUE(tw::test::WaitFor([&] { return w->LogBacklog() == 0 && w->Queue()->Taken() >= w->Queue()->Posted(); },
-                                  10000));
+    ASSERT_TRUE(tw::test::WaitFor([&] { return w->LogBacklog() == 0 && w->Queue()->Taken() >= w->Queue()->Posted(); }));
     EXPECT_EQ(w->m_log->GetValue(), burst + "Transfer done.\n");
 }
 
@@ -726,7 +725,7 @@ TEST_F(XferWindow, EveryLabelShowsItsWholeTextThroughATransfer)
     list.compressedSize = 99999;
     list.rawSize = 999999;
     FileXfer* w = Make(list, 2);
-    ASSERT_TRUE(tw::test::WaitFor([w] { return w->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(tw::test::WaitFor([w] { return w->IsShownOnScreen(); }));
     tw::test::Pump(100);
     EXPECT_EQ(tw::test::ClippedText(w), "") << "as the window opens";
 
@@ -759,7 +758,7 @@ TEST_F(XferWindow, AFailureInTheDoneHandlerIsToldAndTheLoopRunsOn)
     wxWeakRef<FileXfer> ref(w);
     w->InitiateWindowClose(false);
     EXPECT_NO_THROW(EXPECT_TRUE(tw::test::RunLoopUntilIdle()));
-    EXPECT_TRUE(tw::test::WaitFor([&] { return !ref; }, 3000)) << "the window is destroyed";
+    EXPECT_TRUE(tw::test::WaitFor([&] { return !ref; })) << "the window is destroyed";
     EXPECT_EQ(done.results.size(), 1u);
     int errors = 0;
     for (const auto& box : tw::test::Ui().boxes)

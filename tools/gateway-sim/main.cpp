@@ -25,9 +25,11 @@
 //
 // An account of the --accounts file ("user<TAB>password[<TAB>balance]") with
 // a balance pays for every file sent whole, at the price of its request
-// line; the stand-in keeps what was spent for as long as it runs. Its login
-// answer carries "--balance=" once the balance is below the low-balance
-// mark, as the service warns of a low card.
+// line; the stand-in keeps what was spent for as long as it runs. A file is
+// paid for as its last byte goes out, in one step with that byte's send, so
+// that a client that has the file whole and logs in again is told the
+// balance with the file paid. Its login answer carries "--balance=" once the
+// balance is below the low-balance mark, as the service warns of a low card.
 //
 // With --port 0 an ephemeral port is chosen; the port is printed on stdout as
 // "PORT <n>" once the socket listens. --log appends every line received from
@@ -66,6 +68,10 @@
 //   stall-before-file=N      stop sending before the data-phase header of the
 //                            Nth accepted file, counted from 0 (connection open)
 //   rate=BYTES               throttle file bytes to that many per second
+//   charge-delay=MS          wait MS milliseconds before the step that pays
+//                            for a file and sends its last byte (a client
+//                            that would see the file whole before it is paid
+//                            for has that long to log in again)
 //   data-with-header         send each file's data-phase header and its bytes
 //                            in one write, so that they arrive together
 //                            (cut-after, stall-after and rate do not apply)
@@ -143,6 +149,7 @@ struct Faults {
     long long pauseMs = 0;
     long long stallBeforeFile = -1;
     long long rate = 0;
+    long long chargeDelayMs = 0;
     bool dataWithHeader = false;
     sim::UpdateOffer update;
 
@@ -190,6 +197,7 @@ struct Faults {
         }
         else if (key == "stall-before-file") stallBeforeFile = std::atoll(value.c_str());
         else if (key == "rate") rate = std::atoll(value.c_str());
+        else if (key == "charge-delay") chargeDelayMs = std::atoll(value.c_str());
         else if (key == "data-with-header") dataWithHeader = true;
         else if (update.Apply(key, value)) { }
         else return false;
@@ -220,12 +228,6 @@ long long SpentCents(const std::string& user)
     std::lock_guard<std::mutex> lock(g_spentLock);
     auto it = g_spentCents.find(user);
     return it == g_spentCents.end() ? 0 : it->second;
-}
-
-void Charge(const std::string& user, long long cents)
-{
-    std::lock_guard<std::mutex> lock(g_spentLock);
-    g_spentCents[user] += cents;
 }
 
 Faults CurrentFaults()
@@ -301,7 +303,8 @@ private:
     bool ReadLine(std::string& line);           // false at EOF or error
     bool Send(const std::string& text);
     bool SendLine(const std::string& text) { return Send(text + "\r\n"); }
-    bool SendFileBytes(const std::string& path, long long start, long long count);
+    bool SendFileBytes(const std::string& path, long long start, long long count, long long priceCents);
+    bool SendLastByteAndCharge(char last, long long priceCents);
     bool ReadFileRange(const std::string& path, long long start, long long count, std::string& bytes);
     void StallUntilClosed();
     bool CheckAccount(const std::string& user, const std::string& pass, std::string& balance);
@@ -371,7 +374,40 @@ void Connection::StallUntilClosed()
     m_dead = true;
 }
 
-bool Connection::SendFileBytes(const std::string& path, long long start, long long count)
+// Sends the last byte of a file and pays for the file, as one step under
+// the accounts' lock: a login that reads the balance meanwhile comes either
+// before the byte goes out or after the charge. The lock is taken only once
+// the socket takes the byte without waiting, so that a client that stops
+// reading holds up no other login.
+bool Connection::SendLastByteAndCharge(char last, long long priceCents)
+{
+    if (m_faults.chargeDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.chargeDelayMs));
+    for (;;) {
+        pollfd room{m_fd, POLLOUT, 0};
+        if (::poll(&room, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            m_dead = true;
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(g_spentLock);
+        const ssize_t n = ::send(m_fd, &last, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n == 1) {
+            g_spentCents[m_payer] += priceCents;
+            return true;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        m_dead = true;
+        return false;
+    }
+}
+
+// Sends `count` bytes of the file at `path` from `start`, under the faults
+// that cut, stall, pause or slow the data. With a payer the last byte goes
+// out with the file's charge (SendLastByteAndCharge).
+bool Connection::SendFileBytes(const std::string& path, long long start, long long count, long long priceCents)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -415,7 +451,29 @@ bool Connection::SendFileBytes(const std::string& path, long long start, long lo
             }
             chunk = std::min(chunk, m_faults.pauseAfter - m_sentData);
         }
-        ssize_t n = ::sendfile(m_fd, fd, &pos, static_cast<size_t>(chunk));
+        ssize_t n = 0;
+        if (!m_payer.empty() && chunk >= count) {
+            // The file's last byte: everything before it has gone out.
+            if (count > 1) {
+                chunk = count - 1;
+            } else {
+                char last = 0;
+                if (::pread(fd, &last, 1, pos) != 1) {
+                    std::fprintf(stderr, "gateway-sim: cannot read %s\n", path.c_str());
+                    m_dead = true;
+                    ok = false;
+                    break;
+                }
+                if (!SendLastByteAndCharge(last, priceCents)) {
+                    ok = false;
+                    break;
+                }
+                ++pos;
+                n = 1;
+            }
+        }
+        if (n == 0)
+            n = ::sendfile(m_fd, fd, &pos, static_cast<size_t>(chunk));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -703,12 +761,15 @@ void Connection::Serve()
                 return;
             continue;
         }
-        if (!SendLine(e.dataHeader))
+        if (m_payer.empty() || e.end > e.start) {
+            if (!SendLine(e.dataHeader) || !SendFileBytes(e.file, e.start, e.end - e.start, e.priceCents))
+                return;
+            continue;
+        }
+        // Nothing of the file is left to send: it is whole once its header
+        // has arrived, and paid for with the header's last byte.
+        if (!Send(e.dataHeader + "\r") || !SendLastByteAndCharge('\n', e.priceCents))
             return;
-        if (!SendFileBytes(e.file, e.start, e.end - e.start))
-            return;
-        if (!m_payer.empty())
-            Charge(m_payer, e.priceCents);
     }
     // Wait for the client to close, so that it reads everything before the
     // connection goes away.
