@@ -107,19 +107,6 @@ protected:
         return started;
     }
 
-    // The files of the database folder (updates among them) and their
-    // bytes, but for the batch store, which a start that goes on writes to.
-    std::map<wxString, std::string> Files() const
-    {
-        wxArrayString names;
-        wxDir::GetAllFiles(db, &names);
-        std::map<wxString, std::string> files;
-        for (const wxString& name : names)
-            if (!name.Contains("zir_user.db"))
-                files[name] = tw::test::ReadFile(name);
-        return files;
-    }
-
     // Nothing a replacement leaves while it is under way is left behind.
     void ExpectNothingHalfMade(const wxString& installed)
     {
@@ -180,10 +167,7 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
     CopyFolder(db, before);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         const wxString path = db + "/" + c.file;
         c.damage(path);
         const std::string damaged = tw::test::ReadFile(path);
@@ -215,14 +199,14 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
         ExpectNothingHalfMade(path);
 
         // The next start runs on it and says nothing.
-        const std::map<wxString, std::string> files = Files();
+        const std::map<wxString, std::string> files = FilesOf(db);
         tw::test::ResetUi();
         {
             tw::test::SeenBoxes seen;
             EXPECT_TRUE(Start());
             EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
         }
-        EXPECT_TRUE(Files() == files) << "nothing moved at the next start";
+        EXPECT_TRUE(FilesOf(db) == files) << "nothing moved at the next start";
     }
 }
 
@@ -331,10 +315,7 @@ TEST_F(ReplacedFromSeedTest, AReplacementKilledAtAnyStepLosesNothingAndIsToldOnc
 
         for (const wxString& stop : steps) {
             SCOPED_TRACE(stop);
-            ResetApp();
-            tw::test::ClearLog();
-            tw::test::ResetUi();
-            CopyFolder(before, db);
+            StartCase(before, db);
             tw::test::SeenBoxes seen;
             ASSERT_TRUE(KilledAt(stop, startTheDatabases));
             EXPECT_TRUE(Start()) << FailureLines();
@@ -385,7 +366,7 @@ TEST_F(ReplacedFromSeedTest, ASeedThatCannotBeCopiedMovesNothingAndSaysWhatEndsT
         } else {
             ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
         }
-        const std::map<wxString, std::string> files = Files();
+        const std::map<wxString, std::string> files = FilesOf(db);
         {
             tw::test::SeenBoxes seen;
             EXPECT_FALSE(Start());
@@ -400,7 +381,7 @@ TEST_F(ReplacedFromSeedTest, ASeedThatCannotBeCopiedMovesNothingAndSaysWhatEndsT
                                             "writable, then start the program again."))}))
                 << FailureLines();
         }
-        EXPECT_TRUE(Files() == files) << "every file stays as it was";
+        EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
 
         // Room, or a writable disk: the next start puts the copy in place.
         tw::test::ResetUi();
