@@ -366,7 +366,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         case CInit::SeedReplacement::NotMade:
             r.cannot = cannot + ", and a new one could not be made from the one that comes with the program (" +
                        seed.why + ")";
-            r.advice = CInit::WriteFailureAdvice(seed.error);
+            r.advice = seed.advice;
             return false;
         case CInit::SeedReplacement::NotNow:
             r.cannot = cannot + ", and the zones and buoys chosen in it could not be read now (" + seed.why +

@@ -1201,16 +1201,34 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
             wxRemoveFile(part);
         RemoveJournals(part);
     };
-    auto notMade = [&](int error, const wxString& reason, const wxString& detail) {
+    auto notMade = [&](int error, const wxString& reason, const wxString& detail,
+                       const wxString& advice = wxString()) {
         clear();
         out.result = SeedReplacement::NotMade;
         out.error = error;
         out.why = reason;
+        out.advice = advice.empty() ? WriteFailureAdvice(error) : advice;
         LogDetail(wxS("A new ") + installed + wxS(" could not be made from ") + seed + wxS(": ") + detail);
         return out;
     };
+    // The program's own copy that cannot be used: only installing the
+    // program again ends it.
+    auto ownCopyUnusable = [&](const wxString& detail, bool damaged = true) {
+        return notMade(EIO,
+                       damaged ? wxS("that copy is damaged") : wxS("this version of the program cannot use that copy"),
+                       detail, WriteFailureAdvice(ENOENT));
+    };
     if (!wxFileExists(seed))
         return notMade(ENOENT, wxS("it is missing from the program's files"), SystemText(ENOENT));
+    // It is checked as the start checks the file it takes the place of: one
+    // that failed that check would be put aside at every start, each time
+    // over the damaged file kept before.
+    const tw::DatabaseCheck own = tw::CheckDatabaseFile(seed, kind);
+    if (own.verdict == Found::Damaged || own.verdict == Found::Unsupported)
+        return ownCopyUnusable(own.why + wxS(": ") + own.detail, own.verdict == Found::Damaged);
+    if (!own.Usable())
+        return notMade(EIO, wxS("that copy could not be read: ") + own.why, own.detail,
+                       tw::AdviceFor(own.verdict, own.tooLong));
     // A disk too full for the copy fails here, before anything is moved.
     if (const int error = CopyAndSync(seed, part))
         return notMade(error, WriteFailureReason(error), SystemText(error));
@@ -1256,9 +1274,11 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
             const bool landed = CarryOverSelections(fresh, kept, problem, dropped);
             fresh.Close();
             if (!landed)
-                return notMade(EIO, wxS("the one that comes with the program is damaged"), problem);
+                return ownCopyUnusable(problem);
         } catch (const wxSQLite3Exception& e) {
             CloseQuietly(fresh);
+            if (FoundOf(e) == Found::Damaged)
+                return ownCopyUnusable(e.GetMessage());
             const int code = e.GetErrorCode() & 0xff;
             const int error = code == SQLITE_FULL ? ENOSPC : code == SQLITE_READONLY ? EROFS : EIO;
             return notMade(error, code == SQLITE_FULL || code == SQLITE_READONLY ? WriteFailureReason(error)

@@ -278,6 +278,7 @@ public:
         Result result = NotMade;
         int error = 0;          // NotMade: the system's error number (ENOENT: the program's own copy is missing)
         wxString why;           // NotMade, NotNow: why, in words
+        wxString advice;        // NotMade: what ends it, a sentence to end a box with
         tw::DatabaseVerdict verdict = tw::DatabaseVerdict::Usable;
         bool tooLong = false;
         wxString carried;       // Placed: what became of the zones and buoys chosen, in sentences (or empty)
@@ -298,8 +299,10 @@ public:
     // result, which begins with `what`) is recorded beside the database
     // before anything moves, as for RestorePreviousDatabase. A copy that
     // cannot be made (a full or read-only disk, the program's own copy
-    // missing), or choices that cannot be read now for another reason than
-    // damage, move nothing. Calls the install step hook after each step.
+    // missing, or not sound by the check the start makes of the file it
+    // replaces: it would be replaced again at every start), or choices that
+    // cannot be read now for another reason than damage, move nothing.
+    // Calls the install step hook after each step.
     static SeedReplacement ReplaceWithSeed(const wxString& installedPath, tw::Database kind, const wxString& what,
                                            const wxString& why);
     // What a user can do when a database file could not be written

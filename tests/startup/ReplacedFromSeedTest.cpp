@@ -403,6 +403,62 @@ TEST_F(ReplacedFromSeedTest, ASeedThatCannotBeCopiedMovesNothingAndSaysWhatEndsT
     }
 }
 
+// The copy that comes with the program damaged too (a table the start
+// checks, or one the zones and buoys chosen go into): the start ends with one
+// box that says to install the program again, and moves nothing, at every
+// start, so the damaged file is never put aside over the one kept before.
+// With the program installed again, the next start puts the new copy in
+// place.
+TEST_F(ReplacedFromSeedTest, AProgramWhoseOwnCopyIsDamagedTooMovesNothingAndSaysToInstallItAgain)
+{
+    const struct {
+        const char* file;
+        const char* damaged;     // its root page zeroed
+        const char* seedTable;   // in the program's copy
+    } cases[] = {
+        {"MarineZones.db", "Buoys", "RadarCities"},
+        {"MarineZones.db", "Buoys", "Buoys"},
+        {"zir.db", "products", "products"},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", the program's " + c.seedTable);
+        StartCase(before, db);
+        FakeResources resources;
+        for (const char* folder : {"res", "Icons"})
+            ASSERT_EQ(::symlink((tw::test::ResourcesDir() + "/" + folder).fn_str(), (resources / folder).fn_str()), 0);
+        ZeroRootPage(resources / c.file, c.seedTable);
+        const wxString path = db + "/" + c.file;
+        ZeroRootPage(path, c.damaged);
+        const std::string damaged = tw::test::ReadFile(path);
+        const std::map<wxString, std::string> files = FilesOf(db);
+        const wxString ends = "Notice: Cannot open " + wxString(c.file) + " (" + path +
+                              "), program will terminate. It could not be used (the database is damaged), and a new "
+                              "one could not be made from the one that comes with the program (that copy is "
+                              "damaged); nothing was moved. Please install the program again.";
+        for (const char* start : {"first", "second"}) {
+            SCOPED_TRACE(start);
+            tw::test::ResetUi();
+            tw::test::SeenBoxes seen;
+            EXPECT_FALSE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({ends}))
+                << FailureLines();
+            EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
+        }
+
+        // The program installed again.
+        ASSERT_TRUE(wxCopyFile(tw::test::ResourcesDir() + "/" + c.file, resources / c.file, true));
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        EXPECT_TRUE(Start()) << FailureLines();
+        ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_TRUE(seen.All()[0].Contains("It was kept as " + path + ".bad, and a new one was made")) << seen.All()[0];
+        EXPECT_TRUE(tw::test::ReadFile(path + ".bad") == damaged) << "the damaged file is kept";
+        EXPECT_EQ(Version(path), SeedVersion(c.file));
+    }
+}
+
 // A batch store that cannot be opened ends the start, as ever (the user's
 // batches cannot be made anew); its box names the file, not its folder.
 TEST_F(ReplacedFromSeedTest, ABatchStoreThatCannotBeOpenedIsNamedInItsBox)
