@@ -1561,6 +1561,19 @@ Found WriteAccess(const wxString& path, wxString& detail)
     return found;
 }
 
+} // namespace
+
+bool CInit::HeldForWriting(const wxString& path)
+{
+    wxString detail;
+    if (WriteAccess(path, detail) != Found::Held)
+        return false;
+    LogDetail(path + wxS(" is in use by another program: ") + detail);
+    return true;
+}
+
+namespace {
+
 bool SameFile(const wxString& a, const wxString& b)
 {
     struct stat sa {};

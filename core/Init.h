@@ -266,6 +266,13 @@ public:
         bool tooLong = false;  // its check ran past its bounds
         int error = 0;         // NotMoved: the system's error number
     };
+    // True when another program holds the right to write the database at
+    // `path` (it is writing to it, or about to; taking that right waits
+    // kBusyTimeoutMs): then nothing may take the file's place, since the
+    // journal that program keeps beside it by its name would be played
+    // into whatever file has the name next. One that only reads it, or a
+    // file that cannot be opened, is not held so.
+    static bool HeldForWriting(const wxString& path);
     static bool RestorePreviousDatabase(const wxString& installedPath, bool catalogue,
                                         const wxString& notice = wxString(), PreviousVersion* previous = nullptr);
     // What ReplaceWithSeed did.

@@ -459,6 +459,62 @@ TEST_F(ReplacedFromSeedTest, AProgramWhoseOwnCopyIsDamagedTooMovesNothingAndSays
     }
 }
 
+// A damaged database that another program is writing to (it holds the
+// right to write it): nothing is put in its place while it does, since the
+// journal that program keeps beside the file by its name would be played
+// into the new one. The start ends with one box that says what ends it;
+// once the other program is done, the next start puts the previous version
+// back, or makes a new one.
+TEST_F(ReplacedFromSeedTest, ADamagedDatabaseAnotherProgramIsWritingToIsLeftUntilItIsDone)
+{
+    const struct {
+        const char* file;
+        const char* table;   // its root page zeroed
+        bool previous;       // a sound previous version is kept
+        const char* later;   // the box of the start after
+    } cases[] = {
+        {"MarineZones.db", "Buoys", false, "and a new one was made from the one that comes with the program"},
+        {"MarineZones.db", "Buoys", true, "and its previous version, kept at its last update"},
+        {"zir.db", "products", false, "and a new one was made from the one that comes with the program"},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.previous ? ", a previous version" : ""));
+        StartCase(before, db);
+        const wxString path = db + "/" + c.file;
+        if (c.previous) {
+            ASSERT_TRUE(wxCopyFile(path, path + ".old"));
+        }
+        ZeroRootPage(path, c.table);
+        const std::string damaged = tw::test::ReadFile(path);
+        const std::map<wxString, std::string> files = FilesOf(db);
+        {
+            wxSQLite3Database other;
+            other.Open(path);
+            other.ExecuteUpdate("BEGIN IMMEDIATE");
+            tw::test::SeenBoxes seen;
+            EXPECT_FALSE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                      tw::test::SeenBoxes::Listed(
+                          {"Notice: Cannot open " + wxString(c.file) + " (" + path + "), program will terminate. It "
+                           "could not be used (the database is damaged), and another program is writing to it, so "
+                           "nothing could be put in its place; nothing was moved. Please close the other program, or "
+                           "wait until it is done, and start again."}))
+                << FailureLines();
+            EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
+            other.ExecuteUpdate("ROLLBACK");
+            other.Close();
+        }
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        EXPECT_TRUE(Start()) << FailureLines();
+        ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_TRUE(seen.All()[0].Contains("It was kept as " + path + ".bad, " + c.later)) << seen.All()[0];
+        EXPECT_TRUE(tw::test::ReadFile(path + ".bad") == damaged) << "the damaged file is kept";
+    }
+}
+
 // A batch store that cannot be opened ends the start, as ever (the user's
 // batches cannot be made anew); its box names the file, not its folder.
 TEST_F(ReplacedFromSeedTest, ABatchStoreThatCannotBeOpenedIsNamedInItsBox)
