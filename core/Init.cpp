@@ -500,23 +500,48 @@ struct Selections {
     long change = 0;
 };
 
-// Reads the selections of the installed marine-zones database, within the
-// bounds of a store of selections. Usable when it could; else what the
-// failure says of the file (tw::VerdictOf; Held: another program holds it,
-// waited for kBusyTimeoutMs; Damaged also when the tables the selections
-// live in are not there as the program keeps them), `why` says why in words
-// and `detail` gets the database's own message; `tookTooLong`: whether the
-// read went past its bounds.
-Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail,
-                     bool* tookTooLong = nullptr)
+// Runs `read` on the database at `path`, opened read-only, within the
+// bounds of a store of selections. Usable when it read to its end; else
+// what the failure says of the file (tw::VerdictOf; Held: another program
+// holds it, waited for kBusyTimeoutMs; a read that went past its bounds,
+// `tooLong`, is Unreadable: it says nothing of the file), `why` says why in
+// words and `detail` gets the database's own message.
+Found ReadWithinSelectionBounds(const wxString& path, const std::function<void(wxSQLite3Database&)>& read,
+                                wxString& why, wxString& detail, bool& tooLong)
 {
+    tooLong = false;
     wxSQLite3Database db;
-    bool tooLong = false;
     try {
-        db.Open(installed, wxString(), WXSQLITE_OPEN_READONLY);
+        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
         db.SetBusyTimeout(CInit::kBusyTimeoutMs);
         tw::QueryBudget budget(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
         try {
+            read(db);
+        } catch (const wxSQLite3Exception&) {
+            tooLong = budget.Exceeded();
+            throw;
+        }
+    } catch (const wxSQLite3Exception& e) {
+        why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
+        detail = e.GetMessage();
+        CloseQuietly(db);
+        return tooLong ? Found::Unreadable : FoundOf(e);
+    }
+    CloseQuietly(db);
+    return Found::Usable;
+}
+
+// Reads the selections of the installed marine-zones database
+// (ReadWithinSelectionBounds; Damaged also when the tables the selections
+// live in are not there as the program keeps them); `tookTooLong`: whether
+// the read went past its bounds.
+Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail,
+                     bool* tookTooLong = nullptr)
+{
+    bool tooLong = false;
+    const Found found = ReadWithinSelectionBounds(
+        installed,
+        [&](wxSQLite3Database& db) {
             db.Begin();
             wxString missing;
             if (!tw::HoldsSelections(db, &missing))
@@ -529,20 +554,11 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
             }
             kept.change = db.ExecuteScalar("PRAGMA main.user_version");
             db.Commit();
-        } catch (const wxSQLite3Exception&) {
-            tooLong = budget.Exceeded();
-            throw;
-        }
-    } catch (const wxSQLite3Exception& e) {
-        why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
-        detail = e.GetMessage();
-        CloseQuietly(db);
-        if (tookTooLong)
-            *tookTooLong = tooLong;
-        return tooLong ? Found::Unreadable : FoundOf(e);
-    }
-    CloseQuietly(db);
-    return Found::Usable;
+        },
+        why, detail, tooLong);
+    if (found != Found::Usable && tookTooLong)
+        *tookTooLong = tooLong;
+    return found;
 }
 
 // The tables the selections live in, the column each is keyed by, and the
@@ -1051,22 +1067,17 @@ enum class ChoicesRead { Whole, Part, None };
 
 // Reads the keys of the chosen rows of table `t` of the damaged database at
 // `path` into `keys`, row by row from the table itself (an index may be the
-// damaged part), as far as they can be read, within the bounds of a store of
-// selections; `read` says how far that was. Usable when the table was read
-// whole, or what stopped the read (a table without the columns the choices
-// live in is damaged); `why`, `detail` and `tooLong` as for ReadSelections.
+// damaged part), as far as they can be read (ReadWithinSelectionBounds);
+// `read` says how far that was. Usable when the table was read whole, or
+// what stopped the read (a table without the columns the choices live in is
+// damaged).
 Found ReadChoicesOf(const wxString& path, const SelectionTable& t, std::vector<wxString>& keys, ChoicesRead& read,
                     wxString& why, wxString& detail, bool& tooLong)
 {
     keys.clear();
-    read = ChoicesRead::None;
-    tooLong = false;
-    wxSQLite3Database db;
-    try {
-        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
-        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
-        tw::QueryBudget budget(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
-        try {
+    const Found found = ReadWithinSelectionBounds(
+        path,
+        [&](wxSQLite3Database& db) {
             wxSQLite3Statement columns = db.PrepareStatement(
                 "SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE OR name = 'selected' "
                 "COLLATE NOCASE");
@@ -1096,36 +1107,24 @@ Found ReadChoicesOf(const wxString& path, const SelectionTable& t, std::vector<w
             while (rows.NextRow())
                 keys.push_back(rows.GetAsString(0));
             rows.Finalize();
-        } catch (const wxSQLite3Exception&) {
-            tooLong = budget.Exceeded();
-            throw;
-        }
-    } catch (const wxSQLite3Exception& e) {
-        why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
-        detail = e.GetMessage();
-        CloseQuietly(db);
-        read = keys.empty() ? ChoicesRead::None : ChoicesRead::Part;
-        return tooLong ? Found::Unreadable : FoundOf(e);
-    }
-    CloseQuietly(db);
-    read = ChoicesRead::Whole;
-    return Found::Usable;
+        },
+        why, detail, tooLong);
+    read = found == Found::Usable ? ChoicesRead::Whole : keys.empty() ? ChoicesRead::None : ChoicesRead::Part;
+    return found;
 }
 
 // The number of the last change of the settings stored with the choices in
 // the database at `path` (CUserConfig::StoreWith), 0 when it cannot be read.
 long ChangeNumberOf(const wxString& path)
 {
-    wxSQLite3Database db;
     long number = 0;
-    try {
-        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
-        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
-        number = db.ExecuteScalar("PRAGMA main.user_version");
-    } catch (const wxSQLite3Exception& e) {
-        LogDetail(path + wxS(": ") + e.GetMessage());
-    }
-    CloseQuietly(db);
+    wxString why;
+    wxString detail;
+    bool tooLong = false;
+    if (ReadWithinSelectionBounds(
+            path, [&](wxSQLite3Database& db) { number = db.ExecuteScalar("PRAGMA main.user_version"); }, why,
+            detail, tooLong) != Found::Usable)
+        LogDetail(path + wxS(": ") + detail);
     return number;
 }
 
