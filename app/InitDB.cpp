@@ -322,16 +322,26 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     // version when that is usable, else to a new one made from the one that
     // comes with the program (the zones and buoys chosen that can still be
     // read are kept in it); true when one took its place. When neither can,
-    // nothing is moved, and `r` gets the box that ends the start: the
-    // previous version could not be read now or moved, or the new one could
-    // not be made (a full or read-only disk), or the choices could not be
-    // read now.
+    // nothing is moved, and `r` gets the box that ends the start: another
+    // program is writing to the database, the previous version could not be
+    // read now or moved, or the new one could not be made (a full or
+    // read-only disk), or the choices could not be read now.
     auto replaceDamaged = [&](tw::Database db, const wxString& path, const wxString& why, Replacement& r) {
         const bool catalogue = db == tw::Database::Catalogue;
         const wxString what = catalogue ? wxS("The product database") : wxS("The marine-zones database");
         const wxString name = catalogue ? wxS("zir.db") : wxS("MarineZones.db");
         r = Replacement();
         r.why = why;
+        const wxString cannot = "Cannot open " + name + " (" + path + "), program will terminate. It could not be "
+                                "used (" + why + ")";
+        r.nothing = "; nothing was moved.";
+        // Busy is not broken: nothing takes the place of a file another
+        // program is writing to, until it is done.
+        if (CInit::HeldForWriting(path)) {
+            r.cannot = cannot + ", and another program is writing to it, so nothing could be put in its place";
+            r.advice = tw::AdviceFor(tw::DatabaseVerdict::Held, false);
+            return false;
+        }
         CInit::PreviousVersion previous;
         if (CInit::RestorePreviousDatabase(path, catalogue, PutBackAtStart(what, path, why), &previous)) {
             r.way = Replacement::PutBack;
@@ -339,9 +349,6 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             CInit::RecordMoved(db, CInit::Moved::Replaced, PutBackAtStart(what, path, why, false));
             return true;
         }
-        const wxString cannot = "Cannot open " + name + " (" + path + "), program will terminate. It could not be "
-                                "used (" + why + ")";
-        r.nothing = "; nothing was moved.";
         switch (previous.found) {
         case CInit::PreviousVersion::NotNow:
             r.cannot = cannot + ", and its previous version (" + path + ".old) could not be read now (" +
@@ -366,7 +373,7 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         case CInit::SeedReplacement::NotMade:
             r.cannot = cannot + ", and a new one could not be made from the one that comes with the program (" +
                        seed.why + ")";
-            r.advice = CInit::WriteFailureAdvice(seed.error);
+            r.advice = seed.advice;
             return false;
         case CInit::SeedReplacement::NotNow:
             r.cannot = cannot + ", and the zones and buoys chosen in it could not be read now (" + seed.why +

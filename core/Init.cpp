@@ -500,23 +500,48 @@ struct Selections {
     long change = 0;
 };
 
-// Reads the selections of the installed marine-zones database, within the
-// bounds of a store of selections. Usable when it could; else what the
-// failure says of the file (tw::VerdictOf; Held: another program holds it,
-// waited for kBusyTimeoutMs; Damaged also when the tables the selections
-// live in are not there as the program keeps them), `why` says why in words
-// and `detail` gets the database's own message; `tookTooLong`: whether the
-// read went past its bounds.
-Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail,
-                     bool* tookTooLong = nullptr)
+// Runs `read` on the database at `path`, opened read-only, within the
+// bounds of a store of selections. Usable when it read to its end; else
+// what the failure says of the file (tw::VerdictOf; Held: another program
+// holds it, waited for kBusyTimeoutMs; a read that went past its bounds,
+// `tooLong`, is Unreadable: it says nothing of the file), `why` says why in
+// words and `detail` gets the database's own message.
+Found ReadWithinSelectionBounds(const wxString& path, const std::function<void(wxSQLite3Database&)>& read,
+                                wxString& why, wxString& detail, bool& tooLong)
 {
+    tooLong = false;
     wxSQLite3Database db;
-    bool tooLong = false;
     try {
-        db.Open(installed, wxString(), WXSQLITE_OPEN_READONLY);
+        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
         db.SetBusyTimeout(CInit::kBusyTimeoutMs);
         tw::QueryBudget budget(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
         try {
+            read(db);
+        } catch (const wxSQLite3Exception&) {
+            tooLong = budget.Exceeded();
+            throw;
+        }
+    } catch (const wxSQLite3Exception& e) {
+        why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
+        detail = e.GetMessage();
+        CloseQuietly(db);
+        return tooLong ? Found::Unreadable : FoundOf(e);
+    }
+    CloseQuietly(db);
+    return Found::Usable;
+}
+
+// Reads the selections of the installed marine-zones database
+// (ReadWithinSelectionBounds; Damaged also when the tables the selections
+// live in are not there as the program keeps them); `tookTooLong`: whether
+// the read went past its bounds.
+Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail,
+                     bool* tookTooLong = nullptr)
+{
+    bool tooLong = false;
+    const Found found = ReadWithinSelectionBounds(
+        installed,
+        [&](wxSQLite3Database& db) {
             db.Begin();
             wxString missing;
             if (!tw::HoldsSelections(db, &missing))
@@ -529,20 +554,11 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
             }
             kept.change = db.ExecuteScalar("PRAGMA main.user_version");
             db.Commit();
-        } catch (const wxSQLite3Exception&) {
-            tooLong = budget.Exceeded();
-            throw;
-        }
-    } catch (const wxSQLite3Exception& e) {
-        why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
-        detail = e.GetMessage();
-        CloseQuietly(db);
-        if (tookTooLong)
-            *tookTooLong = tooLong;
-        return tooLong ? Found::Unreadable : FoundOf(e);
-    }
-    CloseQuietly(db);
-    return Found::Usable;
+        },
+        why, detail, tooLong);
+    if (found != Found::Usable && tookTooLong)
+        *tookTooLong = tooLong;
+    return found;
 }
 
 // The tables the selections live in, the column each is keyed by, and the
@@ -1051,22 +1067,17 @@ enum class ChoicesRead { Whole, Part, None };
 
 // Reads the keys of the chosen rows of table `t` of the damaged database at
 // `path` into `keys`, row by row from the table itself (an index may be the
-// damaged part), as far as they can be read, within the bounds of a store of
-// selections; `read` says how far that was. Usable when the table was read
-// whole, or what stopped the read (a table without the columns the choices
-// live in is damaged); `why`, `detail` and `tooLong` as for ReadSelections.
+// damaged part), as far as they can be read (ReadWithinSelectionBounds);
+// `read` says how far that was. Usable when the table was read whole, or
+// what stopped the read (a table without the columns the choices live in is
+// damaged).
 Found ReadChoicesOf(const wxString& path, const SelectionTable& t, std::vector<wxString>& keys, ChoicesRead& read,
                     wxString& why, wxString& detail, bool& tooLong)
 {
     keys.clear();
-    read = ChoicesRead::None;
-    tooLong = false;
-    wxSQLite3Database db;
-    try {
-        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
-        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
-        tw::QueryBudget budget(db, CInit::kSelectionSteps, CInit::kSelectionMilliseconds);
-        try {
+    const Found found = ReadWithinSelectionBounds(
+        path,
+        [&](wxSQLite3Database& db) {
             wxSQLite3Statement columns = db.PrepareStatement(
                 "SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE OR name = 'selected' "
                 "COLLATE NOCASE");
@@ -1096,36 +1107,24 @@ Found ReadChoicesOf(const wxString& path, const SelectionTable& t, std::vector<w
             while (rows.NextRow())
                 keys.push_back(rows.GetAsString(0));
             rows.Finalize();
-        } catch (const wxSQLite3Exception&) {
-            tooLong = budget.Exceeded();
-            throw;
-        }
-    } catch (const wxSQLite3Exception& e) {
-        why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
-        detail = e.GetMessage();
-        CloseQuietly(db);
-        read = keys.empty() ? ChoicesRead::None : ChoicesRead::Part;
-        return tooLong ? Found::Unreadable : FoundOf(e);
-    }
-    CloseQuietly(db);
-    read = ChoicesRead::Whole;
-    return Found::Usable;
+        },
+        why, detail, tooLong);
+    read = found == Found::Usable ? ChoicesRead::Whole : keys.empty() ? ChoicesRead::None : ChoicesRead::Part;
+    return found;
 }
 
 // The number of the last change of the settings stored with the choices in
 // the database at `path` (CUserConfig::StoreWith), 0 when it cannot be read.
 long ChangeNumberOf(const wxString& path)
 {
-    wxSQLite3Database db;
     long number = 0;
-    try {
-        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
-        db.SetBusyTimeout(CInit::kBusyTimeoutMs);
-        number = db.ExecuteScalar("PRAGMA main.user_version");
-    } catch (const wxSQLite3Exception& e) {
-        LogDetail(path + wxS(": ") + e.GetMessage());
-    }
-    CloseQuietly(db);
+    wxString why;
+    wxString detail;
+    bool tooLong = false;
+    if (ReadWithinSelectionBounds(
+            path, [&](wxSQLite3Database& db) { number = db.ExecuteScalar("PRAGMA main.user_version"); }, why,
+            detail, tooLong) != Found::Usable)
+        LogDetail(path + wxS(": ") + detail);
     return number;
 }
 
@@ -1201,16 +1200,34 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
             wxRemoveFile(part);
         RemoveJournals(part);
     };
-    auto notMade = [&](int error, const wxString& reason, const wxString& detail) {
+    auto notMade = [&](int error, const wxString& reason, const wxString& detail,
+                       const wxString& advice = wxString()) {
         clear();
         out.result = SeedReplacement::NotMade;
         out.error = error;
         out.why = reason;
+        out.advice = advice.empty() ? WriteFailureAdvice(error) : advice;
         LogDetail(wxS("A new ") + installed + wxS(" could not be made from ") + seed + wxS(": ") + detail);
         return out;
     };
+    // The program's own copy that cannot be used: only installing the
+    // program again ends it.
+    auto ownCopyUnusable = [&](const wxString& detail, bool damaged = true) {
+        return notMade(EIO,
+                       damaged ? wxS("that copy is damaged") : wxS("this version of the program cannot use that copy"),
+                       detail, WriteFailureAdvice(ENOENT));
+    };
     if (!wxFileExists(seed))
         return notMade(ENOENT, wxS("it is missing from the program's files"), SystemText(ENOENT));
+    // It is checked as the start checks the file it takes the place of: one
+    // that failed that check would be put aside at every start, each time
+    // over the damaged file kept before.
+    const tw::DatabaseCheck own = tw::CheckDatabaseFile(seed, kind);
+    if (own.verdict == Found::Damaged || own.verdict == Found::Unsupported)
+        return ownCopyUnusable(own.why + wxS(": ") + own.detail, own.verdict == Found::Damaged);
+    if (!own.Usable())
+        return notMade(EIO, wxS("that copy could not be read: ") + own.why, own.detail,
+                       tw::AdviceFor(own.verdict, own.tooLong));
     // A disk too full for the copy fails here, before anything is moved.
     if (const int error = CopyAndSync(seed, part))
         return notMade(error, WriteFailureReason(error), SystemText(error));
@@ -1256,9 +1273,11 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
             const bool landed = CarryOverSelections(fresh, kept, problem, dropped);
             fresh.Close();
             if (!landed)
-                return notMade(EIO, wxS("the one that comes with the program is damaged"), problem);
+                return ownCopyUnusable(problem);
         } catch (const wxSQLite3Exception& e) {
             CloseQuietly(fresh);
+            if (FoundOf(e) == Found::Damaged)
+                return ownCopyUnusable(e.GetMessage());
             const int code = e.GetErrorCode() & 0xff;
             const int error = code == SQLITE_FULL ? ENOSPC : code == SQLITE_READONLY ? EROFS : EIO;
             return notMade(error, code == SQLITE_FULL || code == SQLITE_READONLY ? WriteFailureReason(error)
@@ -1540,6 +1559,19 @@ Found WriteAccess(const wxString& path, wxString& detail)
     CloseQuietly(db);
     return found;
 }
+
+} // namespace
+
+bool CInit::HeldForWriting(const wxString& path)
+{
+    wxString detail;
+    if (WriteAccess(path, detail) != Found::Held)
+        return false;
+    LogDetail(path + wxS(" is in use by another program: ") + detail);
+    return true;
+}
+
+namespace {
 
 bool SameFile(const wxString& a, const wxString& b)
 {

@@ -266,6 +266,13 @@ public:
         bool tooLong = false;  // its check ran past its bounds
         int error = 0;         // NotMoved: the system's error number
     };
+    // True when another program holds the right to write the database at
+    // `path` (it is writing to it, or about to; taking that right waits
+    // kBusyTimeoutMs): then nothing may take the file's place, since the
+    // journal that program keeps beside it by its name would be played
+    // into whatever file has the name next. One that only reads it, or a
+    // file that cannot be opened, is not held so.
+    static bool HeldForWriting(const wxString& path);
     static bool RestorePreviousDatabase(const wxString& installedPath, bool catalogue,
                                         const wxString& notice = wxString(), PreviousVersion* previous = nullptr);
     // What ReplaceWithSeed did.
@@ -278,6 +285,7 @@ public:
         Result result = NotMade;
         int error = 0;          // NotMade: the system's error number (ENOENT: the program's own copy is missing)
         wxString why;           // NotMade, NotNow: why, in words
+        wxString advice;        // NotMade: what ends it, a sentence to end a box with
         tw::DatabaseVerdict verdict = tw::DatabaseVerdict::Usable;
         bool tooLong = false;
         wxString carried;       // Placed: what became of the zones and buoys chosen, in sentences (or empty)
@@ -298,8 +306,10 @@ public:
     // result, which begins with `what`) is recorded beside the database
     // before anything moves, as for RestorePreviousDatabase. A copy that
     // cannot be made (a full or read-only disk, the program's own copy
-    // missing), or choices that cannot be read now for another reason than
-    // damage, move nothing. Calls the install step hook after each step.
+    // missing, or not sound by the check the start makes of the file it
+    // replaces: it would be replaced again at every start), or choices that
+    // cannot be read now for another reason than damage, move nothing.
+    // Calls the install step hook after each step.
     static SeedReplacement ReplaceWithSeed(const wxString& installedPath, tw::Database kind, const wxString& what,
                                            const wxString& why);
     // What a user can do when a database file could not be written

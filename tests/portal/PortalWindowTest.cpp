@@ -598,3 +598,36 @@ TEST_F(Portal, UpdatePictureIsNamedUpdateFileList)
             named.push_back(child->GetId());
     EXPECT_EQ(named, std::vector<int> {tw::portal::kUpdateFileListButton});
 }
+
+// The home box drawn on the map is the user's own choice: when the settings
+// cannot be saved (something other than a file stands at both names they are
+// written under first), each box drawn is refused in a box of its own, also
+// after the first was told, and the home stays where the settings hold it.
+TEST_F(Portal, AHomeBoxThatCannotBeSavedIsToldEachTime)
+{
+    const wxString settings = CRegistry::UserFileName();
+    ASSERT_TRUE(wxMkdir(settings + ".tmp"));
+    ASSERT_TRUE(wxMkdir(settings + ".new"));
+    const double lat = app.homePosition.lat;
+    const double lon = app.homePosition.lon;
+    const wxString refused = "Error: The settings could not be saved to " + settings + ": a folder is in the way at " +
+                             settings + ".tmp, where they are written first; remove it, and they can be saved again. "
+                             "The change was not kept.";
+    wxMapPanel* map = portal->m_contentMap;
+    const struct {
+        double lat, lon;
+    } boxes[] = {{-33.9, 18.4}, {51.5, -4.2}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.lat);
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        MapBoxEvent box(wxEVT_MAP_BOX, map->GetId(), b.lat, b.lon, 20.0);
+        map->GetEventHandler()->ProcessEvent(box);
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({refused}));
+        EXPECT_EQ(app.homePosition.lat, lat) << "as the settings hold it";
+        EXPECT_EQ(app.homePosition.lon, lon);
+    }
+    wxRmdir(settings + ".tmp");
+    wxRmdir(settings + ".new");
+}

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 
-#include <wx/dir.h>
 
 #include "support/FailingFiles.h"
 #include "support/OddDatabases.h"
@@ -39,25 +38,12 @@ protected:
         Exec(db + "/MarineZones.db", "UPDATE Version SET Version=200; UPDATE Buoys SET selected = rowid % 4 = 0; "
                                      "UPDATE MZones SET selected = rowid % 3 = 0");
         before = home.Path() + "/before";
-        Copy(db, before);
+        CopyFolder(db, before);
     }
     void TearDown() override { ResetApp(); }
 
     // Puts the database folder back as SetUp left it.
-    void Restore()
-    {
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        Copy(before, db);
-    }
-
-    static void Copy(const wxString& from, const wxString& to)
-    {
-        namespace fs = std::filesystem;
-        fs::remove_all(std::string(to.fn_str()));
-        fs::copy(std::string(from.fn_str()), std::string(to.fn_str()), fs::copy_options::recursive);
-    }
+    void Restore() { StartCase(before, db); }
 
     // A pending update: a copy of the installed database with a new version
     // and no zone or buoy chosen.
@@ -69,19 +55,6 @@ protected:
         if (name == "MarineZones.db")
             Exec(pending, "UPDATE Buoys SET selected=0; UPDATE MZones SET selected=0");
         return pending;
-    }
-
-    // The files of the database folder (updates among them) and their bytes,
-    // but for the batch store, which a start that goes on writes to.
-    std::map<wxString, std::string> Files() const
-    {
-        wxArrayString names;
-        wxDir::GetAllFiles(db, &names);
-        std::map<wxString, std::string> files;
-        for (const wxString& name : names)
-            if (!name.Contains("zir_user.db"))
-                files[name] = tw::test::ReadFile(name);
-        return files;
     }
 
     static std::vector<wxString> Chosen(const wxString& path)
@@ -162,7 +135,7 @@ TEST_F(DamageProofTest, AFileThisVersionCannotUseIsNeitherMovedNorReplaced)
             tw::test::AddIndexWithUnknownCollation(odd, c.table, c.column);
         else
             tw::test::MarkNewerSchemaFormat(odd);
-        const std::map<wxString, std::string> files = Files();
+        const std::map<wxString, std::string> files = FilesOf(db);
 
         tw::test::SeenBoxes seen;
         CRegistry settings;
@@ -182,7 +155,7 @@ TEST_F(DamageProofTest, AFileThisVersionCannotUseIsNeitherMovedNorReplaced)
             EXPECT_EQ(app.marineZonesDbVersion, 200);
         }
         ResetApp();
-        EXPECT_TRUE(Files() == files) << "every file stays as it was";
+        EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
     }
 }
 
@@ -304,7 +277,7 @@ TEST_F(DamageProofTest, AnInstalledFileThatCannotBeReadAtTheInstallationIsToldOn
         Restore();
         const wxString installed = db + "/" + c.file;
         MakePending(c.file, 300);
-        const std::map<wxString, std::string> files = Files();
+        const std::map<wxString, std::string> files = FilesOf(db);
 
         tw::test::SeenBoxes seen;
         {
@@ -320,7 +293,7 @@ TEST_F(DamageProofTest, AnInstalledFileThatCannotBeReadAtTheInstallationIsToldOn
                             "unchanged and stays in use; the update is kept and will be tried again at the next "
                             "start.");
         EXPECT_TRUE(tw::test::LogContains(c.logged)) << FailureLines();
-        EXPECT_TRUE(Files() == files) << "every file stays as it was";
+        EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
 
         tw::test::ResetUi();
         tw::test::SeenBoxes again;
@@ -452,7 +425,7 @@ TEST_F(DamageProofTest, ACheckPastItsTimeIsToldAsSuch)
     const wxString installed = db + "/zir.db";
     const int pageSize = QueryInt(installed, "PRAGMA page_size");
     ASSERT_TRUE(wxRenameFile(installed, installed + ".old"));
-    const std::map<wxString, std::string> files = Files();
+    const std::map<wxString, std::string> files = FilesOf(db);
 
     tw::test::SeenBoxes seen;
     {
@@ -468,7 +441,7 @@ TEST_F(DamageProofTest, ACheckPastItsTimeIsToldAsSuch)
                                   "Nothing was moved or changed."))
         << boxes[0];
     EXPECT_FALSE(boxes[0].Contains("permissions")) << boxes[0];
-    EXPECT_TRUE(Files() == files) << "every file stays as it was";
+    EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
 }
 
 // A zones update without the columns the zone and buoy choices live in is
@@ -557,14 +530,14 @@ TEST_F(DamageProofTest, AnUpdateOnAReadOnlyDiskIsToldInOneBox)
     // Every batch has its folder, so a start writes nothing to the batch store.
     Exec(db + "/zir_user.db", "UPDATE batches SET Folder = '" + home.Path() + "' WHERE Folder = '' OR Folder IS NULL");
     const wxString staged = home.Path() + "/staged";
-    Copy(db, staged);
+    CopyFolder(db, staged);
     const std::string folder(db.fn_str());
     tw::test::SmallDisk disk(db, "size=64m,mode=0755");
     ASSERT_TRUE(disk.Ready()) << disk.Reason();
     for (const auto& entry : std::filesystem::directory_iterator(std::string(staged.fn_str())))
         std::filesystem::copy(entry.path(), folder / entry.path().filename(), std::filesystem::copy_options::recursive);
     ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
-    const std::map<wxString, std::string> files = Files();
+    const std::map<wxString, std::string> files = FilesOf(db);
 
     tw::test::SeenBoxes seen;
     CRegistry settings;
@@ -577,7 +550,7 @@ TEST_F(DamageProofTest, AnUpdateOnAReadOnlyDiskIsToldInOneBox)
                         "be installed at the next start.");
     EXPECT_EQ(app.productDbVersion, 100);
     ResetApp();
-    EXPECT_TRUE(Files() == files) << "every file stays as it was";
+    EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
     EXPECT_TRUE(wxFileExists(pending));
 }
 
@@ -612,7 +585,7 @@ TEST_F(DamageProofTest, AZonesDatabaseTheOneCheckCallsDamagedIsNotUsed)
             }
             c.damage(installed);
             const std::string damaged = tw::test::ReadFile(installed);
-            const std::map<wxString, std::string> files = Files();
+            const std::map<wxString, std::string> files = FilesOf(db);
 
             tw::test::SeenBoxes seen;
             CRegistry settings;
@@ -694,10 +667,10 @@ TEST_F(DamageProofTest, OneReadOfTheZonesDatabaseThatFailsOnceMovesNothing)
         MakePending("zir.db", 300);
         if (zonesUpdate)
             MakePending("MarineZones.db", 301);
-        Copy(db, start);
+        CopyFolder(db, start);
         for (const long page : {1L, buoysPage}) {
             // How many reads of the page such a start makes.
-            Copy(start, db);
+            CopyFolder(start, db);
             int reads = 0;
             {
                 FailingFiles disk;
@@ -715,7 +688,7 @@ TEST_F(DamageProofTest, OneReadOfTheZonesDatabaseThatFailsOnceMovesNothing)
                 ResetApp();
                 tw::test::ClearLog();
                 tw::test::ResetUi();
-                Copy(start, db);
+                CopyFolder(start, db);
                 tw::test::SeenBoxes seen;
                 bool started = false;
                 {

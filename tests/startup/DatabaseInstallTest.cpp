@@ -549,10 +549,7 @@ TEST_F(InstallStepsTest, AnInstallationStoppedAfterAnyStepLosesNothing)
 
     for (const wxString& stop : steps) {
         SCOPED_TRACE(stop);
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         ASSERT_TRUE(KilledAt(stop, [] { CInit::InstallDatabaseUpdates(false); }));
 
         // The next start.
@@ -723,10 +720,7 @@ TEST_F(InstallStepsTest, ADamagedZonesDatabaseGivesWayToASoundUpdate)
     const std::string update = tw::test::ReadFile(pending);
     for (const char* table : {"Buoys", "MZones", ""}) {
         SCOPED_TRACE(*table ? wxString("a page of ") + table + " zeroed" : wxString("the first page zeroed"));
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         ZeroPage(installed, *table ? LeafPageOf(installed, table) : 1);
         const std::string damaged = tw::test::ReadFile(installed);
 
@@ -783,19 +777,6 @@ const NotDamaged kNotDamaged[] = {
      "the file or its folder is read-only"},
 };
 
-// The files of the database folder (updates among them) and their bytes,
-// but for the batch store, which a start that goes on writes to.
-std::map<wxString, std::string> FilesOf(const wxString& folder)
-{
-    wxArrayString names;
-    wxDir::GetAllFiles(folder, &names);
-    std::map<wxString, std::string> files;
-    for (const wxString& name : names)
-        if (!name.Contains("zir_user.db"))
-            files[name] = tw::test::ReadFile(name);
-    return files;
-}
-
 } // namespace
 
 // An installed database that cannot be read now (its open refused, its reads
@@ -817,10 +798,7 @@ TEST_F(DatabaseInstallTest, AnInstalledFileThatCannotBeReadNowIsLeftAsItIsAndEnd
         for (const NotDamaged& c : kNotDamaged) {
             for (const bool pending : {false, true}) {
                 SCOPED_TRACE(wxString(name) + ", " + c.name + (pending ? ", an update waits" : ""));
-                ResetApp();
-                tw::test::ClearLog();
-                tw::test::ResetUi();
-                CopyFolder(before, db);
+                StartCase(before, db);
                 if (pending)
                     MakePending(name, 300);
                 if (c.way == FailingFiles::Way::ReadOnly)
@@ -878,10 +856,7 @@ TEST_F(DatabaseInstallTest, AnUpdateThatCannotBeCheckedNowStaysPending)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(wxString(c.file) + ", " + c.name);
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         const wxString installed = db + "/" + c.file;
         const wxString pending = MakePending(c.file, 300);
         const std::map<wxString, std::string> files = FilesOf(db);
@@ -947,10 +922,7 @@ TEST_F(DatabaseInstallTest, ReadsFailingInsideATableMoveNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         const wxString path = db + "/" + c.file;
         // An update waits of the database whose selections are read.
         if (c.update)
@@ -1066,10 +1038,7 @@ TEST_F(InstallStepsTest, AZonesUpdateWithADamagedIndexIsNotInstalled)
     CopyFolder(db, before);
     for (const auto& c : cases) {
         SCOPED_TRACE(wxString(c.index) + (c.dropRows ? ": rows the table no longer holds" : ": rows misfiled"));
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         const std::vector<wxString>& chosen = std::string(c.table) == "Buoys" ? buoys : zones;
         ASSERT_GE(chosen.size(), 6u);
         const std::vector<wxString> damaged(chosen.begin(), chosen.begin() + 6);
@@ -1154,10 +1123,7 @@ TEST_F(InstallStepsTest, AnUpdateWithADamagedIndexIsNotInstalled)
     CopyFolder(db, before);
     for (const auto& c : cases) {
         SCOPED_TRACE(wxString(c.file) + ", " + c.index + (c.other ? ": rows misfiled" : ": rows the table lost"));
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         const wxString update = updates + "/" + c.file;
         const std::vector<wxString> keys = QueryTexts(
             update, wxString("SELECT DISTINCT ") + c.column + " FROM " + c.table + " ORDER BY rowid DESC LIMIT 6");
@@ -1258,10 +1224,7 @@ TEST_F(InstallStepsTest, APageTheCarryOverCannotReadNowIsNoDamage)
     CopyFolder(db, before);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         const std::string zonesBefore = tw::test::ReadFile(installed);
         const std::string download = tw::test::ReadFile(pending);
 
@@ -1320,10 +1283,7 @@ TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
 
     for (const wxString& stop : steps) {
         SCOPED_TRACE(stop);
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         tw::test::SeenBoxes seen;
         ASSERT_TRUE(KilledAt(stop, [] { CInit::InstallDatabaseUpdates(false); }));
 
@@ -1394,10 +1354,7 @@ void KillEachStepAndStartTwice(const wxString& before, const wxString& db, const
 {
     for (const wxString& stop : steps) {
         SCOPED_TRACE(stop);
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         tw::test::SeenBoxes seen;
         ASSERT_TRUE(KilledAt(stop, StartTheDatabases));
         if (between)
@@ -1529,10 +1486,7 @@ TEST_F(InstallStepsTest, AZonesUpdateThatNoLongerOffersAChoiceNamesIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         const std::vector<wxString> buoysGone(buoys.begin(), buoys.begin() + c.buoysGone);
         const std::vector<wxString> zonesGone(zones.begin(), zones.begin() + c.zonesGone);
         const std::vector<wxString> buoysNamed = Named(installed, "Buoys", "StationID", "BuoyName", buoysGone);

@@ -107,19 +107,6 @@ protected:
         return started;
     }
 
-    // The files of the database folder (updates among them) and their
-    // bytes, but for the batch store, which a start that goes on writes to.
-    std::map<wxString, std::string> Files() const
-    {
-        wxArrayString names;
-        wxDir::GetAllFiles(db, &names);
-        std::map<wxString, std::string> files;
-        for (const wxString& name : names)
-            if (!name.Contains("zir_user.db"))
-                files[name] = tw::test::ReadFile(name);
-        return files;
-    }
-
     // Nothing a replacement leaves while it is under way is left behind.
     void ExpectNothingHalfMade(const wxString& installed)
     {
@@ -180,10 +167,7 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
     CopyFolder(db, before);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetApp();
-        tw::test::ClearLog();
-        tw::test::ResetUi();
-        CopyFolder(before, db);
+        StartCase(before, db);
         const wxString path = db + "/" + c.file;
         c.damage(path);
         const std::string damaged = tw::test::ReadFile(path);
@@ -215,14 +199,14 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
         ExpectNothingHalfMade(path);
 
         // The next start runs on it and says nothing.
-        const std::map<wxString, std::string> files = Files();
+        const std::map<wxString, std::string> files = FilesOf(db);
         tw::test::ResetUi();
         {
             tw::test::SeenBoxes seen;
             EXPECT_TRUE(Start());
             EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
         }
-        EXPECT_TRUE(Files() == files) << "nothing moved at the next start";
+        EXPECT_TRUE(FilesOf(db) == files) << "nothing moved at the next start";
     }
 }
 
@@ -331,10 +315,7 @@ TEST_F(ReplacedFromSeedTest, AReplacementKilledAtAnyStepLosesNothingAndIsToldOnc
 
         for (const wxString& stop : steps) {
             SCOPED_TRACE(stop);
-            ResetApp();
-            tw::test::ClearLog();
-            tw::test::ResetUi();
-            CopyFolder(before, db);
+            StartCase(before, db);
             tw::test::SeenBoxes seen;
             ASSERT_TRUE(KilledAt(stop, startTheDatabases));
             EXPECT_TRUE(Start()) << FailureLines();
@@ -385,7 +366,7 @@ TEST_F(ReplacedFromSeedTest, ASeedThatCannotBeCopiedMovesNothingAndSaysWhatEndsT
         } else {
             ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
         }
-        const std::map<wxString, std::string> files = Files();
+        const std::map<wxString, std::string> files = FilesOf(db);
         {
             tw::test::SeenBoxes seen;
             EXPECT_FALSE(Start());
@@ -400,7 +381,7 @@ TEST_F(ReplacedFromSeedTest, ASeedThatCannotBeCopiedMovesNothingAndSaysWhatEndsT
                                             "writable, then start the program again."))}))
                 << FailureLines();
         }
-        EXPECT_TRUE(Files() == files) << "every file stays as it was";
+        EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
 
         // Room, or a writable disk: the next start puts the copy in place.
         tw::test::ResetUi();
@@ -419,6 +400,118 @@ TEST_F(ReplacedFromSeedTest, ASeedThatCannotBeCopiedMovesNothingAndSaysWhatEndsT
         EXPECT_TRUE(tw::test::ReadFile(zones + ".bad") == damaged);
         EXPECT_EQ(Chosen(zones, "MZones", "zcode"), chosenZones);
         ResetApp();
+    }
+}
+
+// The copy that comes with the program damaged too (a table the start
+// checks, or one the zones and buoys chosen go into): the start ends with one
+// box that says to install the program again, and moves nothing, at every
+// start, so the damaged file is never put aside over the one kept before.
+// With the program installed again, the next start puts the new copy in
+// place.
+TEST_F(ReplacedFromSeedTest, AProgramWhoseOwnCopyIsDamagedTooMovesNothingAndSaysToInstallItAgain)
+{
+    const struct {
+        const char* file;
+        const char* damaged;     // its root page zeroed
+        const char* seedTable;   // in the program's copy
+    } cases[] = {
+        {"MarineZones.db", "Buoys", "RadarCities"},
+        {"MarineZones.db", "Buoys", "Buoys"},
+        {"zir.db", "products", "products"},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", the program's " + c.seedTable);
+        StartCase(before, db);
+        FakeResources resources;
+        for (const char* folder : {"res", "Icons"})
+            ASSERT_EQ(::symlink((tw::test::ResourcesDir() + "/" + folder).fn_str(), (resources / folder).fn_str()), 0);
+        ZeroRootPage(resources / c.file, c.seedTable);
+        const wxString path = db + "/" + c.file;
+        ZeroRootPage(path, c.damaged);
+        const std::string damaged = tw::test::ReadFile(path);
+        const std::map<wxString, std::string> files = FilesOf(db);
+        const wxString ends = "Notice: Cannot open " + wxString(c.file) + " (" + path +
+                              "), program will terminate. It could not be used (the database is damaged), and a new "
+                              "one could not be made from the one that comes with the program (that copy is "
+                              "damaged); nothing was moved. Please install the program again.";
+        for (const char* start : {"first", "second"}) {
+            SCOPED_TRACE(start);
+            tw::test::ResetUi();
+            tw::test::SeenBoxes seen;
+            EXPECT_FALSE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({ends}))
+                << FailureLines();
+            EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
+        }
+
+        // The program installed again.
+        ASSERT_TRUE(wxCopyFile(tw::test::ResourcesDir() + "/" + c.file, resources / c.file, true));
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        EXPECT_TRUE(Start()) << FailureLines();
+        ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_TRUE(seen.All()[0].Contains("It was kept as " + path + ".bad, and a new one was made")) << seen.All()[0];
+        EXPECT_TRUE(tw::test::ReadFile(path + ".bad") == damaged) << "the damaged file is kept";
+        EXPECT_EQ(Version(path), SeedVersion(c.file));
+    }
+}
+
+// A damaged database that another program is writing to (it holds the
+// right to write it): nothing is put in its place while it does, since the
+// journal that program keeps beside the file by its name would be played
+// into the new one. The start ends with one box that says what ends it;
+// once the other program is done, the next start puts the previous version
+// back, or makes a new one.
+TEST_F(ReplacedFromSeedTest, ADamagedDatabaseAnotherProgramIsWritingToIsLeftUntilItIsDone)
+{
+    const struct {
+        const char* file;
+        const char* table;   // its root page zeroed
+        bool previous;       // a sound previous version is kept
+        const char* later;   // the box of the start after
+    } cases[] = {
+        {"MarineZones.db", "Buoys", false, "and a new one was made from the one that comes with the program"},
+        {"MarineZones.db", "Buoys", true, "and its previous version, kept at its last update"},
+        {"zir.db", "products", false, "and a new one was made from the one that comes with the program"},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.previous ? ", a previous version" : ""));
+        StartCase(before, db);
+        const wxString path = db + "/" + c.file;
+        if (c.previous) {
+            ASSERT_TRUE(wxCopyFile(path, path + ".old"));
+        }
+        ZeroRootPage(path, c.table);
+        const std::string damaged = tw::test::ReadFile(path);
+        const std::map<wxString, std::string> files = FilesOf(db);
+        {
+            wxSQLite3Database other;
+            other.Open(path);
+            other.ExecuteUpdate("BEGIN IMMEDIATE");
+            tw::test::SeenBoxes seen;
+            EXPECT_FALSE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                      tw::test::SeenBoxes::Listed(
+                          {"Notice: Cannot open " + wxString(c.file) + " (" + path + "), program will terminate. It "
+                           "could not be used (the database is damaged), and another program is writing to it, so "
+                           "nothing could be put in its place; nothing was moved. Please close the other program, or "
+                           "wait until it is done, and start again."}))
+                << FailureLines();
+            EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
+            other.ExecuteUpdate("ROLLBACK");
+            other.Close();
+        }
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        EXPECT_TRUE(Start()) << FailureLines();
+        ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_TRUE(seen.All()[0].Contains("It was kept as " + path + ".bad, " + c.later)) << seen.All()[0];
+        EXPECT_TRUE(tw::test::ReadFile(path + ".bad") == damaged) << "the damaged file is kept";
     }
 }
 

@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -222,6 +224,30 @@ inline void CopyFolder(const wxString& from, const wxString& to)
     const fs::path target(std::string(to.fn_str()));
     fs::remove_all(target);
     fs::copy(fs::path(std::string(from.fn_str())), target, fs::copy_options::recursive);
+}
+
+// The files of the database folder `db` (updates among them) and their
+// bytes, but for the batch store, which a start that goes on writes to.
+inline std::map<wxString, std::string> FilesOf(const wxString& db)
+{
+    wxArrayString names;
+    wxDir::GetAllFiles(db, &names);
+    std::map<wxString, std::string> files;
+    for (const wxString& name : names)
+        if (!name.Contains("zir_user.db"))
+            files[name] = tw::test::ReadFile(name);
+    return files;
+}
+
+// The beginning of one case of a table of starts: the application object
+// as a new process has it, no log line or box yet, and the database folder
+// `db` as the folder `from` holds it.
+inline void StartCase(const wxString& from, const wxString& db)
+{
+    ResetApp();
+    tw::test::ClearLog();
+    tw::test::ResetUi();
+    CopyFolder(from, db);
 }
 
 // Runs `start` (the program's start, or a part of it) in a child process

@@ -15,6 +15,7 @@
 #include <wx/wxsqlite3.h>
 
 #include "windows/common/Shell.h"
+#include "core/Registry.h"
 #include "model/BatchDB.h"
 #include "windows/map/MapPanel.h"
 #include "windows/map/ShellMapInputs.h"
@@ -317,7 +318,9 @@ void LoadWindow::RecenterReload()
 void LoadWindow::OnMapBox(MapBoxEvent& event)
 {
     // The box becomes the manual home position, stored first; the map then
-    // shows the new home box.
+    // shows the new home box. The user's drawing: a write refused is told
+    // every time, not only the first.
+    const tw::SettingsCommand command;
     tw::Shell& app = tw::TheShell();
     // Within what the home location page takes, which refuses any other.
     app.dlPrefs.HomeLocation_ContentBox = std::clamp(static_cast<int>(event.GetWidth()), tw::wizard::kMinContentBox,
