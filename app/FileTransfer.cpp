@@ -218,19 +218,13 @@ bool TidewrightApp::ScheduleFileTransferEx(CFileList& list, const wxString& serv
             wxS("Confirm Folder Creation"), wxYES_NO | wxNO_DEFAULT);
         if (answer != wxYES)
             return false;
-        std::string failedAt;
-        if (const int err = CXferSocketThread::MakeFolderTree(std::string(folder.fn_str()), failedAt)) {
-            // One box says it, in words; the system's own text goes to the
-            // log file only.
-            {
-                const tw::LogWithoutBox toldInTheBox;
-                wxLogError("Making the download folder %s failed at %s: %s", folder,
-                           wxString(failedAt.c_str(), wxConvFile), wxString::FromUTF8(std::strerror(err)));
-            }
-            const wxString words = CXferSocketThread::FolderFailureWords(err, failedAt);
+        // One box says it, in words; the system's own text goes to the log
+        // file only.
+        wxString why;
+        if (!tw::MakeFolderOrSayWhy(folder, why)) {
             wxString text = "Failed to create download folder " + folder;
-            if (!words.empty())
-                text << " (" << words << ")";
+            if (!why.empty())
+                text << " (" << why << ")";
             if (sameFolder.empty()) {
                 text << ". File " << SkippedName(serverPath) << " will be skipped.";
             } else {
