@@ -218,19 +218,13 @@ bool TidewrightApp::ScheduleFileTransferEx(CFileList& list, const wxString& serv
             wxS("Confirm Folder Creation"), wxYES_NO | wxNO_DEFAULT);
         if (answer != wxYES)
             return false;
-        std::string failedAt;
-        if (const int err = CXferSocketThread::MakeFolderTree(std::string(folder.fn_str()), failedAt)) {
-            // One box says it, in words; the system's own text goes to the
-            // log file only.
-            {
-                const tw::LogWithoutBox toldInTheBox;
-                wxLogError("Making the download folder %s failed at %s: %s", folder,
-                           wxString(failedAt.c_str(), wxConvFile), wxString::FromUTF8(std::strerror(err)));
-            }
-            const wxString words = CXferSocketThread::FolderFailureWords(err, failedAt);
+        // One box says it, in words; the system's own text goes to the log
+        // file only.
+        wxString why;
+        if (!tw::MakeFolderOrSayWhy(folder, why)) {
             wxString text = "Failed to create download folder " + folder;
-            if (!words.empty())
-                text << " (" << words << ")";
+            if (!why.empty())
+                text << " (" << why << ")";
             if (sameFolder.empty()) {
                 text << ". File " << SkippedName(serverPath) << " will be skipped.";
             } else {
@@ -619,9 +613,13 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
         if (!entry.error.empty())
             outcome.ran = true;
     }
-    for (size_t i = 0; i < files.GetCount(); ++i)
-        if (!index.Taken(i))
+    bool anyLeftOutBefore = false;
+    for (size_t i = 0; i < files.GetCount(); ++i) {
+        if (!index.Taken(i)) {
             leftOutBefore.Insert(&files.Item(i));
+            anyLeftOutBefore = true;
+        }
+    }
     if (outcome.arrived.size() != placedCount) {
         outcome.arrived.Clear();
         outcome.arrived.Alloc(placedCount);
@@ -641,6 +639,30 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     if (ok) {
         dropped->entries = std::move(transferList.files);
         transferList.files.Empty();
+    }
+
+    // The combined GRIB files that some of their GRIB files did not reach,
+    // taken before the processing rebuilds them: whether an earlier
+    // transfer made one is what the notice says of it (rebuilt, or made).
+    // The files are held by address: the processing puts them in another
+    // order.
+    struct Shortfall {
+        wxString gribfile;
+        std::vector<const CActiveFile*> missing;
+        bool rebuilt = false;   // from the GRIB files that arrived
+        bool earlier = false;   // one made before this transfer was there
+    };
+    std::vector<Shortfall> shortfalls;
+    if (!outcome.missing.empty() || anyLeftOutBefore) {
+        for (const CPostProcess::CombinedShortfall& found : CPostProcess::CombinedShortfalls(files)) {
+            Shortfall shortfall;
+            shortfall.gribfile = found.gribfile;
+            for (size_t k : found.missing)
+                shortfall.missing.push_back(&files.Item(k));
+            shortfall.rebuilt = found.rebuilt;
+            shortfall.earlier = wxFileName::FileExists(found.gribfile);
+            shortfalls.push_back(std::move(shortfall));
+        }
     }
 
     if (ok || !outcome.arrived.empty()) {
@@ -755,12 +777,11 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                              ? wxS("The files that arrived have been placed in their folders.\r\n")
                              : wxS("The other files that arrived have been placed in their folders.\r\n"));
         }
-        for (const CPostProcess::CombinedShortfall& shortfall : CPostProcess::CombinedShortfalls(files)) {
+        for (const Shortfall& shortfall : shortfalls) {
             // Each missing GRIB file by what became of it: not requested at
             // all, arrived and not placed, or did not arrive.
             size_t arrived = 0, unasked = 0, checked = 0;
-            for (size_t k : shortfall.missing) {
-                const CActiveFile* f = &files.Item(k);
+            for (const CActiveFile* f : shortfall.missing) {
                 if (arrivedNotPlaced.Contains(f))
                     ++arrived;
                 else if (leftOutByCheck.Contains(f))
@@ -784,11 +805,14 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
                               + (checked ? wxS(" or ") + whyNotAsked : wxString());
             // A blank line after what was said before, none at the top.
             text << (text.empty() ? wxS("") : wxS("\r\n")) << wxS("The combined GRIB file ") << shortfall.gribfile;
+            // Made again over the one an earlier transfer made, or for the
+            // first time.
+            const bool earlier = shortfall.earlier;
             if (shortfall.rebuilt) {
-                text << wxS(" was rebuilt from the GRIB files that arrived; without:\r\n");
+                text << (earlier ? wxS(" was rebuilt") : wxS(" was made"))
+                     << wxS(" from the GRIB files that arrived; without:\r\n");
             } else {
                 // What stays of it: the one an earlier transfer made, or none.
-                const bool earlier = wxFileName::FileExists(shortfall.gribfile);
                 text << (earlier ? wxS(" was not rebuilt, because ") : wxS(" was not made, because "));
                 wxString listed = wxS("Missing:");
                 if (notAsked == missing) {
@@ -821,7 +845,7 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             }
             const size_t shown = std::min<size_t>(shortfall.missing.size(), kNamesShown);
             for (size_t k = 0; k < shown; ++k) {
-                const CActiveFile& f = files.Item(shortfall.missing[k]);
+                const CActiveFile& f = *shortfall.missing[k];
                 text << wxS("    ") << ShownName(*this, f.FileID, f.Path) << wxS("\r\n");
             }
             if (shortfall.missing.size() > shown)

@@ -31,14 +31,23 @@ inline size_t PageSize()
     return size > 0 ? static_cast<size_t>(size) : 4096;
 }
 
-// `size` bytes (not cleared) starting at a page boundary; throws
-// std::bad_alloc when there is no memory, as new does.
-inline PageBuffer MakePageBuffer(size_t size)
+// `size` bytes (not cleared) starting at a page boundary; empty when there
+// is no memory for them.
+inline PageBuffer TryPageBuffer(size_t size) noexcept
 {
     void* p = nullptr;
-    if (::posix_memalign(&p, PageSize(), size == 0 ? 1 : size) != 0 || !p)
-        throw std::bad_alloc();
+    if (::posix_memalign(&p, PageSize(), size == 0 ? 1 : size) != 0)
+        return PageBuffer();
     return PageBuffer(static_cast<char*>(p));
+}
+
+// The same, but throws std::bad_alloc when there is no memory, as new does.
+inline PageBuffer MakePageBuffer(size_t size)
+{
+    PageBuffer buffer = TryPageBuffer(size);
+    if (!buffer)
+        throw std::bad_alloc();
+    return buffer;
 }
 
 } // namespace tw

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -36,6 +38,8 @@
 #include "platform/WireText.h"
 
 const char* const CXferSocketThread::kAbortText = "File receive aborted";
+const char* const CXferSocketThread::kNoMemoryText =
+    "Transfer stopped: there is not enough memory for it. Close other programs, then start the transfer again.\n";
 const char* const CXferSocketThread::kArrivedKeptText =
     "Received whole before the connection broke; the received file is kept for the next transfer";
 const char* const CXferSocketThread::kNoAccountText =
@@ -143,6 +147,15 @@ std::string UniqueSibling(const std::string& folder, const std::string& name)
 bool CopyFileReplacing(int in, const std::string& src, const std::string& dst, std::string& error,
                        int* writeError = nullptr)
 {
+    // The buffer first: without memory for it nothing is made beside dst.
+    constexpr size_t kCopyBuffer = 1 << 20;
+    const tw::PageBuffer buffer = tw::TryPageBuffer(kCopyBuffer);
+    if (!buffer) {
+        if (writeError)
+            *writeError = ENOMEM;
+        error = "not enough memory to copy '" + src + "'";
+        return false;
+    }
     std::string tmp = UniqueSibling(DirName(dst), BaseName(dst));
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
@@ -151,8 +164,6 @@ bool CopyFileReplacing(int in, const std::string& src, const std::string& dst, s
         error = "cannot create '" + tmp + "': " + std::strerror(errno);
         return false;
     }
-    constexpr size_t kCopyBuffer = 1 << 20;
-    const tw::PageBuffer buffer = tw::MakePageBuffer(kCopyBuffer);
     bool ok = true;
     for (off_t at = 0;;) {
         ssize_t n = ::pread(in, buffer.get(), kCopyBuffer, at);
@@ -660,10 +671,14 @@ wxThread::ExitCode CXferSocketThread::Entry()
         m_requestSent = false;
         m_accepted.clear();
         m_wholeUnwritten = false;
-        auto client = std::make_unique<CIPGlue>(this, *m_job);
-        SetClient(client.get());
+        std::unique_ptr<CIPGlue> client;
         bool brokeOff = true;
         try {
+            // The client makes its buffers here: a shortage of memory ends
+            // the transfer as any other failure does, told, and this
+            // worker's end is reported.
+            client = std::make_unique<CIPGlue>(this, *m_job);
+            SetClient(client.get());
             result = WorkerAgent(*client);
             brokeOff = false;
         } catch (const CBlockingSocketException& e) {
@@ -676,6 +691,8 @@ wxThread::ExitCode CXferSocketThread::Entry()
             Status(FromWire(text));
             if (!m_requestSent)
                 NotRequestedBecause(NotRequested::ServiceError);
+        } catch (const std::bad_alloc&) {
+            Status(kNoMemoryText);
         } catch (...) {
             Status("UNKNOWN EXCEPTION in Transfer Agent.\n");
         }

@@ -110,6 +110,8 @@ class CXferSocketThread : public wxThread, public IThreadResource
 public:
     // The abort text of an entry that was not received whole.
     static const char* const kAbortText;   // "File receive aborted"
+    // The log line of a transfer that ran out of memory.
+    static const char* const kNoMemoryText;
     // The error text of an entry that arrived whole before the connection
     // broke: it waits in the temporary folder, and the next transfer
     // completes and places it.

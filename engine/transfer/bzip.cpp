@@ -86,6 +86,13 @@ bool CBZip::Decompress(const char* source, const char* destination)
     m_writeError = 0;
     m_sourceCorrupt = false;
 
+    // The buffers first: without memory for them nothing is opened, and a
+    // destination from before is left as it was.
+    const tw::PageBuffer in = tw::TryPageBuffer(kBlock);
+    const tw::PageBuffer out = tw::TryPageBuffer(kBlock);
+    if (!in || !out)
+        return Fail(std::string("Not enough memory to decompress '") + source + "'.");
+
     m_out = ::open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_out < 0) {
         m_writeFailed = true;
@@ -96,8 +103,6 @@ bool CBZip::Decompress(const char* source, const char* destination)
     if (m_in < 0)
         return Fail(std::string("Cannot open '") + source + "': " + ErrnoText(errno));
 
-    const tw::PageBuffer in = tw::MakePageBuffer(kBlock);
-    const tw::PageBuffer out = tw::MakePageBuffer(kBlock);
     bool atEof = false;
     unsigned streams = 0;
     std::memset(&m_stream, 0, sizeof m_stream);

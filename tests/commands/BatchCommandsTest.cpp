@@ -324,6 +324,83 @@ TEST_F(LibraryApp, NewBatchUnderAGlobalFolderLinkingNowhereIsToldInOneBox)
     EXPECT_EQ(Query("SELECT count(*) FROM batches WHERE title='Offshore'"), 0);
 }
 
+// A batch whose download folder cannot be made (under a link to a place that
+// does not exist, a file at its name, on a read-only disk), selected with a
+// click and opened with Properties, its name changed and OK pressed: the
+// user hears of the folder once, in the properties' box that says what
+// stands in the way (the toolkit's own log boxes counted too); the system's
+// words go to the log. The dialog stays open with the new name, and the
+// store keeps the batch as it was.
+TEST_F(LibraryApp, PropertiesOfABatchWhoseFolderCannotBeMadeAreToldInOneBox)
+{
+    enum class Way { LinkToNowhere, FileAtItsName, ReadOnlyDisk };
+    struct Case {
+        const char* name;
+        Way way;
+        const char* why;   // %s: the folder that holds the batch's folder
+    };
+    const Case cases[] = {
+        {"under a link to nowhere", Way::LinkToNowhere, "%s is a link to a place that does not exist"},
+        {"a file at its name", Way::FileAtItsName, "%s/Passage is a file, not a folder"},
+        {"on a read-only disk", Way::ReadOnlyDisk, "its disk is read-only"},
+    };
+    BatchWindow::SetBatchDialogRunner({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir dir;
+        const wxString holder = dir.Path() + "/Boat Files";
+        std::unique_ptr<tw::test::UnwritableFolder> readOnly;
+        switch (c.way) {
+        case Way::LinkToNowhere:
+            ASSERT_EQ(::symlink((dir.Path() + "/unplugged drive").fn_str(), holder.fn_str()), 0);
+            break;
+        case Way::FileAtItsName:
+            ASSERT_TRUE(wxMkdir(holder));
+            tw::test::WriteFile(holder + "/Passage", "not a folder");
+            break;
+        case Way::ReadOnlyDisk:
+            readOnly = std::make_unique<tw::test::UnwritableFolder>(holder, tw::test::UnwritableFolder::ReadOnly);
+            ASSERT_TRUE(readOnly->Ready()) << readOnly->Reason();
+            break;
+        }
+        const wxString folder = holder + "/Passage";
+        tw::test::Exec(UserDbPath(), "UPDATE batches SET folder='" + SqlEscape(folder) + "' WHERE ID=3");
+        Select(4);
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;   // asked first: it counts the toolkit's boxes
+        tw::test::ClearLog();
+        library_test::ModalDriver driver;
+        bool stayedOpen = false;
+        wxString nameAfter;
+        driver.On("NewBatch", [&](wxDialog* d) {
+            auto* name = dynamic_cast<wxTextCtrl*>(d->FindWindow(10034));
+            name->ChangeValue("Passage North");
+            library_test::Press(d, 10055);
+            stayedOpen = d->IsModal();
+            nameAfter = name->GetValue();
+            library_test::Press(d, 10056);
+        });
+        Select(3);
+        Command(ID_BATCH_PROPERTIES);
+        tw::test::RunLoopUntilIdle();
+
+        ASSERT_EQ(std::count_if(driver.shown.begin(), driver.shown.end(),
+                                [](const auto& shown) { return shown.className == "NewBatch"; }),
+                  1);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(nameAfter, "Passage North");
+        wxString why = c.why;
+        why.Replace("%s", holder);
+        EXPECT_EQ(seen.All(), std::vector<wxString>({"Error: Could not create folder " + folder + " (" + why + ")"}))
+            << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_TRUE(tw::test::LogContains("Making the folder " + folder + " failed")) << "the system's words";
+        EXPECT_EQ(Query("SELECT count(*) FROM batches WHERE ID=3 AND title='Passage' AND folder='" +
+                        SqlEscape(folder) + "'"),
+                  1);
+    }
+    tw::test::Exec(UserDbPath(), "UPDATE batches SET folder='' WHERE ID=3");
+}
+
 // Reset Content Wizard Defaults: preferences written with their defaults,
 // every buoy and zone unselected, nothing asked.
 TEST_F(LibraryApp, ResetContentWizardDefaults)

@@ -19,6 +19,7 @@
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -46,6 +47,7 @@
 #include "core/SocketErrorText.h"
 #include "model/FileList.h"
 #include "support/TestSupport.h"
+#include "engine/transfer/IpGlue.h"
 #include "engine/transfer/XferSocket.h"
 
 using tw::test::GatewaySim;
@@ -2868,4 +2870,132 @@ extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags)
         return ::syscall(SYS_getrandom, buffer, length, flags);
     std::memset(buffer, fixed, length);
     return static_cast<ssize_t>(length);
+}
+
+// ---------------------------------------------------------------- memory that runs out
+
+namespace {
+
+// The C library's page-aligned allocation, with a stand-in in front of it
+// that refuses one request of a chosen size, as a machine out of memory
+// does. It takes effect only while a ScarceMemory lives; every other request
+// is the library's own.
+std::atomic<bool> g_scarce {false};
+std::atomic<size_t> g_scarceSize {0};
+std::atomic<int> g_scarceGranted {0};   // requests of that size still granted before the refusal
+std::atomic<bool> g_scarceRefused {false};
+
+class ScarceMemory
+{
+public:
+    // The request of `size` bytes after `granted` such requests is refused.
+    ScarceMemory(size_t size, int granted)
+    {
+        g_scarceSize = size;
+        g_scarceGranted = granted;
+        g_scarceRefused = false;
+        g_scarce = true;
+    }
+    ~ScarceMemory() { g_scarce = false; }
+    bool Refused() const { return g_scarceRefused; }
+};
+
+} // namespace
+
+extern "C" int posix_memalign(void** memory, size_t alignment, size_t size)
+{
+    using Real = int (*)(void**, size_t, size_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "posix_memalign"));
+    if (g_scarce && size == g_scarceSize && g_scarceGranted.fetch_sub(1) == 0) {
+        g_scarce = false;
+        g_scarceRefused = true;
+        return ENOMEM;
+    }
+    return real(memory, alignment, size);
+}
+
+// The memory for the worker's buffers runs out: for receiving (its read
+// buffer, as it begins; its write buffer, with the first file), for
+// decompressing a file, for copying a file to a download folder on another
+// disk. The worker ends, and says so in words where the transfer stops; what
+// arrived is kept for the next transfer (a file that could not be
+// decompressed or copied stays in its temporary folder, and the files
+// after it are placed); nothing is left behind that no transfer made.
+TEST_F(TransferWorker, MemoryThatRunsOutIsToldAndLosesNothing)
+{
+    enum class Where { ReadBuffer, WriteBuffer, Decompression, CopyToAnotherDisk };
+    struct Case {
+        const char* name;
+        Where where;
+        size_t size;      // the size of the request refused
+        int granted;      // requests of that size granted before it
+        bool stops;       // the transfer stops, told so
+    };
+    constexpr size_t kMiB = 1 << 20;
+    const Case cases[] = {
+        {"the read buffer", Where::ReadBuffer, CIPGlue::kReceiveSize, 0, true},
+        {"the write buffer", Where::WriteBuffer, CIPGlue::kWriteSize, 0, true},
+        {"decompression", Where::Decompression, kMiB, 1, false},
+        {"a copy to another disk", Where::CopyToAnotherDisk, kMiB, 1, false},
+    };
+    const std::string a = sim.ServeWithCompressed("a.grb", std::string(300000, 'a') + SampleBytes(5000, 91));
+    const std::string b = sim.Serve("b.grb", SampleBytes(200000, 92));
+    const std::string aCompressed = ReadFile(sim.Root() + "/a.grb.bz2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::TempDir work;
+        Folder folder(work.Path());
+        std::unique_ptr<tw::test::SmallDisk> otherDisk;
+        if (c.where == Where::CopyToAnotherDisk) {
+            otherDisk = std::make_unique<tw::test::SmallDisk>(folder.path + "/tmp", "size=8m");
+            ASSERT_TRUE(otherDisk->Ready()) << otherDisk->Reason();
+        }
+        CFileList list;
+        folder.Add(list, "a.grb", c.where == Where::Decompression ? "bz" : "");
+        folder.Add(list, "b.grb");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        bool ended = false;
+        {
+            const ScarceMemory scarce(c.size, c.granted);
+            Start(o, list);
+            ended = o.WaitForExit();
+            EXPECT_TRUE(scarce.Refused());
+        }
+        if (!ended) {
+            ADD_FAILURE() << "the worker never told its end\n" << o.All();
+            continue;
+        }
+        EXPECT_FALSE(o.Has("UNKNOWN EXCEPTION")) << o.All();
+        if (c.stops) {
+            EXPECT_TRUE(o.Has(std::string("Status ") + CXferSocketThread::kNoMemoryText)) << o.All();
+            for (size_t i = 0; i < 2; ++i)
+                EXPECT_FALSE(list.Item(i).placed);
+        } else {
+            // The file whose step found no memory waits in the temporary
+            // folder, whole; the one after it is placed.
+            EXPECT_EQ(o.Starting("Done"),
+                      std::vector<std::string>({"Done failed Transfer ended with errors: some files were not "
+                                                "received or placed.\n"}))
+                << o.All();
+            EXPECT_TRUE(o.Has(c.where == Where::Decompression ? "Not enough memory to decompress"
+                                                              : "not enough memory to copy"))
+                << o.All();
+            EXPECT_TRUE(list.Item(0).kept);
+            EXPECT_TRUE(Holds(folder.Tmp(c.where == Where::Decompression ? "a.grb.bz2" : "a.grb"),
+                              c.where == Where::Decompression ? aCompressed : a));
+            EXPECT_FALSE(wxFileExists(folder.Final("a.grb")));
+            EXPECT_TRUE(list.Item(1).placed);
+            EXPECT_TRUE(Holds(folder.Final("b.grb"), b));
+        }
+        // Nothing made that no transfer asked for: no half-decompressed file,
+        // no copy begun beside a final name.
+        if (c.where == Where::Decompression) {
+            EXPECT_FALSE(wxFileExists(folder.Tmp("a.grb")));
+        }
+        wxArrayString left;
+        wxDir::GetAllFiles(folder.path, &left, "", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        for (const wxString& file : left)
+            EXPECT_FALSE(wxFileName(file).GetFullName().StartsWith(".")) << file;
+    }
 }

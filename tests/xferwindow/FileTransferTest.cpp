@@ -594,6 +594,58 @@ TEST_F(Scheduling, NoticeOfACombinedFileNotRebuiltSaysWhatBecameOfItsFiles)
     }
 }
 
+// A combined GRIB file made from the GRIB files that arrived, without the
+// one that did not: the notice says it was rebuilt where an earlier
+// transfer had made one, and made where there was none before; either way
+// it holds only what arrived now.
+TEST_F(Scheduling, NoticeOfACombinedFileMadeWithoutSomeFilesSaysWhetherOneWasThereBefore)
+{
+    struct Case {
+        const char* name;
+        bool earlier;      // a combined file of an earlier transfer is there
+        const char* verb;  // what the notice says became of it
+    };
+    const Case cases[] = {
+        {"one made before", true, " was rebuilt"},
+        {"none made before", false, " was made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::test::ResetUi();
+        CActiveFileList files;
+        CFileList& list = app.transferList;
+        list.Clear();
+        const wxString folder = dir / "f";
+        wxMkdir(folder);
+        const wxString combined = dir / "all.grb";
+        wxRemoveFile(combined);
+        if (c.earlier)
+            tw::test::WriteFile(combined, "OLDER COMBINED FILE");
+        for (const char* name : {"x", "y"}) {
+            Active a;
+            a.id = name;
+            a.path = wxString("/gfs/") + name + ".grb";
+            a.folder = folder;
+            a.combine = 1;
+            a.gribfile = combined;
+            AddActive(files, a);
+            ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, a.path, a.folder, "", "1", false, 0, 0, 0));
+        }
+        // x arrived and was placed; y did not arrive.
+        tw::test::WriteFile(folder + "/x.grb", "X DATA");
+        list.SetFilePlaced(0, folder + "/x.grb");
+        list.SetFileError(1, CXferSocketThread::kAbortText);
+        app.FileTransferEpilogue(files, false, nullptr);
+
+        const wxString notice = app.LastTransferOutcome().notice;
+        EXPECT_TRUE(notice.EndsWith("\r\nThe combined GRIB file " + combined + c.verb +
+                                    " from the GRIB files that arrived; without:\r\n    y.grb\r\n"))
+            << notice;
+        EXPECT_EQ(tw::test::ReadFile(combined), "X DATA");
+        EXPECT_EQ(tw::test::Ui().boxes.size(), 1u);
+    }
+}
+
 // A transfer that could request nothing (the worker says why in the list):
 // the notice tells what happened and what to do in one sentence, and lists
 // no file as not arrived, whatever the entries' own errors say.

@@ -1,6 +1,8 @@
 #include "windows/common/ErrorGate.h"
 
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -10,6 +12,7 @@
 #include <wx/window.h>
 #include <wx/wxsqlite3.h>
 
+#include "engine/transfer/XferSocket.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -160,6 +163,22 @@ void TellSettingsNotPutInPlace(const PairedStore& stored, const wxString& done, 
 void ShowErrorLater(const wxString& message)
 {
     Report({message, message}, nullptr, ErrorTiming::AfterEvent);
+}
+
+bool MakeFolderOrSayWhy(const wxString& folder, wxString& why)
+{
+    why.clear();
+    std::string failedAt;
+    const int err = CXferSocketThread::MakeFolderTree(std::string(folder.fn_str()), failedAt);
+    if (err == 0)
+        return true;
+    {
+        const LogWithoutBox toldInTheBox;
+        wxLogError("Making the folder %s failed at %s: %s", folder, wxString(failedAt.c_str(), wxConvFile),
+                   wxString::FromUTF8(std::strerror(err)));
+    }
+    why = CXferSocketThread::FolderFailureWords(err, failedAt);
+    return false;
 }
 
 wxString CurrentExceptionMessage()

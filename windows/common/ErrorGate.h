@@ -56,6 +56,13 @@ void TellSettingsNotPutInPlace(const PairedStore& stored, const wxString& done, 
 // toolkit callback that must not open a modal box (a drop, a drag loop).
 void ShowErrorLater(const wxString& message);
 
+// Makes `folder` and every folder above it that is missing, as the transfer
+// makes a download folder. When it cannot: the system's words go to the log
+// only, `why` says what stands in the way in the user's words (a file or a
+// link to nowhere at a name on the way, a read-only disk; empty when there
+// is nothing to say), for the caller's one box, and the result is false.
+bool MakeFolderOrSayWhy(const wxString& folder, wxString& why);
+
 // How Guarded reports what it caught.
 enum class ErrorTiming { Now, AfterEvent };
 

@@ -1,8 +1,5 @@
 #include "windows/library/BatchDialog.h"
 
-#include <cstring>
-#include <string>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -19,7 +16,6 @@
 #include <wx/wxsqlite3.h>
 
 #include "core/Init.h"
-#include "engine/transfer/XferSocket.h"
 #include "core/Numbers.h"
 #include "windows/common/Shell.h"
 #include "core/PositionText.h"
@@ -454,15 +450,9 @@ bool NewBatch::WriteBack(CBatch& batch)
         // Made as the transfer makes a download folder, and told in its
         // words (a file or a link to nowhere in the way, a read-only disk):
         // one box; the system's own text goes to the log only.
-        std::string failedAt;
-        if (const int err = CXferSocketThread::MakeFolderTree(std::string(folder.fn_str()), failedAt)) {
-            {
-                const tw::LogWithoutBox toldInTheBox;
-                wxLogError("Making the folder %s failed at %s: %s", folder, wxString(failedAt.c_str(), wxConvFile),
-                           wxString::FromUTF8(std::strerror(err)));
-            }
-            const wxString words = CXferSocketThread::FolderFailureWords(err, failedAt);
-            tw::MessageBox(wxS("Could not create folder ") + folder + (words.empty() ? wxString() : " (" + words + ")"),
+        wxString why;
+        if (!tw::MakeFolderOrSayWhy(folder, why)) {
+            tw::MessageBox(wxS("Could not create folder ") + folder + (why.empty() ? wxString() : " (" + why + ")"),
                            wxS("Error"), wxOK | wxICON_ERROR, tw::BoxParent(this));
             return false;
         }

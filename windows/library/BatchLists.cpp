@@ -336,9 +336,12 @@ void BatchWindow::LoadBatchItemsCtrl(int batchId)
         m_itemsList->Thaw();
         return;
     }
-    // The download folder is made and read once for all the rows.
-    if (!batch.info.folder.empty())
+    // The download folder is made and read once for all the rows; one that
+    // cannot be made is only logged, as for each row.
+    if (!batch.info.folder.empty()) {
+        const tw::LogWithoutBox onlyLogged;
         CInit::MakeFolderIfNotExist(batch.info.folder);
+    }
     const tw::FolderListing folder(batch.info.folder);
     for (CFileInfo& item : batch.items) {
         CFileInfo found;

@@ -16,6 +16,7 @@
 #include "model/BatchDB.h"
 #include "model/FileInfo.h"
 #include "model/LocalCopy.h"
+#include "windows/common/ErrorGate.h"
 
 // The row of a batch item in the items list.
 int CFileInfo::AppendToListCtrl(CBatch* batch, wxListCtrl* list, void* data, const tw::FolderListing* listing)
@@ -23,12 +24,18 @@ int CFileInfo::AppendToListCtrl(CBatch* batch, wxListCtrl* list, void* data, con
     wxCHECK_MSG(batch && list, -1, "AppendToListCtrl needs a batch and a list");
     const wxString& folder = batch->info.folder;
     wxString date;
-    if (listing && listing->Folder() == folder && listing->Exists()) {
-        date = tw::GetDiskDate(batch, *listing, info.Path);
-    } else {
-        if (!folder.empty())
-            CInit::MakeFolderIfNotExist(folder);
-        date = tw::GetDiskDate(batch, folder, info.Path);
+    {
+        // A list asks for no folder: a batch's folder that is missing and
+        // cannot be made is told where it is needed (the batch's
+        // properties, the transfer), and only logged here.
+        const tw::LogWithoutBox onlyLogged;
+        if (listing && listing->Folder() == folder && listing->Exists()) {
+            date = tw::GetDiskDate(batch, *listing, info.Path);
+        } else {
+            if (!folder.empty())
+                CInit::MakeFolderIfNotExist(folder);
+            date = tw::GetDiskDate(batch, folder, info.Path);
+        }
     }
 
     // Column 0 carries only the box: the image list holds the unchecked box
