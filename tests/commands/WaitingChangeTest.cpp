@@ -971,8 +971,9 @@ TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWai
             ASSERT_EQ(::symlink(target.fn_str(), side.fn_str()), 0);
             break;
         }
-        if (c.folderAtNew)
+        if (c.folderAtNew) {
             ASSERT_EQ(::mkdir((Settings() + ".new").fn_str(), 0700), 0);
+        }
         wxString station;
         ContentWizard* w = c.command == Finish || c.command == FinishWithoutABuoy ? WizardWithAnswers(station)
                                                                                   : nullptr;
