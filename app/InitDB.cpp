@@ -98,10 +98,11 @@ wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::Datab
 // comes with the program), and that one could not be opened either
 // (`verdict`, its reason in words `why`): the program ends.
 wxString PutBackButCannotOpen(const wxString& name, const wxString& path, const wxString& refused,
-                              tw::DatabaseVerdict verdict, const wxString& why, bool tooLong, bool seeded = false)
+                              const wxString& kept, tw::DatabaseVerdict verdict, const wxString& why, bool tooLong,
+                              bool seeded = false)
 {
     wxString told = "Cannot open " + name + " (" + path + "), program will terminate. It could not be used (" +
-                    refused + "), so it was kept as " + path + ".bad and " +
+                    refused + "), so it was kept as " + kept + " and " +
                     (seeded ? wxString("a new one was made from the one that comes with the program")
                             : "its previous version, kept at its last update (" + path + ".old), was put back in its "
                               "place") +
@@ -113,24 +114,26 @@ wxString PutBackButCannotOpen(const wxString& name, const wxString& path, const 
 }
 
 // What the user is told when a damaged database (`what`, as a sentence
-// names it, at `path`) was kept aside for its previous version: why it
-// could not be used, where it went, and what is used now.
-// `used`: the program goes on with that previous version (else the start
-// ends for another reason, and the next start uses it).
-wxString PutBackAtStart(const wxString& what, const wxString& path, const wxString& why, bool used = true)
+// names it, at `path`) was kept aside (as `kept`, CInit::KeptWords) for its
+// previous version: why it could not be used, where it went, and what is
+// used now. `used`: the program goes on with that previous version (else
+// the start ends for another reason, and the next start uses it).
+wxString PutBackAtStart(const wxString& what, const wxString& path, const wxString& why, const wxString& kept,
+                        bool used = true)
 {
-    return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + path +
-           ".bad, and its previous version, kept at its last update (" + path + ".old), was put back" +
+    return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + kept +
+           ", and its previous version, kept at its last update (" + path + ".old), was put back" +
            (used ? " and is used instead." : " in its place.");
 }
 
 // The same for a damaged database that a new one made from the one that
-// comes with the program took the place of (`carried`: what became of the
-// zones and buoys chosen in it), for a box that ends the start.
-wxString SeededAtStart(const wxString& what, const wxString& path, const wxString& why, const wxString& carried)
+// comes with the program took the place of (`carried`: what became of what
+// was in it), for a box that ends the start.
+wxString SeededAtStart(const wxString& what, const wxString& path, const wxString& why, const wxString& kept,
+                       const wxString& carried)
 {
-    return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + path +
-           ".bad, and a new one was made in its place from the one that comes with the program." +
+    return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + kept +
+           ", and a new one was made in its place from the one that comes with the program." +
            (carried.empty() ? wxString() : " " + carried);
 }
 
@@ -142,6 +145,7 @@ wxString SeededAtStart(const wxString& what, const wxString& path, const wxStrin
 struct Replacement {
     enum Way { None, PutBack, Seed } way = None;
     wxString why;      // why the damaged file could not be used, in words
+    wxString kept;     // where it was kept, in words (CInit::KeptWords)
     wxString notice;   // its box, once the program runs on what took its place
     wxString cannot;   // not replaced: "Cannot open ... It could not be used (...), and ..."
     wxString nothing;  // and how that box goes on when nothing was moved ("; nothing was moved.")
@@ -343,13 +347,19 @@ bool TidewrightApp::InitDB(CRegistry& settings)
             return false;
         }
         CInit::PreviousVersion previous;
-        if (CInit::RestorePreviousDatabase(path, catalogue, PutBackAtStart(what, path, why), &previous)) {
+        const wxString kept = CInit::KeptWords(path);
+        if (CInit::RestorePreviousDatabase(path, catalogue, PutBackAtStart(what, path, why, kept), &previous)) {
             r.way = Replacement::PutBack;
-            r.notice = PutBackAtStart(what, path, why);
-            CInit::RecordMoved(db, CInit::Moved::Replaced, PutBackAtStart(what, path, why, false));
+            r.kept = kept;
+            r.notice = PutBackAtStart(what, path, why, kept);
+            CInit::RecordMoved(db, CInit::Moved::Replaced, PutBackAtStart(what, path, why, kept, false));
             return true;
         }
         switch (previous.found) {
+        case CInit::PreviousVersion::InTheWay:
+            r.cannot = cannot + ", and " + previous.why + ", where its previous version is kept";
+            r.advice = "Please remove " + path + ".old, then start the program again.";
+            return false;
         case CInit::PreviousVersion::NotNow:
             r.cannot = cannot + ", and its previous version (" + path + ".old) could not be read now (" +
                        previous.why + ")";
@@ -367,8 +377,9 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         switch (seed.result) {
         case CInit::SeedReplacement::Placed:
             r.way = Replacement::Seed;
+            r.kept = seed.kept;
             r.notice = seed.notice;
-            CInit::RecordMoved(db, CInit::Moved::Replaced, SeededAtStart(what, path, why, seed.carried));
+            CInit::RecordMoved(db, CInit::Moved::Replaced, SeededAtStart(what, path, why, seed.kept, seed.carried));
             return true;
         case CInit::SeedReplacement::NotMade:
             r.cannot = cannot + ", and a new one could not be made from the one that comes with the program (" +
@@ -436,8 +447,9 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     auto cannotOpen = [&](tw::DatabaseVerdict verdict, const wxString& why, bool tooLong, tw::Database db,
                           const wxString& name, const wxString& path, const Replacement& r) {
         if (r.way != Replacement::None)
-            return end(PutBackButCannotOpen(name, path, r.why, verdict, why, tooLong, r.way == Replacement::Seed), db,
-                       false);
+            return end(PutBackButCannotOpen(name, path, r.why, r.kept, verdict, why, tooLong,
+                                            r.way == Replacement::Seed),
+                       db, false);
         if (!r.cannot.empty())
             return notReplaced(db, r);
         if (verdict == tw::DatabaseVerdict::Held)
@@ -650,6 +662,8 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         changeTold = wxS(" The change of the settings that was being saved when the program last stopped was not "
                          "kept, because the zones and buoys chosen with it are not in the database now in use; the "
                          "settings are as they were before it.");
+    // What the start put back or made of a missing database, told once.
+    CInit::TellUntoldMoves();
     if (zones.way != Replacement::None)
         CInit::TellRestoredNotice(mzPath, zones.notice + changeTold);
     if (products.way != Replacement::None)

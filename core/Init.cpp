@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -96,15 +97,125 @@ bool RenameInOneStep(const wxString& from, const wxString& to)
     return std::rename(from.fn_str(), to.fn_str()) == 0;
 }
 
-// Copies src to dst (made, or emptied, with the bits 0644 less the umask)
-// and writes dst to the disk. 0, or the system's error number of the step
-// that failed (dst is then left as far as it got).
+// What is at a side name of a database (the copy made beside it, the name
+// it is kept under, the record beside it), looked at with lstat: a link is
+// not followed, and nothing is opened.
+enum class AtName {
+    Nothing,    // no name
+    File,       // a file: a leftover of the program's own, or a file it kept
+    InTheWay,   // something else (a folder, a link, a pipe, a socket, a device file): not the program's
+    Unknown     // it could not be looked at (errno)
+};
+AtName LookAt(const wxString& path, mode_t* mode = nullptr)
+{
+    struct stat st {};
+    if (lstat(path.fn_str(), &st) != 0)
+        return errno == ENOENT ? AtName::Nothing : AtName::Unknown;
+    if (mode)
+        *mode = st.st_mode;
+    return S_ISREG(st.st_mode) ? AtName::File : AtName::InTheWay;
+}
+
+// Words for the user that name something other than a file at a side name
+// (`mode` as lstat gives it): "a pipe is in the way at <path>".
+wxString InTheWayAt(const wxString& path, mode_t mode)
+{
+    const wxString what = S_ISDIR(mode)    ? wxS("a folder")
+                          : S_ISLNK(mode)  ? wxS("a link")
+                          : S_ISFIFO(mode) ? wxS("a pipe")
+                          : S_ISSOCK(mode) ? wxS("a socket")
+                                           : wxS("a device file");
+    return what + wxS(" is in the way at ") + path;
+}
+
+// The words that name the first of `names` that holds something other than
+// a file (InTheWayAt), and that name in `at`; empty when none does.
+wxString FirstInTheWay(std::initializer_list<wxString> names, wxString* at = nullptr)
+{
+    for (const wxString& name : names) {
+        mode_t mode = 0;
+        if (LookAt(name, &mode) == AtName::InTheWay) {
+            if (at)
+                *at = name;
+            return InTheWayAt(name, mode);
+        }
+    }
+    return wxString();
+}
+
+// What ends a refusal for something in the way at `path`.
+wxString RemoveItAdvice(const wxString& path)
+{
+    return wxS("Please remove ") + path + wxS(", then start the program again.");
+}
+
+// Removes a file of the program's own at a side name (a leftover of a step
+// cut short). Anything else there is left as it is: 0 when the name is
+// free now, else the system's error number (EEXIST: something else is in
+// the way).
+int MakeRoomAt(const wxString& path)
+{
+    switch (LookAt(path)) {
+    case AtName::Nothing: return 0;
+    case AtName::InTheWay: return EEXIST;
+    case AtName::Unknown: return errno;
+    case AtName::File: break;
+    }
+    return unlink(path.fn_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// Makes a file afresh at a side name (MakeRoomAt first): created by this
+// open and by no other, never through a link, never waiting on a pipe. The
+// descriptor, or -1 with errno.
+int CreateAfresh(const wxString& path)
+{
+    if (const int error = MakeRoomAt(path)) {
+        errno = error;
+        return -1;
+    }
+    return open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+}
+
+// Gives `from` the name `to` when nothing has that name, in one step, and
+// never over a file there: a file kept is never written over. 0, or the
+// system's error number (EEXIST: `to` is taken). A start stopped within it
+// leaves `from` whole under one name or both.
+int MoveWithoutReplacing(const wxString& from, const wxString& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from.fn_str(), AT_FDCWD, to.fn_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    if (link(from.fn_str(), to.fn_str()) == 0) {
+        unlink(from.fn_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV)
+        return errno;
+    // A file system without second names: the name is looked at just before.
+    if (LookAt(to) != AtName::Nothing)
+        return EEXIST;
+    return std::rename(from.fn_str(), to.fn_str()) == 0 ? 0 : errno;
+}
+
+// Copies src to dst (made afresh, CreateAfresh, with the bits 0644 less the
+// umask) and writes dst to the disk. 0, or the system's error number of the
+// step that failed (dst is then left as far as it got; EEXIST: something
+// other than a file is in the way at dst).
 int CopyAndSync(const wxString& src, const wxString& dst)
 {
-    const int in = open(src.fn_str(), O_RDONLY | O_CLOEXEC);
+    const int in = open(src.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = open(dst.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+        close(in);
+        return error;
+    }
+    const int out = CreateAfresh(dst);
     if (out < 0) {
         const int error = errno;
         close(in);
@@ -172,19 +283,19 @@ wxString SystemText(int error)
 // number (EEXIST: dst exists and is not to be overwritten).
 int CopyWhole(const wxString& src, const wxString& dst, bool overwrite)
 {
-    if (!overwrite && wxFileExists(dst))
+    if (!overwrite && LookAt(dst) != AtName::Nothing)
         return EEXIST;
     const wxString tmp = dst + wxS(".part");
-    if (wxFileExists(tmp))
-        wxRemoveFile(tmp);
     int error = CopyAndSync(src, tmp);
-    if (error == 0 && !overwrite && wxFileExists(dst))
-        error = EEXIST;
-    if (error == 0 && !RenameInOneStep(tmp, dst))
-        error = errno;
+    if (error == 0) {
+        if (overwrite)
+            error = RenameInOneStep(tmp, dst) ? 0 : errno;
+        else
+            error = MoveWithoutReplacing(tmp, dst);
+    }
     if (error != 0) {
-        if (wxFileExists(tmp))
-            wxRemoveFile(tmp);
+        if (LookAt(tmp) == AtName::File)
+            unlink(tmp.fn_str());
         return error;
     }
     SyncToDisk(FolderOf(dst), true);
@@ -197,8 +308,32 @@ const wxString kJournalSuffixes[] = {wxS("-journal"), wxS("-wal"), wxS("-shm")};
 void RemoveJournals(const wxString& db)
 {
     for (const wxString& suffix : kJournalSuffixes)
-        if (wxFileExists(db + suffix))
-            wxRemoveFile(db + suffix);
+        if (LookAt(db + suffix) == AtName::File)
+            unlink((db + suffix).fn_str());
+}
+
+// Defined below, with the installation of updates.
+bool SecondNameOf(const wxString& file, const wxString& kept);
+wxString KeptName(const wxString& file);
+wxString KeptWords(const wxString& file, const wxString& kept);
+int KeepAs(const wxString& installed, const wxString& kept, bool replace);
+
+// Moves a damaged database at `from` to `kept` (KeptName: nothing has that
+// name, nor a journal of it) with its journals, never over a file there. 0,
+// or the system's error number (nothing was moved then).
+int KeepAsideWithJournals(const wxString& from, const wxString& kept)
+{
+    if (SecondNameOf(from, kept)) {
+        // A start stopped after the second name was given.
+        if (unlink(from.fn_str()) != 0)
+            return errno;
+    } else if (const int error = MoveWithoutReplacing(from, kept)) {
+        return error;
+    }
+    for (const wxString& suffix : kJournalSuffixes)
+        if (LookAt(from + suffix) == AtName::File)
+            RenameInOneStep(from + suffix, kept + suffix);
+    return 0;
 }
 
 // Moves a database aside together with its journals: a journal left behind
@@ -343,6 +478,7 @@ void TellAfterOpening(const wxString& message)
 struct AccountEntry {
     CInit::Moved moved;
     bool databases = false;   // recorded from the installation of updates on
+    bool untold = false;      // no box told it yet (CInit::TellUntoldMoves)
 };
 struct StartAccount {
     std::vector<AccountEntry> entries;
@@ -817,8 +953,13 @@ bool CInit::InitializeAppFolders()
         if (error != 0) {
             LogDetail(wxString::Format("Failed to install the database %s from %s into %s.", name, seed, dbDir));
             LogDetail(seed + wxS(" -> ") + target + wxS(": ") + SystemText(error));
-            const wxString reason = wxFileExists(seed) ? WriteFailureReason(error)
-                                                       : wxString(wxS("it is missing from the program's files"));
+            // Something not the program's at the name the copy is made under
+            // first is named, with what ends it.
+            wxString at;
+            const wxString inTheWay = error == EEXIST ? FirstInTheWay({target + wxS(".part")}, &at) : wxString();
+            const wxString reason = !inTheWay.empty()    ? inTheWay
+                                    : wxFileExists(seed) ? WriteFailureReason(error)
+                                                         : wxString(wxS("it is missing from the program's files"));
             // What this start moved before, and what ends it.
             const wxString before = MovedSentences();
             wxString told = movedAside.empty()
@@ -830,16 +971,16 @@ bool CInit::InitializeAppFolders()
                                       wxS("), so the program cannot start and will end now.");
             if (!before.empty())
                 told += wxS(" ") + before;
+            if (!inTheWay.empty())
+                told += wxS(" ") + RemoveItAdvice(at);
             Tell(told);
             return false;
         }
         SetNormalFilePermissions(target);
-        if (!movedAside.empty()) {
-            const wxString told = movedAside + wxS(" A new ") + name + wxS(" was made from the one that comes with the "
-                                                                       "program.");
-            RecordMoved(kind, Moved::Missing, told);
-            Tell(told);
-        }
+        if (!movedAside.empty())
+            RecordMoved(kind, Moved::Missing,
+                        movedAside + wxS(" A new ") + name + wxS(" was made from the one that comes with the program."),
+                        true);
     }
     return true;
 }
@@ -847,6 +988,16 @@ bool CInit::InitializeAppFolders()
 wxString CInit::WriteFailureReason(int error)
 {
     return ::WriteFailureReason(error);
+}
+
+wxString CInit::KeptName(const wxString& installedPath)
+{
+    return ::KeptName(installedPath);
+}
+
+wxString CInit::KeptWords(const wxString& installedPath)
+{
+    return ::KeptWords(installedPath, ::KeptName(installedPath));
 }
 
 wxString CInit::WriteFailureAdvice(int error)
@@ -889,14 +1040,28 @@ void CInit::BeginDatabaseAccount()
     Account().databases = true;
 }
 
-void CInit::RecordMoved(tw::Database db, Moved::Kind kind, const wxString& told)
+void CInit::RecordMoved(tw::Database db, Moved::Kind kind, const wxString& told, bool untold)
 {
     AccountEntry entry;
     entry.moved.db = db;
     entry.moved.kind = kind;
     entry.moved.told = told;
     entry.databases = Account().databases;
+    entry.untold = untold;
     Account().entries.push_back(entry);
+}
+
+void CInit::TellUntoldMoves()
+{
+    wxString told;
+    for (AccountEntry& entry : Account().entries) {
+        if (!entry.untold)
+            continue;
+        entry.untold = false;
+        told += (told.empty() ? wxS("") : wxS(" ")) + entry.moved.told;
+    }
+    if (!told.empty())
+        Tell(told);
 }
 
 wxString CInit::MovedSentences(const std::function<bool(const Moved&)>& which)
@@ -919,8 +1084,18 @@ namespace {
 bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* movedAside)
 {
     const wxString old = installed + wxS(".old");
-    if (wxFileName::Exists(installed) || !wxFileExists(old))
+    if (wxFileName::Exists(installed))
         return true;
+    mode_t mode = 0;
+    switch (LookAt(old, &mode)) {
+    case AtName::File: break;
+    case AtName::InTheWay:
+        // Not the program's: never followed or moved into the name.
+        LogDetail(wxS("The database ") + installed + wxS(" is missing; its previous version is not put back: ") +
+                  InTheWayAt(old, mode));
+        return true;
+    default: return true;
+    }
     wxString why;
     wxString detail;
     bool tooLong = false;
@@ -939,14 +1114,15 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
             Tell(told);
             return false;
         }
-        if (ReadNoticeRecord(installed, record) && StepDone(installed, record))
-            // This finishes a put-back that a stopped start recorded: its box tells it.
-            LogDetail("The database " + installed + " was missing; its previous version " + old + " was put back.");
-        else
-            wxLogWarning("The database %s was missing; its previous version %s was put back.", installed, old);
+        // A put-back that a stopped start recorded is told by its record's
+        // box; any other by the start, once (CInit::TellUntoldMoves, or the
+        // box that ends it).
+        const bool recorded = ReadNoticeRecord(installed, record) && StepDone(installed, record);
+        LogDetail("The database " + installed + " was missing; its previous version " + old + " was put back.");
         CInit::RecordMoved(kind, CInit::Moved::Missing,
                            WhatAt(kind, installed) + wxS(" was missing, and its previous version (") + old +
-                               wxS(") was put back in its place at this start."));
+                               wxS(") was put back in its place at this start."),
+                           !recorded);
         return true;
     }
     wxString told;
@@ -963,11 +1139,12 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
                wxS(", so the program cannot start. ") + MovedOrNone(wxS("Nothing was moved or changed.")) + wxS(" ") +
                tw::AdviceFor(found, tooLong);
     } else {
-        const wxString bad = old + wxS(".bad");
+        const wxString bad = KeptName(old);
+        const wxString keptWords = KeptWords(old, bad);
         told = wxS("The ") + DatabaseName(kind) + wxS(" was missing, and its previous version ") + old +
                wxS(" cannot be used: ") + why;
-        told += RenameWithJournals(old, bad) ? wxS(". That file was moved to ") + bad + wxS(".")
-                                             : wxString(wxS("."));
+        told += KeepAsideWithJournals(old, bad) == 0 ? wxS(". That file was moved to ") + keptWords + wxS(".")
+                                                      : wxString(wxS("."));
     }
     LogDetail(detail.empty() ? told : told + wxS(" (") + old + wxS(": ") + detail + wxS(")"));
     if (found != Found::Damaged) {
@@ -976,8 +1153,7 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
         *movedAside = told;
     } else {
         told += wxS(" No other copy of it was put in its place.");
-        CInit::RecordMoved(kind, CInit::Moved::Aside, told);
-        Tell(told);
+        CInit::RecordMoved(kind, CInit::Moved::Aside, told, true);
     }
     return found == Found::Damaged;
 }
@@ -991,8 +1167,17 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
     PreviousVersion& found = previous ? *previous : unused;
     found = PreviousVersion();
     const wxString old = installedPath + wxS(".old");
-    if (!wxFileExists(old))
+    mode_t mode = 0;
+    switch (LookAt(old, &mode)) {
+    case AtName::File: break;
+    case AtName::InTheWay:
+        // Not the program's: never opened, followed or moved.
+        found.found = PreviousVersion::InTheWay;
+        found.why = InTheWayAt(old, mode);
+        LogDetail("The previous version of " + installedPath + " is not put back: " + found.why);
         return false;
+    default: return false;
+    }
     wxString why;
     wxString detail;
     bool tooLong = false;
@@ -1007,7 +1192,8 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
         found.tooLong = tooLong;
         return false;
     }
-    const wxString bad = installedPath + wxS(".bad");
+    const wxString bad = ::KeptName(installedPath);
+    found.kept = bad;
     auto notMoved = [&](int error) {
         found.found = PreviousVersion::NotMoved;
         found.error = error;
@@ -1032,8 +1218,7 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
         if (const int error = WriteNoticeRecord(installedPath, record))
             LogDetail(NoticeRecordPath(installedPath) + wxS(": ") + SystemText(error));
     }
-    if (wxFileExists(installedPath) && !RenameWithJournals(installedPath, bad)) {
-        const int error = errno;
+    if (const int error = LookAt(installedPath) == AtName::File ? KeepAsideWithJournals(installedPath, bad) : 0) {
         RemoveNoticeRecord(installedPath);
         LogDetail(installedPath + wxS(" -> ") + bad + wxS(": ") + SystemText(error));
         return notMoved(error);
@@ -1058,7 +1243,6 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
 namespace {
 
 // Defined below, with the installation of updates.
-bool SameFile(const wxString& a, const wxString& b);
 int KeepAs(const wxString& installed, const wxString& kept);
 
 // How much of the choices kept in one table could be read from a damaged
@@ -1193,11 +1377,12 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
     const wxString name = wxFileName(installed).GetFullName();
     const wxString seed = tw::ResourcesDir() + wxS("/") + name;
     const wxString part = installed + wxS(".part");
-    const wxString bad = installed + wxS(".bad");
+    const wxString bad = ::KeptName(installed);
+    out.kept = ::KeptWords(installed, bad);
     auto clear = [&] {
         RemoveNoticeRecord(installed);
-        if (wxFileExists(part))
-            wxRemoveFile(part);
+        if (LookAt(part) == AtName::File)
+            unlink(part.fn_str());
         RemoveJournals(part);
     };
     auto notMade = [&](int error, const wxString& reason, const wxString& detail,
@@ -1219,6 +1404,23 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
     };
     if (!wxFileExists(seed))
         return notMade(ENOENT, wxS("it is missing from the program's files"), SystemText(ENOENT));
+    // The names the new file is made and recorded under are looked at
+    // first: something there that is not the program's own leftover is
+    // never opened, followed or removed, and nothing moves.
+    {
+        wxString at;
+        const wxString inTheWay = FirstInTheWay(
+            {part, part + wxS("-journal"), NoticeRecordPath(installed), NoticeRecordPath(installed) + wxS(".part")},
+            &at);
+        if (!inTheWay.empty()) {
+            out.result = SeedReplacement::NotMade;
+            out.error = EEXIST;
+            out.why = inTheWay;
+            out.advice = RemoveItAdvice(at);
+            LogDetail(wxS("A new ") + installed + wxS(" could not be made from ") + seed + wxS(": ") + inTheWay);
+            return out;
+        }
+    }
     // It is checked as the start checks the file it takes the place of: one
     // that failed that check would be put aside at every start, each time
     // over the damaged file kept before.
@@ -1299,6 +1501,10 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
         }
         out.carried = CarriedSentences(read, carried, notOffered);
         Step(installed, "seed carried");
+    } else if (kind == Kind::Catalogue) {
+        // The copy that comes with the program is as old as the program.
+        out.carried = wxS("The updates of it installed since the program was installed are gone with it. Use Update "
+                          "File List to download them again.");
     }
     if (!SyncToDisk(part)) {
         const int error = errno;
@@ -1306,7 +1512,7 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
     }
     Step(installed, "seed written");
 
-    out.notice = what + wxS(" cannot be used: ") + why + wxS(". It was kept as ") + bad +
+    out.notice = what + wxS(" cannot be used: ") + why + wxS(". It was kept as ") + out.kept +
                  wxS(", and a new one was made from the one that comes with the program and is used instead.") +
                  (out.carried.empty() ? wxString() : wxS(" ") + out.carried);
     // The box is recorded before anything moves: a start stopped after the
@@ -1323,26 +1529,37 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
     Step(installed, "seed recorded");
     // The damaged file gets its second name first: the installed name
     // holds it until the copy takes its place.
-    const bool keptBefore = SameFile(installed, bad);
-    if (const int error = KeepAs(installed, bad))
+    const bool keptBefore = SecondNameOf(installed, bad);
+    if (const int error = KeepAs(installed, bad, false))
         return notMade(error, WriteFailureReason(error), bad + wxS(": ") + SystemText(error));
     // What fails after this takes the second name back: nothing was moved.
     auto unkeep = [&] {
-        if (!keptBefore && SameFile(installed, bad))
-            wxRemoveFile(bad);
+        if (!keptBefore && SecondNameOf(installed, bad))
+            unlink(bad.fn_str());
     };
     // A journal the damaged file was left with goes with it, never into the
     // copy that takes its name.
     std::vector<wxString> movedJournals;
     for (const wxString& suffix : kJournalSuffixes) {
-        if (!wxFileExists(installed + suffix))
+        const wxString journal = installed + suffix;
+        if (!wxFileExists(journal))
             continue;
-        if (!RenameInOneStep(installed + suffix, bad + suffix)) {
+        if (!RenameInOneStep(journal, bad + suffix)) {
             const int error = errno;
             for (const wxString& back : movedJournals)
                 RenameInOneStep(bad + back, installed + back);
             unkeep();
-            return notMade(error, WriteFailureReason(error), installed + suffix + wxS(": ") + SystemText(error));
+            // The folder may be written (the copy was made in it): the
+            // file that stayed is named, and what ends it.
+            const bool refused = error == EPERM || error == EACCES;
+            return notMade(error,
+                           journal + wxS(" could not be moved with it (") +
+                               (refused ? wxString(wxS("that file may not be moved")) : WriteFailureReason(error)) +
+                               wxS(")"),
+                           journal + wxS(": ") + SystemText(error),
+                           refused ? wxS("Please make sure ") + journal +
+                                         wxS(" may be moved, then start the program again.")
+                                   : wxString());
         }
         movedJournals.push_back(suffix);
     }
@@ -1506,8 +1723,8 @@ bool ClearInterruptedInstall(const wxString& pending, const wxString& installed,
     PutBackMissingDatabase(installed, kind);
     const bool installedIt = FinishRecordedStep(pending, installed, placed);
     for (const char* suffix : {".part", ".old.part", ".bad.part", ".bk.part"})
-        if (wxFileExists(installed + suffix))
-            wxRemoveFile(installed + suffix);
+        if (LookAt(installed + suffix) == AtName::File)
+            unlink((installed + suffix).fn_str());
     RemoveJournals(installed + wxS(".part"));
     RemoveJournals(pending);
     return installedIt;
@@ -1573,34 +1790,95 @@ bool CInit::HeldForWriting(const wxString& path)
 
 namespace {
 
-bool SameFile(const wxString& a, const wxString& b)
+// Whether the name `kept` is a second name of the file at `file` (a link
+// at `kept` is not).
+bool SecondNameOf(const wxString& file, const wxString& kept)
 {
-    struct stat sa {};
-    struct stat sb {};
-    return stat(a.fn_str(), &sa) == 0 && stat(b.fn_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    struct stat sf {};
+    struct stat sk {};
+    return stat(file.fn_str(), &sf) == 0 && lstat(kept.fn_str(), &sk) == 0 && S_ISREG(sk.st_mode) &&
+           sf.st_dev == sk.st_dev && sf.st_ino == sk.st_ino;
 }
 
-// Makes `kept` (<installed>.old, the previous version) a second name of the
-// installed database while the installed name stays: a second link of the
-// same file (nothing to do when `kept` is one already: an earlier start
-// stopped after this step), or a copy where the file system has no second
-// names. No <kept>.part is left. 0, or the system's error number.
-int KeepAs(const wxString& installed, const wxString& kept)
+// Makes `kept` a second name of the installed database while the installed
+// name stays: a second link of the same file (nothing to do when `kept` is
+// one already: an earlier start stopped after this step), or a copy where
+// the file system has no second names. <installed>.old, the previous
+// version, takes the place of the one before (`replace`); a damaged file
+// kept (KeptName) never takes the place of anything. No <kept>.part is
+// left. 0, or the system's error number (EEXIST: something is in the way).
+int KeepAs(const wxString& installed, const wxString& kept, bool replace)
 {
     const wxString tmp = kept + wxS(".part");
-    if (wxFileExists(tmp))
-        wxRemoveFile(tmp);
-    if (SameFile(installed, kept))
+    if (const int error = MakeRoomAt(tmp))
+        return error;
+    if (SecondNameOf(installed, kept))
         return 0;
+    if (!replace) {
+        if (link(installed.fn_str(), kept.fn_str()) == 0)
+            return 0;
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
+            return errno;
+        return CopyWhole(installed, kept, false);
+    }
+    if (LookAt(kept) == AtName::InTheWay)
+        return EEXIST;
     if (link(installed.fn_str(), tmp.fn_str()) != 0)
         return CopyWhole(installed, kept, true);
     if (!RenameInOneStep(tmp, kept)) {
         const int error = errno;
-        wxRemoveFile(tmp);
+        unlink(tmp.fn_str());
         return error;
     }
     return 0;
+}
+
+int KeepAs(const wxString& installed, const wxString& kept)
+{
+    return KeepAs(installed, kept, true);
+}
+
+// The name a damaged database at `file` is kept under: <file>.bad, else the
+// first of <file>.bad2, <file>.bad3 ... that nothing has (nor a journal of
+// it), so that a file kept before is never written over; or the one that
+// is a second name of `file` already (a start stopped after it kept it).
+wxString KeptName(const wxString& file)
+{
+    for (int n = 1;; ++n) {
+        const wxString name = file + wxS(".bad") + (n == 1 ? wxString() : wxString::Format("%d", n));
+        if (SecondNameOf(file, name))
+            return name;
+        bool taken = LookAt(name) != AtName::Nothing;
+        for (const wxString& suffix : kJournalSuffixes)
+            taken = taken || LookAt(name + suffix) != AtName::Nothing;
+        if (!taken)
+            return name;
+    }
+}
+
+// The sentence's end that tells where a damaged database at `file` was
+// kept (`kept`, KeptName) and, when that is not <file>.bad, which names
+// hold the files kept before: "<file>.bad2 (<file>.bad holds the one kept
+// before)".
+wxString KeptWords(const wxString& file, const wxString& kept)
+{
+    std::vector<wxString> before;
+    for (int n = 1;; ++n) {
+        const wxString name = file + wxS(".bad") + (n == 1 ? wxString() : wxString::Format("%d", n));
+        if (name == kept)
+            break;
+        if (LookAt(name) == AtName::File)
+            before.push_back(name);
+        if (n > 100000)
+            break;
+    }
+    if (before.empty())
+        return kept;
+    wxString names;
+    for (size_t i = 0; i < before.size(); ++i)
+        names += (i == 0 ? wxS("") : i + 1 == before.size() ? wxS(" and ") : wxS(", ")) + before[i];
+    return kept + wxS(" (") + names +
+           (before.size() == 1 ? wxS(" holds the one kept before)") : wxS(" hold the ones kept before)"));
 }
 
 // Installs `pending` as `installed` (`name` in the box): a copy beside the
@@ -1619,24 +1897,44 @@ int KeepAs(const wxString& installed, const wxString& kept)
 // holds (waited for kBusyTimeoutMs) is only logged: opening it tells that.
 bool InstallUpdate(const wxString& pending, const wxString& installed, const wxString& name,
                    const std::function<bool(const wxString&)>& prepare, const std::function<void()>& placed = {},
-                   const wxString& keptAs = wxS(".old"), const wxString* notice = nullptr)
+                   const wxString& damagedKept = wxString(), const wxString* notice = nullptr)
 {
     const wxString part = installed + wxS(".part");
     auto clear = [&] {
         RemoveNoticeRecord(installed);
-        if (wxFileExists(part))
-            wxRemoveFile(part);
+        if (LookAt(part) == AtName::File)
+            unlink(part.fn_str());
         RemoveJournals(part);
     };
-    auto fail = [&](const wxString& why, const wxString& detail) {
+    auto fail = [&](const wxString& why, const wxString& detail, const wxString& ends = wxString()) {
         clear();
         const wxString told = wxS("The update of the ") + name + wxS(" could not be installed: ") + why +
                               wxS(". The installed database is unchanged and stays in use; the update is kept and "
-                                  "will be installed at the next start.");
+                                  "will be installed at the next start") +
+                              (ends.empty() ? wxString(wxS(".")) : ends);
         LogDetail(told + wxS(" (") + installed + wxS(": ") + detail + wxS(")"));
         Tell(told);
         return false;
     };
+    // The names the copy is made and recorded under are looked at first:
+    // something there that is not the program's own leftover is never
+    // opened, followed or removed.
+    {
+        wxString at;
+        const wxString inTheWay = FirstInTheWay(
+            {part, part + wxS("-journal"), damagedKept.empty() ? installed + wxS(".old") : damagedKept + wxS(".part"),
+             installed + wxS(".old.part"), NoticeRecordPath(installed), NoticeRecordPath(installed) + wxS(".part")},
+            &at);
+        if (!inTheWay.empty()) {
+            LogDetail(installed + wxS(": ") + inTheWay);
+            const wxString told = wxS("The update of the ") + name + wxS(" could not be installed: ") + inTheWay +
+                                  wxS(". The installed database is unchanged and stays in use; the update is kept "
+                                      "and will be installed at the first start after ") +
+                                  at + wxS(" is removed.");
+            Tell(told);
+            return false;
+        }
+    }
     auto failed = [&](const char* step, int error) {
         return fail(WriteFailureReason(error), wxString(step) + wxS(": ") + SystemText(error));
     };
@@ -1680,7 +1978,8 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
     if (const int error = WriteNoticeRecord(installed, record))
         return failed("recording the installation", error);
     Step(installed, "recorded");
-    if (const int error = KeepAs(installed, installed + keptAs))
+    if (const int error = damagedKept.empty() ? KeepAs(installed, installed + wxS(".old"), true)
+                                              : KeepAs(installed, damagedKept, false))
         return failed("keeping the installed file", error);
     Step(installed, "kept");
     if (!RenameInOneStep(part, installed))
@@ -1696,13 +1995,14 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
 namespace {
 
 // The sentence of the account that tells an update installed at this start
-// over `installed`, which was kept as <installed>.bad (`damaged`) or .old.
-wxString UpdateInstalled(Kind kind, const wxString& installed, bool damaged)
+// over `installed`, which was kept as `damagedKept` (in words, KeptWords)
+// or, when that is empty, as <installed>.old.
+wxString UpdateInstalled(Kind kind, const wxString& installed, const wxString& damagedKept)
 {
     const wxString what = kind == Kind::Catalogue ? wxS("product database") : wxS("marine-zones database");
     return wxS("The update of the ") + what + wxS(" (") + installed +
-           wxS(") was installed at this start; the file it replaced was kept as ") + installed +
-           (damaged ? wxS(".bad.") : wxS(".old."));
+           wxS(") was installed at this start; the file it replaced was kept as ") +
+           (damagedKept.empty() ? installed + wxS(".old") : damagedKept) + wxS(".");
 }
 
 } // namespace
@@ -1829,11 +2129,13 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
     if (catDue) {
         // A damaged catalogue is kept as <installed>.bad: the previous
         // version stays as it was.
+        const wxString kept = catDamaged ? ::KeptName(catInstalled) : wxString();
+        const wxString keptWords = catDamaged ? ::KeptWords(catInstalled, kept) : wxString();
         if (!InstallUpdate(
                 catPending, catInstalled, DatabaseName(Kind::Catalogue), [](const wxString&) { return true; },
-                cataloguePlaced, catDamaged ? wxS(".bad") : wxS(".old")))
+                cataloguePlaced, kept))
             return false;
-        RecordMoved(Kind::Catalogue, Moved::Update, UpdateInstalled(Kind::Catalogue, catInstalled, catDamaged));
+        RecordMoved(Kind::Catalogue, Moved::Update, UpdateInstalled(Kind::Catalogue, catInstalled, keptWords));
         replaced = true;
     } else if (restoreArchive && !catFinished) {
         RestoreProductDB();
@@ -1873,11 +2175,13 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
         // Without the selections, or with some the update no longer
         // offers, the box that says so is recorded before the update takes
         // the installed name, and shown once it has.
+        const wxString keptAt = carry && !mzDamaged ? wxString() : ::KeptName(mzInstalled);
+        const wxString keptWords = keptAt.empty() ? wxString() : ::KeptWords(mzInstalled, keptAt);
         wxString notice =
             carry ? wxString()
                   : "The marine-zones database (" + mzInstalled + ") could not be read (" + unreadable +
                         "), so the zones and buoys chosen in it could not be carried over into its update. The "
-                        "update was installed; the file that could not be read was kept as " + mzInstalled + ".bad.";
+                        "update was installed; the file that could not be read was kept as " + keptWords + ".";
         // What proved the update damaged, when it did.
         wxString damage;
         auto carryOver = [&](const wxString& part) {
@@ -1933,14 +2237,13 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
         };
         // A damaged installed file is kept as <installed>.bad also when its
         // selections could be read: the previous version stays as it was.
-        if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOverLookingTwice, {},
-                           carry && !mzDamaged ? wxS(".old") : wxS(".bad"), &notice)) {
+        if (!InstallUpdate(mzPending, mzInstalled, DatabaseName(Kind::MarineZones), carryOverLookingTwice, {}, keptAt,
+                           &notice)) {
             if (!damage.empty())
                 RefuseDamagedZonesUpdate(mzPending, damage);
             return false;
         }
-        RecordMoved(Kind::MarineZones, Moved::Update,
-                    UpdateInstalled(Kind::MarineZones, mzInstalled, !carry || mzDamaged));
+        RecordMoved(Kind::MarineZones, Moved::Update, UpdateInstalled(Kind::MarineZones, mzInstalled, keptWords));
         replaced = true;
     }
     return replaced;

@@ -258,13 +258,15 @@ public:
             PutBack,    // it was put back
             Unusable,   // proven damaged, or this version cannot use it: it stays where it is
             NotNow,     // it could not be read now (another program holds it, a disk error): it stays
-            NotMoved    // it could not be moved into place (`error`): nothing was moved
+            NotMoved,   // it could not be moved into place (`error`): nothing was moved
+            InTheWay    // something other than a file has its name (`why` names it): nothing was moved
         };
         Found found = Absent;
         tw::DatabaseVerdict verdict = tw::DatabaseVerdict::Usable;   // of its check (Unusable, NotNow)
         wxString why;          // in words: why it could not be used, or moved
         bool tooLong = false;  // its check ran past its bounds
         int error = 0;         // NotMoved: the system's error number
+        wxString kept;         // PutBack: where the damaged file was kept (KeptName)
     };
     // True when another program holds the right to write the database at
     // `path` (it is writing to it, or about to; taking that right waits
@@ -278,7 +280,7 @@ public:
     // What ReplaceWithSeed did.
     struct SeedReplacement {
         enum Result {
-            Placed,    // the new database is in place, the damaged one kept as <installed>.bad
+            Placed,    // the new database is in place, the damaged one kept (KeptName)
             NotMade,   // the new copy could not be made (`error`, `why`): nothing was moved
             NotNow     // the choices in the damaged file could not be read now (`verdict`, `why`): nothing was moved
         };
@@ -290,6 +292,7 @@ public:
         bool tooLong = false;
         wxString carried;       // Placed: what became of the zones and buoys chosen, in sentences (or empty)
         wxString notice;        // Placed: the box that tells it (TellRestoredNotice)
+        wxString kept;          // Placed: where the damaged file was kept, in words (KeptWords)
     };
     // Puts a new database made from the one that comes with the program
     // (the seed of a first run) in the place of an installed catalogue or
@@ -312,6 +315,14 @@ public:
     // Calls the install step hook after each step.
     static SeedReplacement ReplaceWithSeed(const wxString& installedPath, tw::Database kind, const wxString& what,
                                            const wxString& why);
+    // The name a damaged database at `installedPath` is to be kept under:
+    // <installed>.bad, else the first of <installed>.bad2, .bad3 ... that
+    // nothing has, so that a file kept before is never written over.
+    static wxString KeptName(const wxString& installedPath);
+    // That name in words for a box, with the names that hold the files kept
+    // before when there are any: "<installed>.bad2 (<installed>.bad holds
+    // the one kept before)".
+    static wxString KeptWords(const wxString& installedPath);
     // What a user can do when a database file could not be written
     // (`error`, the system's error number), as a sentence to end a box with.
     static wxString WriteFailureAdvice(int error);
@@ -334,7 +345,12 @@ public:
     };
     static void BeginStartAccount();
     static void BeginDatabaseAccount();
-    static void RecordMoved(tw::Database db, Moved::Kind kind, const wxString& told);
+    // `untold`: no box told it yet; a start that goes on tells it once its
+    // databases are open (TellUntoldMoves), one that ends tells it in the
+    // box that ends it, as every step.
+    static void RecordMoved(tw::Database db, Moved::Kind kind, const wxString& told, bool untold = false);
+    // Tells in one box the steps of the account recorded as untold, once.
+    static void TellUntoldMoves();
     // The sentences of the account that `which` takes (all without it),
     // joined by blanks; empty when there are none.
     static wxString MovedSentences(const std::function<bool(const Moved&)>& which = {});

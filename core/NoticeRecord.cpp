@@ -24,6 +24,22 @@ const char kHeader[] = "Tidewright step record 1";
 // The line after which the rest of the record is the box's text.
 const char kTextMarker[] = "text";
 
+// Whether `path` names a file (a link is not followed): a record, or what
+// a write of one left, is only ever a file; anything else at its name is
+// not the program's, and is never opened, written through or removed.
+bool IsFile(const wxString& path)
+{
+    struct stat st {};
+    return lstat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether anything has the name `path`.
+bool Taken(const wxString& path)
+{
+    struct stat st {};
+    return lstat(path.fn_str(), &st) == 0 || errno != ENOENT;
+}
+
 // A number of the record: unsigned numbers are written as the signed
 // number of the same bits.
 std::string Number(unsigned long long value)
@@ -93,7 +109,13 @@ int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record)
 
     const wxString path = NoticeRecordPath(installed);
     const wxString tmp = path + wxS(".part");
-    const int fd = open(tmp.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made afresh: what a write cut short left goes first; something else
+    // at either name stays, and no record is written.
+    if (Taken(path) && !IsFile(path))
+        return EEXIST;
+    if (IsFile(tmp) && unlink(tmp.fn_str()) != 0 && errno != ENOENT)
+        return errno;
+    const int fd = open(tmp.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno;
     int error = 0;
@@ -111,8 +133,8 @@ int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record)
     if (error == 0 && !RenameInOneStep(tmp, path))
         error = errno;
     if (error != 0) {
-        if (wxFileExists(tmp))
-            wxRemoveFile(tmp);
+        if (IsFile(tmp))
+            unlink(tmp.fn_str());
         return error;
     }
     if (!SyncToDisk(FolderOf(path), true))
@@ -126,7 +148,7 @@ bool ReadNoticeRecord(const wxString& installed, NoticeRecord& record, wxString*
     if (unreadable)
         *unreadable = false;
     const wxString path = NoticeRecordPath(installed);
-    if (!wxFileExists(path))
+    if (!Taken(path))
         return false;
     auto refuse = [&](const wxString& why) {
         if (problem)
@@ -138,8 +160,10 @@ bool ReadNoticeRecord(const wxString& installed, NoticeRecord& record, wxString*
             *unreadable = true;
         return refuse(SystemText(error));
     };
+    if (!IsFile(path))
+        return refuse(wxS("it is not a file"));
     std::string bytes;
-    const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return cannotRead(errno);
     char buffer[4096];
@@ -199,8 +223,8 @@ void RemoveNoticeRecord(const wxString& installed)
 {
     const wxString path = NoticeRecordPath(installed);
     for (const wxString& file : {path, path + wxS(".part")})
-        if (wxFileExists(file))
-            wxRemoveFile(file);
+        if (IsFile(file))
+            unlink(file.fn_str());
 }
 
 void EndRecordedStep(const wxString& pending, const wxString& installed, NoticeRecord record,

@@ -22,6 +22,9 @@
 #include "platform/Locations.h"
 #include "startup/StartupFixtures.h"
 #include "support/FailingFiles.h"
+#include "support/HangGuard.h"
+#include "support/ImmutableFolder.h"
+#include "support/KilledChild.h"
 #include "support/SeenBoxes.h"
 #include "support/SmallDisk.h"
 #include "windows/wizard/ContentWizardLauncher.h"
@@ -30,6 +33,10 @@ using namespace startup_test;
 using tw::test::FailingFiles;
 
 namespace {
+
+// What the box of a catalogue made anew says of the updates it held.
+const char kUpdatesGone[] = " The updates of it installed since the program was installed are gone with it. Use "
+                            "Update File List to download them again.";
 
 // Fills the root page of `table` with zeros: its rows can no longer be
 // read, while the other tables can.
@@ -158,10 +165,10 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
          "buoys chosen in it could not be read, so no zone or buoy is chosen now.",
          false},
         {"catalogue, products unreadable", "zir.db", [](const wxString& p) { ZeroRootPage(p, "products"); }, false,
-         "Notice: The product database (<path>) cannot be used: the database is damaged<seed>", false},
+         "Notice: The product database (<path>) cannot be used: the database is damaged<seed><updates>", false},
         {"catalogue, not a database, the previous version damaged", "zir.db",
          [](const wxString& p) { tw::test::WriteFile(p, std::string(4096, 'x')); }, true,
-         "Notice: The product database (<path>) cannot be used: it is not a database file<seed>", false},
+         "Notice: The product database (<path>) cannot be used: it is not a database file<seed><updates>", false},
     };
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
@@ -180,6 +187,7 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
             EXPECT_TRUE(Start()) << FailureLines();
             wxString expected = c.box;
             expected.Replace("<seed>", seedNotice);
+            expected.Replace("<updates>", kUpdatesGone);
             expected.Replace("<path>", path);
             EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({expected}))
                 << FailureLines();
@@ -240,7 +248,7 @@ TEST_F(ReplacedFromSeedTest, InTheRaceEditionTheNewCatalogueIsPreparedByTheNextS
                   tw::test::SeenBoxes::Listed(
                       {"Notice: The product database (" + products + ") cannot be used: the database is damaged. It "
                        "was kept as " + products + ".bad, and a new one was made from the one that comes with the "
-                       "program and is used instead."}));
+                       "program and is used instead." + kUpdatesGone}));
         int withheld = 0;
         for (size_t c = 0; c < app.catalogue.GetCount(); ++c)
             for (size_t r = 0; r < app.catalogue[c].regions.GetCount(); ++r)
@@ -279,7 +287,7 @@ TEST_F(ReplacedFromSeedTest, AReplacementKilledAtAnyStepLosesNothingAndIsToldOnc
          "chosen in it are still chosen; the buoys chosen in it could not be read, so no buoy is chosen now."},
         {"zir.db", "products",
          "Notice: The product database (<path>) cannot be used: the database is damaged. It was kept as <path>.bad, "
-         "and a new one was made from the one that comes with the program and is used instead."},
+         "and a new one was made from the one that comes with the program and is used instead.<updates>"},
     };
     // The part of a start that moves database files, in a child of this
     // program (no window: it shares this program's line to the display).
@@ -312,6 +320,7 @@ TEST_F(ReplacedFromSeedTest, AReplacementKilledAtAnyStepLosesNothingAndIsToldOnc
             EXPECT_NE(std::find(steps.begin(), steps.end(), c.file + (": " + step)), steps.end()) << step;
         wxString told = c.told;
         told.Replace("<path>", path);
+        told.Replace("<updates>", kUpdatesGone);
 
         for (const wxString& stop : steps) {
             SCOPED_TRACE(stop);
@@ -593,27 +602,27 @@ public:
         };
         auto at = [](const std::smatch& m, int i) { return wxString::FromUTF8(m[i].str()); };
         each(R"(The update of the (?:product|marine-zones) database \((\S+)\) was installed at this start; )"
-             R"(the file it replaced was kept as (\S+?)\.(?=\s|$))",
+             R"(the file it replaced was kept as (\S+?)(?: \([^)]*\))?\.(?=\s|$))",
              [&](const std::smatch& m) { Install(at(m, 1), at(m, 2)); });
         each(R"(\((\S+)\) could not be read \([^)]*\), so the zones and buoys chosen in it could not be )"
              R"(carried over into its update\. The update was installed; the file that could not be read was )"
-             R"(kept as (\S+?)\.(?=\s|$))",
+             R"(kept as (\S+?)(?: \([^)]*\))?\.(?=\s|$))",
              [&](const std::smatch& m) { Install(at(m, 1), at(m, 2)); });
-        each(R"(\((\S+)\) cannot be used: .*?\. It was kept as (\S+)\.bad, and its previous version, )"
-             R"(kept at its last update \((\S+)\.old\), was put back)",
+        each(R"(\((\S+)\) cannot be used: .*?\. It was kept as (\S+?)(?: \([^)]*\))?, and its previous )"
+             R"(version, kept at its last update \((\S+)\.old\), was put back)",
              [&](const std::smatch& m) {
                  const wxString p = at(m, 1);
                  if (Once("put back " + p)) {
-                     Move(p, p + ".bad");
+                     Move(p, at(m, 2));
                      Move(p + ".old", p);
                  }
              });
-        each(R"(\((\S+)\) cannot be used: .*?\. It was kept as (\S+)\.bad, and a new one was made )"
-             R"((?:in its place )?from the one that comes with the program)",
+        each(R"(\((\S+)\) cannot be used: .*?\. It was kept as (\S+?)(?: \([^)]*\))?, and a new one was )"
+             R"(made (?:in its place )?from the one that comes with the program)",
              [&](const std::smatch& m) {
                  const wxString p = at(m, 1);
                  if (Once("seeded " + p)) {
-                     Move(p, p + ".bad");
+                     Move(p, at(m, 2));
                      m_model[p] = Seed(p);
                  }
              });
@@ -622,7 +631,7 @@ public:
         each(R"(The database (\S+) was missing; its previous version (\S+) was put back\.)",
              [&](const std::smatch& m) { Move(at(m, 2), at(m, 1)); });
         each(R"(was missing, and its previous version (\S+) cannot be used: .*?\. )"
-             R"(That file was moved to (\S+?)\.(?=\s|$))",
+             R"(That file was moved to (\S+?)(?: \([^)]*\))?\.(?=\s|$))",
              [&](const std::smatch& m) { Move(at(m, 1), at(m, 2)); });
         each(R"(A new (\S+) was made from the one that comes with the program\.)", [&](const std::smatch& m) {
             if (Once("made " + at(m, 1)))
@@ -658,7 +667,7 @@ public:
             // Over a database made where there was none.
             if (!m_model.count(installed))
                 m_model[installed] = Seed(installed);
-            for (const wxString& kept : {installed + ".old", installed + ".bad"})
+            for (const wxString& kept : {installed + ".old", installed + ".bad", installed + ".bad2", installed + ".bad3"})
                 if (m_model.count(installed) && after.count(kept) && after.at(kept) == m_model[installed]) {
                     Install(installed, kept);
                     break;
@@ -864,4 +873,324 @@ TEST_F(ReplacedFromSeedTest, EveryBoxOfAStartTellsWhatThatStartMoved)
     EXPECT_GT(ended, 10);
     EXPECT_LT(ended, starts - 10);
     EXPECT_GT(told, starts / 2);
+}
+
+// A second damage: the file kept the first time stays as it was, the new
+// damaged file is kept under the next free name, and the box says which
+// name holds what; the same when a sound previous version is put back.
+TEST_F(ReplacedFromSeedTest, ASecondDamageKeepsTheFileKeptBeforeAndSaysWhichNameHoldsWhat)
+{
+    const struct {
+        const char* file;
+        const char* table;   // its root page zeroed
+        bool previous;       // a sound previous version is kept for the second start
+        const char* then;    // how the box goes on after the kept names
+    } cases[] = {
+        {"MarineZones.db", "Buoys", false, ", and a new one was made from the one that comes with the program"},
+        {"zir.db", "products", false, ", and a new one was made from the one that comes with the program"},
+        {"MarineZones.db", "Buoys", true, ", and its previous version, kept at its last update"},
+        {"zir.db", "products", true, ", and its previous version, kept at its last update"},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.previous ? ", a previous version" : ""));
+        StartCase(before, db);
+        const wxString path = db + "/" + c.file;
+        ZeroRootPage(path, c.table);
+        const std::string first = tw::test::ReadFile(path);
+        EXPECT_TRUE(Start()) << FailureLines();
+        ASSERT_TRUE(tw::test::ReadFile(path + ".bad") == first);
+
+        if (c.previous) {
+            ASSERT_TRUE(wxCopyFile(path, path + ".old"));
+        }
+        ZeroRootPage(path, c.table);
+        const std::string second = tw::test::ReadFile(path);
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start()) << FailureLines();
+            ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+            EXPECT_TRUE(seen.All()[0].Contains("It was kept as " + path + ".bad2 (" + path +
+                                               ".bad holds the one kept before)" + c.then))
+                << seen.All()[0];
+        }
+        EXPECT_TRUE(tw::test::ReadFile(path + ".bad") == first) << "the file kept before is as it was";
+        EXPECT_TRUE(tw::test::ReadFile(path + ".bad2") == second) << "the second damaged file is kept";
+        EXPECT_EQ(QueryTexts(path, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
+        ExpectNothingHalfMade(path);
+    }
+}
+
+// A file kept before, and a replacement killed at each of its steps: the
+// kept file is never written over, whether the next start finishes the
+// replacement or finds nothing to replace.
+TEST_F(ReplacedFromSeedTest, AReplacementKilledAtAnyStepLeavesTheFileKeptBeforeAsItWas)
+{
+    auto startTheDatabases = [] {
+        CInit::CompleteSettingsChange();
+        if (CInit::InitializeAppFolders()) {
+            CRegistry settings;
+            wxGetApp().InitDB(settings);
+        }
+    };
+    const std::string keptBefore(8192, 'k');
+    tw::test::WriteFile(zones + ".bad", keptBefore);
+    ZeroRootPage(zones, "Buoys");
+    const std::string damaged = tw::test::ReadFile(zones);
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    std::vector<wxString> steps;
+    CInit::SetInstallStepHook([&](const wxString& step) { steps.push_back(step); });
+    startTheDatabases();
+    CInit::SetInstallStepHook({});
+    ASSERT_FALSE(steps.empty());
+    for (const wxString& stop : steps) {
+        SCOPED_TRACE(stop);
+        StartCase(before, db);
+        tw::test::SeenBoxes seen;
+        ASSERT_TRUE(KilledAt(stop, startTheDatabases));
+        EXPECT_TRUE(tw::test::ReadFile(zones + ".bad") == keptBefore) << "after the kill";
+        EXPECT_TRUE(Start()) << FailureLines();
+        EXPECT_TRUE(Start()) << FailureLines();
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                  tw::test::SeenBoxes::Listed(
+                      {"Notice: The marine-zones database (" + zones + ") cannot be used: the database is damaged. "
+                       "It was kept as " + zones + ".bad2 (" + zones + ".bad holds the one kept before), and a new "
+                       "one was made from the one that comes with the program and is used instead. The zones chosen "
+                       "in it are still chosen; the buoys chosen in it could not be read, so no buoy is chosen "
+                       "now."}));
+        EXPECT_TRUE(tw::test::ReadFile(zones + ".bad") == keptBefore);
+        EXPECT_TRUE(tw::test::ReadFile(zones + ".bad2") == damaged);
+        EXPECT_FALSE(wxFileExists(zones + ".bad3"));
+        EXPECT_EQ(Chosen(zones, "MZones", "zcode"), chosenZones);
+        ExpectNothingHalfMade(zones);
+    }
+}
+
+namespace {
+
+// What a test puts at a name beside a database.
+enum class Thing { Pipe, DanglingLink, Folder };
+
+// Puts `thing` at `path`; `outside`: where a link leads (made nowhere).
+void PutAt(Thing thing, const wxString& path, const wxString& outside)
+{
+    switch (thing) {
+    case Thing::Pipe: ASSERT_EQ(::mkfifo(path.fn_str(), 0600), 0) << std::strerror(errno); break;
+    case Thing::DanglingLink: ASSERT_EQ(::symlink(outside.fn_str(), path.fn_str()), 0); break;
+    case Thing::Folder: ASSERT_EQ(::mkdir(path.fn_str(), 0700), 0); break;
+    }
+}
+
+// What lstat says is at `path`: its type bits, 0 when nothing is.
+mode_t TypeAt(const wxString& path)
+{
+    struct stat st {};
+    return ::lstat(path.fn_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// Whether a start of the program's database steps, in a child of this
+// program, ends (within the hang guard): a start that waits on a pipe
+// never does.
+::testing::AssertionResult StartEndsInAChild()
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return ::testing::AssertionFailure() << "no child";
+    if (pid == 0) {
+        try {
+            CInit::CompleteSettingsChange();
+            if (CInit::InitializeAppFolders()) {
+                CRegistry settings;
+                wxGetApp().InitDB(settings);
+            }
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (!tw::test::Reap(pid, status))
+        return ::testing::AssertionFailure() << "the start did not end within " << tw::test::kHangGuardMs / 1000
+                                             << " s";
+    return ::testing::AssertionSuccess();
+}
+
+// The files of the database folder and their bytes, as FilesOf, for a
+// folder that holds things other than files: only files are read.
+std::map<wxString, std::string> PlainFilesOf(const wxString& db)
+{
+    std::map<wxString, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(db.fn_str()))) {
+        const wxString name(entry.path().string());
+        if (entry.is_regular_file() && !entry.is_symlink() && !name.Contains("zir_user.db"))
+            files[name] = tw::test::ReadFile(name);
+    }
+    return files;
+}
+
+} // namespace
+
+// Something that is not a file of the program's at a name the replacement
+// of a damaged database, or the installation of an update, makes a file
+// under or keeps one under: never opened, followed or removed. The start
+// ends at once with one box that names it and says to remove it, nothing
+// is moved, and nothing is written where a link leads; once it is removed,
+// the next start does what was left.
+TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothingMoves)
+{
+    const wxString outside = home.Path() + "/outside.db";
+    const wxString damagedEnd = "), program will terminate. It could not be used (the database is damaged), and ";
+    const struct {
+        const char* name;
+        const char* file;
+        const char* suffix;    // the side name
+        Thing thing;
+        bool previous;         // a sound previous version is kept
+        bool update;           // a sound update waits (else the file is damaged)
+        const char* told;      // <path>: the database; <at>: the side name; <what>: "a pipe" ...
+    } cases[] = {
+        {"a pipe at the zones' copy", "MarineZones.db", ".part", Thing::Pipe, false, false,
+         "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
+         "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
+         "program again."},
+        {"a dangling link at the zones' copy", "MarineZones.db", ".part", Thing::DanglingLink, false, false,
+         "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
+         "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
+         "program again."},
+        {"a pipe at the catalogue's copy", "zir.db", ".part", Thing::Pipe, false, false,
+         "Notice: Cannot open zir.db (<path><damaged>a new one could not be made from the one that comes with the "
+         "program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the program "
+         "again."},
+        {"a pipe at the record", "MarineZones.db", ".notice", Thing::Pipe, false, false,
+         "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
+         "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
+         "program again."},
+        {"a folder at the record's copy", "MarineZones.db", ".notice.part", Thing::Folder, false, false,
+         "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
+         "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
+         "program again."},
+        {"a dangling link at the previous version", "MarineZones.db", ".old", Thing::DanglingLink, false, false,
+         "Notice: Cannot open MarineZones.db (<path><damaged><what> is in the way at <at>, where its previous "
+         "version is kept; nothing was moved. Please remove <at>, then start the program again."},
+        {"a pipe at the update's copy", "MarineZones.db", ".part", Thing::Pipe, false, true,
+         "Notice: The update of the marine-zones database (MarineZones.db) could not be installed: <what> is in the "
+         "way at <at>. The installed database is unchanged and stays in use; the update is kept and will be "
+         "installed at the first start after <at> is removed."},
+        {"a dangling link at the update's copy", "zir.db", ".part", Thing::DanglingLink, false, true,
+         "Notice: The update of the product database (zir.db) could not be installed: <what> is in the way at <at>. "
+         "The installed database is unchanged and stays in use; the update is kept and will be installed at the "
+         "first start after <at> is removed."},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartCase(before, db);
+        const wxString path = db + "/" + c.file;
+        const wxString at = path + c.suffix;
+        const wxString pending = db + "/Updates/" + c.file;
+        if (c.update) {
+            ASSERT_TRUE(wxDirExists(db + "/Updates") || wxMkdir(db + "/Updates"));
+            ASSERT_TRUE(wxCopyFile(path, pending));
+            Exec(pending, "UPDATE Version SET Version = Version + 1");
+        } else {
+            ZeroRootPage(path, std::string(c.file) == "zir.db" ? "products" : "Buoys");
+        }
+        PutAt(c.thing, at, outside);
+        const std::map<wxString, std::string> files = PlainFilesOf(db);
+
+        if (!StartEndsInAChild()) {
+            ADD_FAILURE() << "the start did not end within " << tw::test::kHangGuardMs / 1000 << " s";
+            continue;
+        }
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_EQ(Start(), c.update);
+            wxString told = c.told;
+            told.Replace("<damaged>", damagedEnd);
+            told.Replace("<path>", path);
+            told.Replace("<at>", at);
+            told.Replace("<what>", c.thing == Thing::Pipe ? "a pipe" : c.thing == Thing::Folder ? "a folder" : "a link");
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({told})) << FailureLines();
+        }
+        EXPECT_TRUE(PlainFilesOf(db) == files) << "every file stays as it was";
+        EXPECT_EQ(TypeAt(path), static_cast<mode_t>(S_IFREG));
+        EXPECT_EQ(TypeAt(at), c.thing == Thing::Pipe     ? static_cast<mode_t>(S_IFIFO)
+                              : c.thing == Thing::Folder ? static_cast<mode_t>(S_IFDIR)
+                                                         : static_cast<mode_t>(S_IFLNK));
+        EXPECT_EQ(TypeAt(outside), 0u) << "nothing is written where the link leads";
+
+        // Removed, the next start does what was left, with one box.
+        ASSERT_TRUE(c.thing == Thing::Folder ? wxRmdir(at) : ::unlink(at.fn_str()) == 0);
+        tw::test::ResetUi();
+        tw::test::SeenBoxes seen;
+        EXPECT_TRUE(Start()) << FailureLines();
+        EXPECT_EQ(seen.All().size(), c.update ? 0u : 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_EQ(TypeAt(path), static_cast<mode_t>(S_IFREG));
+        EXPECT_EQ(QueryTexts(path, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
+        EXPECT_FALSE(wxFileExists(pending));
+    }
+}
+
+// A damaged database whose journal beside it cannot be moved with it (the
+// file is immutable, in a folder that may be written): the box names that
+// file and what ends it, not the folder; nothing is moved.
+TEST_F(ReplacedFromSeedTest, AJournalThatCannotBeMovedIsNamedInTheBox)
+{
+    ZeroRootPage(zones, "Buoys");
+    const wxString shm = zones + "-shm";
+    tw::test::WriteFile(shm, std::string(32768, '\0'));
+    if (!tw::test::SetImmutable(shm, true))
+        GTEST_SKIP() << "the immutable flag needs root and a file system that has it";
+    struct Unset {
+        wxString path;
+        ~Unset() { tw::test::SetImmutable(path, false); }
+    } unset{shm};
+    const std::map<wxString, std::string> files = FilesOf(db);
+    {
+        tw::test::SeenBoxes seen;
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                  tw::test::SeenBoxes::Listed(
+                      {"Notice: Cannot open MarineZones.db (" + zones + "), program will terminate. It could not be "
+                       "used (the database is damaged), and a new one could not be made from the one that comes "
+                       "with the program (" + shm + " could not be moved with it (that file may not be moved)); "
+                       "nothing was moved. Please make sure " + shm + " may be moved, then start the program "
+                       "again."}))
+            << FailureLines();
+    }
+    EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
+    ExpectNothingHalfMade(zones);
+}
+
+// A database missing beside its sound previous version is put back by the
+// folders' step and told once in all: in the box that ends the start when
+// it ends, else in one box once the databases are open.
+TEST_F(ReplacedFromSeedTest, APutBackIsToldOnce)
+{
+    const struct {
+        const char* name;
+        bool ends;   // the batch store cannot be opened, so the start ends
+    } cases[] = {{"the start goes on", false}, {"the start ends", true}};
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartCase(before, db);
+        ASSERT_TRUE(wxRenameFile(products, products + ".old", false));
+        if (c.ends)
+            tw::test::WriteFile(db + "/zir_user.db", std::string(8192, 'x'));
+        tw::test::SeenBoxes seen;
+        EXPECT_EQ(Start(), !c.ends);
+        const wxString putBack = "The product database (" + products + ") was missing, and its previous version (" +
+                                 products + ".old) was put back in its place at this start.";
+        ASSERT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_TRUE(seen.All()[0].StartsWith("Notice: ")) << seen.All()[0];
+        EXPECT_TRUE(seen.All()[0].Contains(putBack)) << seen.All()[0];
+        EXPECT_TRUE(wxFileExists(products));
+        EXPECT_FALSE(wxFileExists(products + ".old"));
+    }
 }
