@@ -432,10 +432,14 @@ TEST_F(WaitingChangeTest, AChangeKeptAtTheStartIsWholeWhateverTheRunDoesNext)
 // it, so all of it is. One box says which; the next start says nothing.
 TEST_F(WaitingChangeTest, ADamagedZonesDatabaseIsSettledBeforeTheChangeWaitingWithIt)
 {
-    const wxString damaged = "Notice: The marine-zones database (" + Zones() + ") cannot be used: the database is "
-                             "damaged. It was kept as " + Zones() + ".bad, and ";
     for (const bool previous : {true, false}) {
         SCOPED_TRACE(previous ? "its previous version put back" : "a new one made");
+        // The second damaged file is kept beside the first.
+        const wxString damaged = "Notice: The marine-zones database (" + Zones() + ") cannot be used: the database "
+                                 "is damaged. It was kept as " +
+                                 (previous ? Zones() + ".bad"
+                                           : Zones() + ".bad2 (" + Zones() + ".bad holds the one kept before)") +
+                                 ", and ";
         ChooseAll();
         if (previous) {
             ASSERT_TRUE(wxCopyFile(Zones(), Zones() + ".old", true));
