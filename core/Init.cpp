@@ -1621,7 +1621,7 @@ bool CInit::CompleteSettingsChange(bool again, SettingsChange* outcome)
         return again;
     case tw::SettingsBeside::Foreign:
         LogDetail(beside + wxS(" was left alone: it is larger than any settings file, so no change of this "
-                               "program's; the next change stored with the zone selections writes over it"));
+                               "program's"));
         return again;
     case tw::SettingsBeside::Unreadable:
         // It may be a change: nothing writes the settings until it can be

@@ -112,11 +112,25 @@ int InTheWayError(mode_t mode)
     return S_ISDIR(mode) ? EISDIR : S_ISLNK(mode) ? ELOOP : EEXIST;
 }
 
-// Writes `size` bytes into `beside`, a file beside `path` (made afresh,
-// mode 0600), and puts them on disk. 0 or the error number (nothing left
-// beside then). Something other than a file at `beside` (a folder, a link,
-// a pipe: not this program's) is left as it is, never written through or
-// waited on: `inTheWay` then says what it is.
+// What the user is told of a file at `beside` that this program may not
+// remove (another user's in a folder that keeps its files to their owners,
+// or one the system holds fast), and what ends it.
+wxString NotRemovable(const std::string& beside)
+{
+    return wxS("a file that this program may not remove (another user's, or one the system holds fast) is in the "
+               "way at ") +
+           wxString(beside.c_str(), *wxConvFileName) +
+           wxS(", where they are written first; remove it, and they can be saved again");
+}
+
+// Writes `size` bytes into `beside`, a file beside `path` made afresh (mode
+// 0600), and puts them on disk. 0 or the error number (nothing left beside
+// then). A file found at `beside` (left by a write that was cut short, in a
+// run of another user's too, or a second name of another file) is removed
+// first, never written through. Something other than a file there (a
+// folder, a link, a pipe: not this program's) is left as it is, never
+// written through or waited on; `inTheWay` then says what it is, as it
+// does of a file that may not be removed.
 int WriteBeside(const std::string& path, const std::string& beside, const char* data, size_t size,
                 wxString& inTheWay)
 {
@@ -125,26 +139,29 @@ int WriteBeside(const std::string& path, const std::string& beside, const char* 
         if (const int error = MakeFolders(path.substr(0, slash)))
             return error;
     struct stat st {};
-    if (::lstat(beside.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        inTheWay = InTheWay(beside, st.st_mode);
-        return InTheWayError(st.st_mode);
+    if (::lstat(beside.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            inTheWay = InTheWay(beside, st.st_mode);
+            return InTheWayError(st.st_mode);
+        }
+        if (::unlink(beside.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            // A folder that refuses every change (EACCES, EROFS) is told
+            // as such: the file itself is not what stands in the way.
+            if (error == EPERM || error == EBUSY)
+                inTheWay = NotRemovable(beside);
+            return error;
+        }
     }
-    // One name per file: a file left by a process that was killed while
-    // writing is written over by the next write. Without waiting: a pipe
-    // put at the name since the look above fails the open, or is found
-    // below, instead of holding the program.
-    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // Made here, or not at all: what was put at the name since the look
+    // above fails the open (a pipe among it, without waiting on it).
+    const int fd =
+        ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         const int error = errno;
         if (::lstat(beside.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             inTheWay = InTheWay(beside, st.st_mode);
         return error;
-    }
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-        // A pipe that another program reads from: not this program's file.
-        ::close(fd);
-        inTheWay = InTheWay(beside, st.st_mode);
-        return InTheWayError(st.st_mode);
     }
     int error = 0;
     if (::fchmod(fd, 0600) != 0)

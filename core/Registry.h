@@ -82,8 +82,10 @@ struct PairedStore {
 // The destructor writes the file back when anything changed and releases the
 // lock. Do not keep one open across a modal dialog or a long wait.
 // The file is written whole beside its name (<file>.tmp; <file>.new when
-// something other than a file is in the way at the first and nothing is at
-// the second) and put in its place once it is on disk (mode 0600); a write
+// something other than a file, or a file that may not be removed, is in the
+// way at the first and nothing is at the second), in a file made afresh
+// there (whatever file was at that name is removed, never written through),
+// and put in its place once it is on disk (mode 0600); a write
 // that fails leaves the file as it was and is told to the failure teller
 // (tw::SettingsWriteFailure); the change is then lost, never written again
 // by this object. While a stored change waits beside the file for its name
@@ -142,8 +144,10 @@ public:
     // other than a file at the name beside (a folder, a link, a pipe, a
     // socket, a device file) is never written through or waited on: the
     // store is refused, naming it and saying to remove it. A plain file
-    // there that holds no change waiting (one not this program's) is
-    // written over.
+    // there that holds no change waiting (one not this program's, or a
+    // second name of another file) is removed and the file made afresh,
+    // never written through; one that may not be removed is named the same
+    // way.
     tw::PairedStore StoreWith(wxSQLite3Database& db, const std::function<void()>& store);
 
 private:
@@ -232,8 +236,9 @@ struct SettingsWriteFailure {
     int error = 0;   // the system's error number
     // What stood in the way, in words, where the error alone would not
     // name it: something other than a file at a name the settings are
-    // written under first ("a pipe is in the way at <file>.new, ..."), or a
-    // file waiting there that could not be checked or read. Empty otherwise.
+    // written under first ("a pipe is in the way at <file>.new, ..."), a
+    // file there that may not be removed, or a file waiting there that could
+    // not be checked or read. Empty otherwise.
     wxString reason;
 };
 

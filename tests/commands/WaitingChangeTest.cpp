@@ -284,8 +284,9 @@ protected:
     }
 
     // The Library closed and the program ended as the user ends it: what
-    // the window and the program save as they go is written.
-    void CloseAsAUserDoes()
+    // the window and the program save as they go is written. The boxes
+    // `seen` counted up to the end.
+    std::vector<wxString> CloseAsAUserDoes(const SeenBoxes& seen)
     {
         wxFrame* frame = app.topWindow;
         app.topWindow = nullptr;
@@ -293,9 +294,12 @@ protected:
             frame->Destroy();
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
         app.Shutdown();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        std::vector<wxString> boxes = seen.All();
         startup_test::ResetApp();
         library = nullptr;
         tw::test::ResetUi();
+        return boxes;
     }
 
     // Takes `keys` out of the settings file on the disk, as a run that
@@ -487,7 +491,7 @@ TEST_F(WaitingChangeTest, ADamagedZonesDatabaseIsSettledBeforeTheChangeWaitingWi
 // the settings: the run's writes (a switch, the connection settings, the
 // Library's size and the view mode at its close) are stored without a word.
 // Reset and the wizard's Finish, which write Tidewright.conf.new first,
-// write over the plain file; what is not a file there is left where it is,
+// take the plain file away; what is not a file there is left where it is,
 // and each of them is refused in one box that names it and says what ends
 // it, every time. The next start finds what was stored.
 TEST_F(WaitingChangeTest, WhatIsBesideTheSettingsButNoChangeNeverStopsThem)
@@ -572,8 +576,8 @@ TEST_F(WaitingChangeTest, WhatIsBesideTheSettingsButNoChangeNeverStopsThem)
         {
             tw::test::ResetUi();
             SeenBoxes seen;
-            CloseAsAUserDoes();
-            EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+            const std::vector<wxString> boxes = CloseAsAUserDoes(seen);
+            EXPECT_TRUE(boxes.empty()) << SeenBoxes::Listed(boxes);
         }
         EXPECT_EQ(OnDisk("General/DefaultView"), "Batch");
         EXPECT_NE(OnDisk("General/Width"), "<absent>");
@@ -592,7 +596,7 @@ TEST_F(WaitingChangeTest, WhatIsBesideTheSettingsButNoChangeNeverStopsThem)
             EXPECT_TRUE(left && (st.st_mode & S_IFMT) == (c.make == Socket ? S_IFSOCK : S_IFCHR))
                 << "what is in the way is left where it was";
         } else {
-            EXPECT_FALSE(left) << "written over, and given the settings' name";
+            EXPECT_FALSE(left) << "taken away, and a file of the settings given their name";
         }
         ::unlink(beside.fn_str());
         EXPECT_FALSE(Exists(Settings() + ".new"));
@@ -1046,5 +1050,190 @@ TEST_F(WaitingChangeTest, SomethingOtherThanAFileAtANameBesideIsNamedAndNeverWai
             EXPECT_EQ(::rmdir((Settings() + ".new").fn_str()), 0) << "the folder at .new is left as it was";
         }
         EXPECT_FALSE(Exists(Settings() + (std::string(c.side) == ".new" ? ".tmp" : ".new")));
+    }
+}
+
+// Another user's file at a name the settings are written under first, as a
+// run under sudo killed while it wrote leaves one (mode 0600, not readable
+// or writable by the user), the program run by the user: at
+// Tidewright.conf.tmp (every plain write goes there first) and 17 MB at
+// Tidewright.conf.new (Reset and the wizard's Finish go there first). The
+// folder is the user's, so the file is taken away and the settings made
+// afresh: every write of the run is stored without a word, the close's
+// too, and nothing is left beside the file. Held fast by the system
+// (immutable), it cannot be taken away: a plain write goes through the
+// other name, and Reset and Finish, which need theirs, are refused in one
+// box each that names the file and says what ends it.
+TEST_F(WaitingChangeTest, AnotherUsersFileBesideTheSettingsNeverStopsThem)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making another user's file needs root";
+    }
+    const struct {
+        const char* name;
+        const char* side;
+        size_t size;
+        bool heldFast;   // immutable: Reset and Finish refused when at .new
+    } cases[] = {
+        {"at .tmp", ".tmp", 1200, false},
+        {"17 MB at .new", ".new", (17u << 20) + 5, false},
+        {"at .tmp, held fast", ".tmp", 1200, true},
+        {"17 MB at .new, held fast", ".new", (17u << 20) + 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseAll();
+        const wxString beside = Settings() + c.side;
+        ASSERT_TRUE(tw::test::WriteFile(beside, std::string(c.size, 'x')));
+        ASSERT_EQ(::chown(beside.fn_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(beside.fn_str(), 0600), 0);
+        if (c.heldFast && !tw::test::SetImmutable(beside, true)) {
+            ::unlink(beside.fn_str());
+            continue;   // no immutable flag here
+        }
+        EndAsKilled();
+        const bool refused = c.heldFast && std::string(c.side) == ".new";
+        const Stores stored = refused ? Stores {"40", allBuoys, allZones, "0", "0"} : Stores {"15", 1, 0, "1", "0"};
+        {
+            tw::test::AsPlainUser plain;
+            ASSERT_TRUE(plain.Active()) << "root here cannot lower its capabilities";
+            {
+                SeenBoxes seen;
+                ASSERT_TRUE(Start());
+                EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+            }
+            {
+                SeenBoxes seen;
+                Command(ID_BATCH_ARCHIVE_FILES);
+                SaveConnectionSettings("mariner");
+                app.RecordViewMode();
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+                EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+            }
+            EXPECT_EQ(OnDisk("Misc/archive"), "0");
+            EXPECT_EQ(OnDisk("Gateway/username"), "mariner");
+
+            std::vector<wxString> told;
+            if (refused)
+                told.push_back("Error: The settings could not be saved to " + Settings() +
+                               ": a file that this program may not remove (another user's, or one the system holds "
+                               "fast) is in the way at " +
+                               beside + ", where they are written first; remove it, and they can be saved again. The "
+                                        "change was not kept.");
+            {
+                SCOPED_TRACE("Reset");
+                tw::test::ResetUi();
+                SeenBoxes seen;
+                Command(ID_BATCH_WIZARD_DEFAULTS);
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+                EXPECT_EQ(SeenBoxes::Listed(seen.All()), SeenBoxes::Listed(told));
+            }
+            {
+                SCOPED_TRACE("Finish");
+                tw::test::ResetUi();
+                SeenBoxes seen;
+                wxString station;
+                ContentWizard* w = WizardWithAnswers(station);
+                EXPECT_EQ(w->Commit(), !refused) << "the wizard stays open only when refused";
+                w->Destroy();
+                EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+                EXPECT_EQ(SeenBoxes::Listed(seen.All()), SeenBoxes::Listed(told));
+            }
+            EXPECT_EQ(Now(), stored);
+
+            // What the close writes by itself, taken off the disk first so
+            // that it shows.
+            DropFromDisk({"General/DefaultView", "General/Width", "General/Height"});
+            {
+                tw::test::ResetUi();
+                SeenBoxes seen;
+                const std::vector<wxString> boxes = CloseAsAUserDoes(seen);
+                EXPECT_TRUE(boxes.empty()) << SeenBoxes::Listed(boxes);
+            }
+            EXPECT_EQ(OnDisk("General/DefaultView"), "Batch");
+            EXPECT_NE(OnDisk("General/Width"), "<absent>");
+            EXPECT_NE(OnDisk("General/Height"), "<absent>");
+            {
+                SeenBoxes seen;
+                ASSERT_TRUE(Start());
+                EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+            }
+            EXPECT_EQ(Now(), stored);
+            EXPECT_EQ(CRegistry().m_gatewayInfo.username, "mariner");
+        }
+        struct stat st {};
+        const bool left = ::lstat(beside.fn_str(), &st) == 0;
+        EXPECT_EQ(left, c.heldFast) << "taken away unless held fast";
+        if (left) {
+            EXPECT_TRUE(st.st_uid == 65534 && st.st_size == static_cast<off_t>(c.size)) << "left as it was";
+            tw::test::SetImmutable(beside, false);
+            ::unlink(beside.fn_str());
+        }
+        EXPECT_FALSE(Exists(Settings() + ".new"));
+        EXPECT_FALSE(Exists(Settings() + ".tmp"));
+    }
+}
+
+// A second name of another file of the user's at a name the settings are
+// written under first: Tidewright.conf.tmp for a plain write,
+// Tidewright.conf.new for Reset and the wizard's Finish. The settings are
+// stored in a file of their own, and the other file keeps what it holds.
+TEST_F(WaitingChangeTest, ASecondNameOfAnotherFileBesideTheSettingsIsNeverWrittenThrough)
+{
+    enum Does { Reset, Finish, SettingsWrite };
+    const struct {
+        const char* name;
+        const char* side;
+        Does command;
+    } cases[] = {
+        {"at .tmp, a settings write", ".tmp", SettingsWrite},
+        {"at .new, Reset", ".new", Reset},
+        {"at .new, Finish", ".new", Finish},
+    };
+    const wxString other = home.Path() + "/notes.txt";
+    const std::string notes = "the user's own notes\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseAll();
+        const wxString side = Settings() + c.side;
+        ASSERT_TRUE(tw::test::WriteFile(other, notes));
+        ASSERT_EQ(::link(other.fn_str(), side.fn_str()), 0) << std::strerror(errno);
+        tw::test::ResetUi();
+        SeenBoxes seen;
+        switch (c.command) {
+        case Reset:
+            Command(ID_BATCH_WIZARD_DEFAULTS);
+            break;
+        case Finish: {
+            wxString station;
+            ContentWizard* w = WizardWithAnswers(station);
+            EXPECT_TRUE(w->Commit());
+            w->Destroy();
+            break;
+        }
+        case SettingsWrite:
+            Command(ID_BATCH_ARCHIVE_FILES);
+            break;
+        }
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        EXPECT_TRUE(seen.All().empty()) << SeenBoxes::Listed(seen.All());
+        EXPECT_EQ(tw::test::ReadFile(other), notes) << "the other file is not written through";
+        struct stat st {};
+        EXPECT_TRUE(::stat(other.fn_str(), &st) == 0 && st.st_nlink == 1) << "its second name is taken away";
+        switch (c.command) {
+        case Reset:
+            EXPECT_EQ(Now(), (Stores {"15", 0, 0, "0"}));
+            break;
+        case Finish:
+            EXPECT_EQ(OnDisk("GRIB/Swell"), "1");
+            break;
+        case SettingsWrite:
+            EXPECT_EQ(OnDisk("Misc/archive"), "0");
+            break;
+        }
+        if (c.command == Finish)
+            app.dlPrefs = DLPrefs();
+        ::unlink(side.fn_str());
+        ::unlink(other.fn_str());
     }
 }
