@@ -66,14 +66,28 @@ wxString WhatBecameOfIt(const wxString& own, bool othersMoved, const wxString& n
     return othersMoved ? wxString("; it was left as it is.") : nothing;
 }
 
+// What the user can do about a damaged batch store, which the program
+// keeps as it is: nothing else holds the batches, so nothing takes its
+// place unasked. Without a file at its name (and no previous version
+// beside it) the start makes a new one from the one that comes with the
+// program.
+wxString DamagedBatchStoreAdvice()
+{
+    return wxS("To start with a new batch store, as at the first start, move that file out of the database folder (") +
+           CInit::GetUserDBDir() +
+           wxS("), then start the program again; the batches kept in it are then no longer listed. Or put back a "
+               "copy of it from a backup.");
+}
+
 // What the user is told when database `name` (its file at `path`) cannot
 // be opened at the start: the program cannot run without it and ends. A
 // failure that does not prove the file damaged (`verdict`, the reason in
 // words `why`; `tooLong`: stopped at its bounds) moved nothing, and the box
-// says what the user can do. `own`: what this start moved of that database
-// before (the account's sentences), `othersMoved`: whether it moved any
-// other; the caller tells those after this.
-wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::DatabaseVerdict verdict,
+// says what the user can do; so does the box of a damaged batch store
+// (`db`), which is kept as it is. `own`: what this start moved of that
+// database before (the account's sentences), `othersMoved`: whether it
+// moved any other; the caller tells those after this.
+wxString CannotOpenAtStart(tw::Database db, const wxString& name, const wxString& path, tw::DatabaseVerdict verdict,
                            const wxString& why, bool tooLong, const wxString& own, bool othersMoved)
 {
     const wxString ends = "Cannot open " + name + " (" + path + "), program will terminate.";
@@ -85,6 +99,9 @@ wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::Datab
         return ends + " This version of the program cannot use it" + untouched + " " +
                tw::AdviceFor(verdict, tooLong);
     case tw::DatabaseVerdict::Damaged:
+        if (db == tw::Database::BatchStore)
+            return ends + " It could not be used (" + why + ")" +
+                   WhatBecameOfIt(own, othersMoved, "; it was kept as it is.") + " " + DamagedBatchStoreAdvice();
         return ends + " It could not be used (" + why + ")" + WhatBecameOfIt(own, othersMoved, "; nothing was moved.");
     default:
         return own.empty() ? ends : ends + " " + own;
@@ -434,8 +451,8 @@ public:
             return NotReplaced(db, r);
         if (verdict == tw::DatabaseVerdict::Held)
             return End(HeldAtStart(db, path), db, false);
-        return End(CannotOpenAtStart(name, path, verdict, why, tooLong, OwnMoves(db, false), OthersMoved(db)), db,
-                   true);
+        return End(CannotOpenAtStart(db, name, path, verdict, why, tooLong, OwnMoves(db, false), OthersMoved(db)),
+                   db, true);
     }
 
     // The same for the failure `e`.
@@ -584,9 +601,11 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     // root, every other batch a folder of its own title below it. Nothing is
     // written when every batch has one (another program may be reading the
     // store, which a write must wait for).
+    bool writing = false;
     try {
         const wxString root = CInit::GetDefaultTransferFolder();
         if (userDb->ExecuteScalar("SELECT count(*) FROM batches WHERE Folder = '' OR Folder IS NULL") > 0) {
+            writing = true;
             userDb->Begin();
             wxSQLite3Statement global = userDb->PrepareStatement(
                 "UPDATE batches SET Folder = ? WHERE (Folder = '' OR Folder IS NULL) AND (ID=0)");
@@ -618,9 +637,14 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         } catch (const wxSQLite3Exception&) {
         }
         LogForBox(e.GetMessage());
+        // A damaged batch store is told as one found damaged at its
+        // opening: it is kept as it is, and the box says what can be done.
+        if (tw::VerdictOf(e) == tw::DatabaseVerdict::Damaged)
+            return ending.FailToOpen(e, tw::Database::BatchStore, wxS("zir_user.db"), userPath, Replacement());
         return ending.Fail(e, tw::Database::BatchStore, userPath,
-                           "Error updating zir_user.db: " + tw::DatabaseFailureText(e, tw::Database::BatchStore) +
-                               " The program cannot run without the batch store, so it will end now.");
+                           (writing ? wxS("Error updating zir_user.db (") : wxS("Error reading zir_user.db (")) +
+                               userPath + wxS("): ") + tw::DatabaseFailureText(e, tw::Database::BatchStore) +
+                               wxS(" The program cannot run without the batch store, so it will end now."));
     }
 
     // Race edition: items barred from the race lose their file id. The
