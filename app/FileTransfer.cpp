@@ -665,8 +665,11 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
         }
     }
 
+    // The file types no viewer is set up for are told with the transfer's
+    // notice when there is one (one account of the transfer), else alone.
+    wxString noViewer;
     if (ok || !outcome.arrived.empty()) {
-        outcome.keptCombined = CPostProcess::PostProcess(files, !forced);
+        outcome.keptCombined = CPostProcess::PostProcess(files, !forced, &noViewer);
         // The files placed now need no second look on disk.
         if (!forced)
             CBroadcast().BroadcastFiles2ExternApps(files,
@@ -681,6 +684,9 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     const NotRequested notRequested = transferList.GetNotRequested();
     if (outcome.ran && notRequested != NotRequested::None && outcome.arrived.empty()) {
         outcome.notice = NotRequestedSentence(notRequested);
+        if (!noViewer.empty())
+            outcome.notice << wxS(" ") << noViewer;
+        noViewer.clear();
         wxWindow* parent = wxGetActiveWindow() ? wxGetTopLevelParent(wxGetActiveWindow()) : topWindow;
         tw::MessageBox(outcome.notice, wxS("Notice"), wxOK | wxICON_INFORMATION, parent);
     } else if (outcome.ran && (!outcome.missing.empty() || !outcome.keptCombined.empty())) {
@@ -851,9 +857,14 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             if (shortfall.missing.size() > shown)
                 text << wxString::Format("    ... and %zu more\r\n", shortfall.missing.size() - shown);
         }
+        if (!noViewer.empty())
+            text << (text.empty() || text.EndsWith(wxS("\n")) ? wxS("") : wxS(" ")) << noViewer;
+        noViewer.clear();
         wxWindow* parent = wxGetActiveWindow() ? wxGetTopLevelParent(wxGetActiveWindow()) : topWindow;
         tw::MessageBox(text, wxS("Notice"), wxOK | wxICON_INFORMATION, parent);
     }
+    if (!noViewer.empty())
+        wxLogMessage("%s", noViewer);
     // Exchanged, not copied (the arrays have no moves of their own).
     dropped->outcome.arrived.swap(m_transferOutcome.arrived);
     dropped->outcome.missing.swap(m_transferOutcome.missing);
