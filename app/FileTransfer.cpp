@@ -733,24 +733,17 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             };
             // A file that was not asked for cost nothing: told apart from
             // those that were asked for and did not arrive, one list per
-            // folder, with why.
+            // folder, with why, and what the user can do about that folder
+            // (make room on its full disk, make it writable) right after
+            // its list.
             for (const auto& g : notAsked) {
                 text << (g.second.size() == 1 ? wxS("This file was not requested, and nothing was paid for it, because ")
                                               : wxS("These files were not requested, and nothing was paid for them, "
                                                     "because "))
                      << g.first << wxS(":\r\n");
                 names(g.second);
+                text << CXferSocketThread::FolderAdvice(missingNotAskedError[g.second.front()]) << wxS("\r\n");
             }
-            // What the user can do, by what the folders met (make room on
-            // a full disk, make a folder writable), each said once.
-            std::vector<wxString> advice;
-            for (const auto& g : notAsked) {
-                const wxString says = CXferSocketThread::FolderAdvice(missingNotAskedError[g.second.front()]);
-                if (std::find(advice.begin(), advice.end(), says) == advice.end())
-                    advice.push_back(says);
-            }
-            for (const wxString& says : advice)
-                text << says << wxS("\r\n");
             if (!lost.empty()) {
                 text << (lost.size() == 1 ? wxS("This file did not arrive:\r\n")
                                           : wxS("These files did not arrive:\r\n"));

@@ -814,6 +814,60 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
     }
 }
 
+// Files left out because their folders cannot be written, in folders on
+// two different full disks and on a read-only one: each folder's list is
+// followed by what can be done about that folder, so that "that disk" is
+// the disk its list names and "the folder" the folder.
+TEST_F(XferTransfer, EachFolderLeftOutIsFollowedByItsOwnAdvice)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "full and read-only disks need root (mount)";
+    const wxString first = dir / "first/Boat";
+    const wxString second = dir / "second/Boat";
+    const wxString card = dir / "card/Boat";
+    tw::test::UnwritableFolder firstDisk(dir / "first", tw::test::UnwritableFolder::Full,
+                                         [&] { wxFileName::Mkdir(first + "/tmp", 0777, wxPATH_MKDIR_FULL); });
+    ASSERT_TRUE(firstDisk.Ready()) << firstDisk.Reason();
+    tw::test::UnwritableFolder secondDisk(dir / "second", tw::test::UnwritableFolder::Full,
+                                          [&] { wxFileName::Mkdir(second + "/tmp", 0777, wxPATH_MKDIR_FULL); });
+    ASSERT_TRUE(secondDisk.Ready()) << secondDisk.Reason();
+    tw::test::UnwritableFolder cardDisk(dir / "card", tw::test::UnwritableFolder::ReadOnly,
+                                        [&] { wxFileName::Mkdir(card + "/tmp", 0777, wxPATH_MKDIR_FULL); });
+    ASSERT_TRUE(cardDisk.Ready()) << cardDisk.Reason();
+    const struct {
+        const char* name;
+        wxString folder;
+    } placed[] = {{"a1.grb", first}, {"a2.grb", first}, {"b1.grb", second}, {"c1.grb", card}, {"g1.grb", folder}};
+    CActiveFileList files;
+    for (const auto& p : placed) {
+        sim.Serve(p.name, SampleBytes(3000, 61));
+        Active f = File(p.name, p.name, 0);
+        f.folder = p.folder;
+        AddActive(files, f);
+    }
+    tw::test::SeenBoxes seen;
+    FileXfer* w = Start(files, 2);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Go(w));
+    Close(w);
+    tw::test::RunLoopUntilIdle();
+
+    const wxString room = "Make room on that disk, then start the transfer again.\r\n";
+    EXPECT_EQ(seen.Failures(),
+              std::vector<wxString>(
+                  {"Notice: The transfer did not fully succeed. These files were not requested, and nothing was paid "
+                   "for them, because the disk holding the download folder " + first + " is full:\r\n"
+                   "    a1.grb\r\n    a2.grb\r\n" + room +
+                   "This file was not requested, and nothing was paid for it, because the disk holding the download "
+                   "folder " + second + " is full:\r\n    b1.grb\r\n" + room +
+                   "This file was not requested, and nothing was paid for it, because the download folder " + card +
+                   " cannot be written (its disk is read-only):\r\n    c1.grb\r\n"
+                   "Make the folder writable, or choose another download folder, then start the transfer again.\r\n"
+                   "The files that arrived have been placed in their folders.\r\n"}))
+        << tw::test::SeenBoxes::Listed(seen.All());
+    EXPECT_TRUE(wxFileExists(folder + "/g1.grb"));
+}
+
 // What the transfer window shows a transfer will cost (price, size and the
 // time derived from it) is what it asks for: once the folder check has left
 // out the files of a folder that cannot be written, they no longer count,
