@@ -665,8 +665,11 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
         }
     }
 
+    // The file types no viewer is set up for are told with the transfer's
+    // notice when there is one (one account of the transfer), else alone.
+    wxString noViewer;
     if (ok || !outcome.arrived.empty()) {
-        outcome.keptCombined = CPostProcess::PostProcess(files, !forced);
+        outcome.keptCombined = CPostProcess::PostProcess(files, !forced, &noViewer);
         // The files placed now need no second look on disk.
         if (!forced)
             CBroadcast().BroadcastFiles2ExternApps(files,
@@ -681,6 +684,9 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
     const NotRequested notRequested = transferList.GetNotRequested();
     if (outcome.ran && notRequested != NotRequested::None && outcome.arrived.empty()) {
         outcome.notice = NotRequestedSentence(notRequested);
+        if (!noViewer.empty())
+            outcome.notice << wxS(" ") << noViewer;
+        noViewer.clear();
         wxWindow* parent = wxGetActiveWindow() ? wxGetTopLevelParent(wxGetActiveWindow()) : topWindow;
         tw::MessageBox(outcome.notice, wxS("Notice"), wxOK | wxICON_INFORMATION, parent);
     } else if (outcome.ran && (!outcome.missing.empty() || !outcome.keptCombined.empty())) {
@@ -727,24 +733,17 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             };
             // A file that was not asked for cost nothing: told apart from
             // those that were asked for and did not arrive, one list per
-            // folder, with why.
+            // folder, with why, and what the user can do about that folder
+            // (make room on its full disk, make it writable) right after
+            // its list.
             for (const auto& g : notAsked) {
                 text << (g.second.size() == 1 ? wxS("This file was not requested, and nothing was paid for it, because ")
                                               : wxS("These files were not requested, and nothing was paid for them, "
                                                     "because "))
                      << g.first << wxS(":\r\n");
                 names(g.second);
+                text << CXferSocketThread::FolderAdvice(missingNotAskedError[g.second.front()]) << wxS("\r\n");
             }
-            // What the user can do, by what the folders met (make room on
-            // a full disk, make a folder writable), each said once.
-            std::vector<wxString> advice;
-            for (const auto& g : notAsked) {
-                const wxString says = CXferSocketThread::FolderAdvice(missingNotAskedError[g.second.front()]);
-                if (std::find(advice.begin(), advice.end(), says) == advice.end())
-                    advice.push_back(says);
-            }
-            for (const wxString& says : advice)
-                text << says << wxS("\r\n");
             if (!lost.empty()) {
                 text << (lost.size() == 1 ? wxS("This file did not arrive:\r\n")
                                           : wxS("These files did not arrive:\r\n"));
@@ -851,9 +850,14 @@ void TidewrightApp::FileTransferEpilogue(CActiveFileList& files, bool ok, HomePo
             if (shortfall.missing.size() > shown)
                 text << wxString::Format("    ... and %zu more\r\n", shortfall.missing.size() - shown);
         }
+        if (!noViewer.empty())
+            text << (text.empty() || text.EndsWith(wxS("\n")) ? wxS("") : wxS(" ")) << noViewer;
+        noViewer.clear();
         wxWindow* parent = wxGetActiveWindow() ? wxGetTopLevelParent(wxGetActiveWindow()) : topWindow;
         tw::MessageBox(text, wxS("Notice"), wxOK | wxICON_INFORMATION, parent);
     }
+    if (!noViewer.empty())
+        wxLogMessage("%s", noViewer);
     // Exchanged, not copied (the arrays have no moves of their own).
     dropped->outcome.arrived.swap(m_transferOutcome.arrived);
     dropped->outcome.missing.swap(m_transferOutcome.missing);

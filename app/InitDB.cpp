@@ -1,7 +1,6 @@
 // Opening the three databases at start-up, the batch folders, the race
 // edition's catalogue, the catalogue load and the lookups by file id.
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -67,14 +66,28 @@ wxString WhatBecameOfIt(const wxString& own, bool othersMoved, const wxString& n
     return othersMoved ? wxString("; it was left as it is.") : nothing;
 }
 
+// What the user can do about a damaged batch store, which the program
+// keeps as it is: nothing else holds the batches, so nothing takes its
+// place unasked. Without a file at its name (and no previous version
+// beside it) the start makes a new one from the one that comes with the
+// program.
+wxString DamagedBatchStoreAdvice()
+{
+    return wxS("To start with a new batch store, as at the first start, move that file out of the database folder (") +
+           CInit::GetUserDBDir() +
+           wxS("), then start the program again; the batches kept in it are then no longer listed. Or put back a "
+               "copy of it from a backup.");
+}
+
 // What the user is told when database `name` (its file at `path`) cannot
 // be opened at the start: the program cannot run without it and ends. A
 // failure that does not prove the file damaged (`verdict`, the reason in
 // words `why`; `tooLong`: stopped at its bounds) moved nothing, and the box
-// says what the user can do. `own`: what this start moved of that database
-// before (the account's sentences), `othersMoved`: whether it moved any
-// other; the caller tells those after this.
-wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::DatabaseVerdict verdict,
+// says what the user can do; so does the box of a damaged batch store
+// (`db`), which is kept as it is. `own`: what this start moved of that
+// database before (the account's sentences), `othersMoved`: whether it
+// moved any other; the caller tells those after this.
+wxString CannotOpenAtStart(tw::Database db, const wxString& name, const wxString& path, tw::DatabaseVerdict verdict,
                            const wxString& why, bool tooLong, const wxString& own, bool othersMoved)
 {
     const wxString ends = "Cannot open " + name + " (" + path + "), program will terminate.";
@@ -86,6 +99,9 @@ wxString CannotOpenAtStart(const wxString& name, const wxString& path, tw::Datab
         return ends + " This version of the program cannot use it" + untouched + " " +
                tw::AdviceFor(verdict, tooLong);
     case tw::DatabaseVerdict::Damaged:
+        if (db == tw::Database::BatchStore)
+            return ends + " It could not be used (" + why + ")" +
+                   WhatBecameOfIt(own, othersMoved, "; it was kept as it is.") + " " + DamagedBatchStoreAdvice();
         return ends + " It could not be used (" + why + ")" + WhatBecameOfIt(own, othersMoved, "; nothing was moved.");
     default:
         return own.empty() ? ends : ends + " " + own;
@@ -188,31 +204,109 @@ void RequireReadable(wxSQLite3Database& db, bool catalogue, wxString& why)
         tw::RequireSound(db, tw::Database::MarineZones);
 }
 
-// As OpenDatabase, for a database the program can read safely (the
-// catalogue: one the load can read); when the database is proven damaged,
-// `replace` is asked to put something usable in its place (its previous
-// version, or a new one made from the one that comes with the program),
-// which is opened instead. Only a failure that proves the database damaged
-// (tw::ProvesDamage), met at a second open too (one failed read is no
-// proof), does that: any other (another program holds it, a disk error, a
-// refused open) leaves it as it is, and its failure is thrown; a failed
-// read is looked at twice too. `replace` gets why the database cannot be
-// used, in words, and returns whether something took its place; when
-// nothing did, the failure is thrown. The caller tells every failure in a
-// box.
-std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path, int* version, bool catalogue,
-                                                           const std::function<bool(const wxString&)>& replace)
+// A database proven damaged (`why`, in words) gives way to its previous
+// version when that is usable, else to a new one made from the one that
+// comes with the program (the zones and buoys chosen that can still be
+// read are kept in it); true when one took its place. When neither can,
+// nothing is moved, and `r` gets the box that ends the start: another
+// program is writing to the database, the previous version could not be
+// read now or moved, or the new one could not be made (a full or
+// read-only disk), or the choices could not be read now.
+bool ReplaceDamaged(tw::Database db, const wxString& path, const wxString& why, Replacement& r)
 {
-    auto open = [&](wxString& why) {
-        why.clear();
-        std::unique_ptr<wxSQLite3Database> db = OpenDatabase(path, version);
-        RequireReadable(*db, catalogue, why);
-        return db;
-    };
+    const bool catalogue = db == tw::Database::Catalogue;
+    const wxString what = catalogue ? wxS("The product database") : wxS("The marine-zones database");
+    const wxString name = catalogue ? wxS("zir.db") : wxS("MarineZones.db");
+    r = Replacement();
+    r.why = why;
+    const wxString cannot = "Cannot open " + name + " (" + path + "), program will terminate. It could not be "
+                            "used (" + why + ")";
+    r.nothing = "; nothing was moved.";
+    // Busy is not broken: nothing takes the place of a file another
+    // program is writing to, until it is done.
+    if (CInit::HeldForWriting(path)) {
+        r.cannot = cannot + ", and another program is writing to it, so nothing could be put in its place";
+        r.advice = tw::AdviceFor(tw::DatabaseVerdict::Held, false);
+        return false;
+    }
+    CInit::PreviousVersion previous;
+    const wxString kept = CInit::KeptWords(path);
+    if (CInit::RestorePreviousDatabase(path, catalogue, PutBackAtStart(what, path, why, kept), &previous)) {
+        r.way = Replacement::PutBack;
+        r.kept = kept;
+        r.notice = PutBackAtStart(what, path, why, kept);
+        CInit::RecordMoved(db, CInit::Moved::Replaced, PutBackAtStart(what, path, why, kept, false));
+        return true;
+    }
+    switch (previous.found) {
+    case CInit::PreviousVersion::InTheWay:
+        r.cannot = cannot + ", and " + previous.why + ", where its previous version is kept";
+        r.advice = "Please remove " + path + ".old, then start the program again.";
+        return false;
+    case CInit::PreviousVersion::NotNow:
+        r.cannot = cannot + ", and its previous version (" + path + ".old) could not be read now (" +
+                   previous.why + ")";
+        r.advice = tw::AdviceFor(previous.verdict, previous.tooLong);
+        return false;
+    case CInit::PreviousVersion::NotMoved:
+        r.cannot = cannot + ", and its previous version (" + path + ".old) could not be put back in its place (" +
+                   previous.why + ")";
+        r.advice = CInit::WriteFailureAdvice(previous.error);
+        return false;
+    default:
+        break;
+    }
+    const CInit::SeedReplacement seed = CInit::ReplaceWithSeed(path, db, what + " (" + path + ")", why);
+    switch (seed.result) {
+    case CInit::SeedReplacement::Placed:
+        r.way = Replacement::Seed;
+        r.notice = seed.notice;
+        r.kept = seed.kept;
+        CInit::RecordMoved(db, CInit::Moved::Replaced, SeededAtStart(what, path, why, seed.kept, seed.carried));
+        return true;
+    case CInit::SeedReplacement::NotMade:
+        r.cannot = cannot + ", and a new one could not be made from the one that comes with the program (" +
+                   seed.why + ")";
+        r.advice = seed.advice;
+        return false;
+    case CInit::SeedReplacement::NotNow:
+        r.cannot = cannot + ", and the zones and buoys chosen in it could not be read now (" + seed.why +
+                   ") to be kept in a new one";
+        r.advice = tw::AdviceFor(seed.verdict, seed.tooLong);
+        return false;
+    }
+    return false;
+}
+
+// OpenDatabase and RequireReadable: `why` gets the reason of a refusal of
+// the program's own check.
+std::unique_ptr<wxSQLite3Database> OpenReadable(const wxString& path, int* version, bool catalogue, wxString& why)
+{
+    why.clear();
+    std::unique_ptr<wxSQLite3Database> db = OpenDatabase(path, version);
+    RequireReadable(*db, catalogue, why);
+    return db;
+}
+
+// As OpenDatabase, for a database the program can read safely (the
+// catalogue: one the load can read); when database `db` is proven damaged,
+// ReplaceDamaged is asked to put something usable in its place (its
+// previous version, or a new one made from the one that comes with the
+// program; what it did goes to `r`), which is opened instead. Only a
+// failure that proves the database damaged (tw::ProvesDamage), met at a
+// second open too (one failed read is no proof), does that: any other
+// (another program holds it, a disk error, a refused open) leaves it as it
+// is, and its failure is thrown; a failed read is looked at twice too.
+// When nothing took its place, the failure is thrown. The caller tells
+// every failure in a box.
+std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path, int* version, tw::Database db,
+                                                           Replacement& r)
+{
+    const bool catalogue = db == tw::Database::Catalogue;
     wxString why;
     for (int look = 1;; ++look) {
         try {
-            return open(why);
+            return OpenReadable(path, version, catalogue, why);
         } catch (const wxSQLite3Exception& e) {
             LogForBox(path + wxS(": ") + e.GetMessage());
             const tw::DatabaseVerdict verdict = tw::VerdictOf(e);
@@ -225,13 +319,13 @@ std::unique_ptr<wxSQLite3Database> OpenReplaceableDatabase(const wxString& path,
                 continue;
             if (verdict != tw::DatabaseVerdict::Damaged)
                 throw;
-            if (!replace(why.empty() ? CInit::UnusableReason(e) : why))
+            if (!ReplaceDamaged(db, path, why.empty() ? CInit::UnusableReason(e) : why, r))
                 throw;
             break;
         }
     }
     try {
-        return open(why);
+        return OpenReadable(path, version, catalogue, why);
     } catch (const wxSQLite3Exception& e) {
         LogForBox(path + wxS(": ") + e.GetMessage());
         throw;
@@ -284,6 +378,176 @@ private:
     std::map<Key, size_t> m_moved;
 };
 
+// What this start moved of database `db` (the account's sentences); a
+// replacement of `db` that the box tells itself is left out
+// (`replacementTold`).
+wxString OwnMoves(tw::Database db, bool replacementTold)
+{
+    return CInit::MovedSentences([&](const CInit::Moved& m) {
+        return m.db == db && !(replacementTold && m.kind == CInit::Moved::Replaced);
+    });
+}
+
+// Whether this start moved anything of another database than `db`.
+bool OthersMoved(tw::Database db)
+{
+    return !CInit::MovedSentences([&](const CInit::Moved& m) { return m.db != db; }).empty();
+}
+
+// The one box that ends a start that cannot open its databases, with what
+// became of a marine-zones database or a catalogue proven damaged before.
+class StartEnding
+{
+public:
+    StartEnding(TidewrightApp& app, const wxString& zonesPath, const wxString& cataloguePath)
+        : m_app(app), m_zonesPath(zonesPath), m_cataloguePath(cataloguePath)
+    {
+    }
+
+    // What became of each damaged database at this start.
+    Replacement zones;
+    Replacement products;
+
+    // Ends the start with one box: `text`, then what this start moved
+    // (its one account): of `failed` unless `text` told it already
+    // (`ownTold`), then of the other databases. Returns false.
+    bool End(wxString text, tw::Database failed, bool ownTold)
+    {
+        if (!ownTold) {
+            const wxString own = OwnMoves(failed, true);
+            if (!own.empty())
+                text += " " + own;
+        }
+        const wxString others = CInit::MovedSentences([&](const CInit::Moved& m) { return m.db != failed; });
+        if (!others.empty())
+            text += " " + others;
+        Notice(text);
+        // The put-backs and new databases are told in this box: their
+        // records go, so that the next start does not tell them again.
+        if (zones.way != Replacement::None)
+            CInit::DropRestoredNotice(m_zonesPath);
+        if (products.way != Replacement::None)
+            CInit::DropRestoredNotice(m_cataloguePath);
+        m_app.CloseDatabases();
+        return false;
+    }
+
+    // Ends the start with one box: that another program holds database
+    // `db` (its file at `path`) when it does, else `cannot`.
+    bool Fail(const wxSQLite3Exception& e, tw::Database db, const wxString& path, const wxString& cannot)
+    {
+        return End(tw::HeldElsewhere(e) ? HeldAtStart(db, path) : cannot, db, false);
+    }
+
+    // The same for a database that could not be replaced (`r`).
+    bool NotReplaced(tw::Database db, const Replacement& r)
+    {
+        wxString text = r.cannot + WhatBecameOfIt(OwnMoves(db, false), OthersMoved(db), r.nothing);
+        if (!r.advice.empty())
+            text += " " + r.advice;
+        return End(text, db, true);
+    }
+
+    // The same for a database that could not be opened (its verdict, why
+    // in words and whether it took too long): `name`, its file at `path`;
+    // `r` tells what took the place of the damaged file before, when
+    // something did.
+    bool CannotOpen(tw::DatabaseVerdict verdict, const wxString& why, bool tooLong, tw::Database db,
+                    const wxString& name, const wxString& path, const Replacement& r)
+    {
+        if (r.way != Replacement::None)
+            return End(PutBackButCannotOpen(name, path, r.why, r.kept, verdict, why, tooLong,
+                                            r.way == Replacement::Seed),
+                       db, false);
+        if (!r.cannot.empty())
+            return NotReplaced(db, r);
+        if (verdict == tw::DatabaseVerdict::Held)
+            return End(HeldAtStart(db, path), db, false);
+        return End(CannotOpenAtStart(db, name, path, verdict, why, tooLong, OwnMoves(db, false), OthersMoved(db)),
+                   db, true);
+    }
+
+    // The same for the failure `e`.
+    bool FailToOpen(const wxSQLite3Exception& e, tw::Database db, const wxString& name, const wxString& path,
+                    const Replacement& r)
+    {
+        return CannotOpen(tw::VerdictOf(e), tw::UnusableReason(e),
+                          (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT, db, name, path, r);
+    }
+
+private:
+    TidewrightApp& m_app;
+    const wxString m_zonesPath;
+    const wxString m_cataloguePath;
+};
+
+// The catalogue load of a start (into the program's catalogue, from its
+// open catalogue database), and why it failed.
+class CatalogueLoad
+{
+public:
+    CatalogueLoad(TidewrightApp& app, const wxString& path) : m_app(app), m_path(path) {}
+
+    // Why the last load failed, in words; what the failure says of the
+    // catalogue (tw::VerdictOf); whether it was stopped at its bounds.
+    wxString why;
+    tw::DatabaseVerdict verdict = tw::DatabaseVerdict::Usable;
+    bool tooLong = false;
+
+    // The load within its bound; false when it fails (the catalogue is
+    // then left empty). `raceBlank` as for LoadCatalogue.
+    bool Load(bool raceBlank)
+    {
+        tw::QueryBudget budget(*m_app.productDb, kLoadSteps, kLoadMilliseconds);
+        try {
+            m_app.LoadCatalogue(*m_app.productDb, raceBlank);
+            return true;
+        } catch (const wxSQLite3Exception& e) {
+            tooLong = budget.Exceeded();
+            verdict = tooLong ? tw::DatabaseVerdict::Unreadable : tw::VerdictOf(e);
+            why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
+            LogForBox("Reading the catalogue failed: " + e.GetMessage());
+        }
+        m_app.catalogue.Empty();
+        m_app.IndexCatalogue();
+        return false;
+    }
+
+    // Closes the catalogue database and lets its handle go.
+    void Close()
+    {
+        try {
+            if (m_app.productDb)
+                m_app.productDb->Close();
+        } catch (const wxSQLite3Exception& e) {
+            LogForBox(e.GetMessage());
+        }
+        m_app.productDb.reset();
+    }
+
+    // Opens the catalogue at its name and loads it; `raceBlank` as for
+    // the load.
+    bool OpenAndLoad(bool raceBlank)
+    {
+        try {
+            wxString unreadable;
+            m_app.productDb = OpenDatabase(m_path, &m_app.productDbVersion);
+            RequireReadable(*m_app.productDb, true, unreadable);
+            return Load(raceBlank);
+        } catch (const wxSQLite3Exception& e) {
+            verdict = tw::VerdictOf(e);
+            tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
+            why = CInit::UnusableReason(e);
+            LogForBox(m_path + wxS(": ") + e.GetMessage());
+        }
+        return false;
+    }
+
+private:
+    TidewrightApp& m_app;
+    const wxString m_path;
+};
+
 } // namespace
 
 void TidewrightApp::CloseDatabases()
@@ -318,165 +582,22 @@ bool TidewrightApp::InitDB(CRegistry& settings)
     const wxString catPath = CInit::GetProductDBPath();
     CInit::InstallDatabaseUpdates(!IsRace(settings) && wxFileExists(CInit::GetProductDBArchivePath()),
                                   {productDb != nullptr, marineZonesDb != nullptr}, &pendingBoxes);
-    // What became of a marine-zones database, or a catalogue, proven damaged.
-    Replacement zones;
-    Replacement products;
-
-    // A database proven damaged (`why`, in words) gives way to its previous
-    // version when that is usable, else to a new one made from the one that
-    // comes with the program (the zones and buoys chosen that can still be
-    // read are kept in it); true when one took its place. When neither can,
-    // nothing is moved, and `r` gets the box that ends the start: another
-    // program is writing to the database, the previous version could not be
-    // read now or moved, or the new one could not be made (a full or
-    // read-only disk), or the choices could not be read now.
-    auto replaceDamaged = [&](tw::Database db, const wxString& path, const wxString& why, Replacement& r) {
-        const bool catalogue = db == tw::Database::Catalogue;
-        const wxString what = catalogue ? wxS("The product database") : wxS("The marine-zones database");
-        const wxString name = catalogue ? wxS("zir.db") : wxS("MarineZones.db");
-        r = Replacement();
-        r.why = why;
-        const wxString cannot = "Cannot open " + name + " (" + path + "), program will terminate. It could not be "
-                                "used (" + why + ")";
-        r.nothing = "; nothing was moved.";
-        // Busy is not broken: nothing takes the place of a file another
-        // program is writing to, until it is done.
-        if (CInit::HeldForWriting(path)) {
-            r.cannot = cannot + ", and another program is writing to it, so nothing could be put in its place";
-            r.advice = tw::AdviceFor(tw::DatabaseVerdict::Held, false);
-            return false;
-        }
-        CInit::PreviousVersion previous;
-        const wxString kept = CInit::KeptWords(path);
-        if (CInit::RestorePreviousDatabase(path, catalogue, PutBackAtStart(what, path, why, kept), &previous)) {
-            r.way = Replacement::PutBack;
-            r.kept = kept;
-            r.notice = PutBackAtStart(what, path, why, kept);
-            CInit::RecordMoved(db, CInit::Moved::Replaced, PutBackAtStart(what, path, why, kept, false));
-            return true;
-        }
-        switch (previous.found) {
-        case CInit::PreviousVersion::InTheWay:
-            r.cannot = cannot + ", and " + previous.why + ", where its previous version is kept";
-            r.advice = "Please remove " + path + ".old, then start the program again.";
-            return false;
-        case CInit::PreviousVersion::NotNow:
-            r.cannot = cannot + ", and its previous version (" + path + ".old) could not be read now (" +
-                       previous.why + ")";
-            r.advice = tw::AdviceFor(previous.verdict, previous.tooLong);
-            return false;
-        case CInit::PreviousVersion::NotMoved:
-            r.cannot = cannot + ", and its previous version (" + path + ".old) could not be put back in its place (" +
-                       previous.why + ")";
-            r.advice = CInit::WriteFailureAdvice(previous.error);
-            return false;
-        default:
-            break;
-        }
-        const CInit::SeedReplacement seed = CInit::ReplaceWithSeed(path, db, what + " (" + path + ")", why);
-        switch (seed.result) {
-        case CInit::SeedReplacement::Placed:
-            r.way = Replacement::Seed;
-            r.kept = seed.kept;
-            r.notice = seed.notice;
-            CInit::RecordMoved(db, CInit::Moved::Replaced, SeededAtStart(what, path, why, seed.kept, seed.carried));
-            return true;
-        case CInit::SeedReplacement::NotMade:
-            r.cannot = cannot + ", and a new one could not be made from the one that comes with the program (" +
-                       seed.why + ")";
-            r.advice = seed.advice;
-            return false;
-        case CInit::SeedReplacement::NotNow:
-            r.cannot = cannot + ", and the zones and buoys chosen in it could not be read now (" + seed.why +
-                       ") to be kept in a new one";
-            r.advice = tw::AdviceFor(seed.verdict, seed.tooLong);
-            return false;
-        }
-        return false;
-    };
-
-    // What this start moved of database `db`, and whether it moved anything
-    // else; a replacement of `db` that the box tells itself is left out.
-    auto ownMoves = [&](tw::Database db, bool replacementTold) {
-        return CInit::MovedSentences([&](const CInit::Moved& m) {
-            return m.db == db && !(replacementTold && m.kind == CInit::Moved::Replaced);
-        });
-    };
-    auto othersMoved = [&](tw::Database db) {
-        return !CInit::MovedSentences([&](const CInit::Moved& m) { return m.db != db; }).empty();
-    };
-
-    // Ends the start with one box: `text`, then what this start moved
-    // (its one account): of `failed` unless `text` told it already
-    // (`ownTold`), then of the other databases.
-    auto end = [&](wxString text, tw::Database failed, bool ownTold) {
-        if (!ownTold) {
-            const wxString own = ownMoves(failed, true);
-            if (!own.empty())
-                text += " " + own;
-        }
-        const wxString others = CInit::MovedSentences([&](const CInit::Moved& m) { return m.db != failed; });
-        if (!others.empty())
-            text += " " + others;
-        Notice(text);
-        // The put-backs and new databases are told in this box: their
-        // records go, so that the next start does not tell them again.
-        if (zones.way != Replacement::None)
-            CInit::DropRestoredNotice(mzPath);
-        if (products.way != Replacement::None)
-            CInit::DropRestoredNotice(catPath);
-        CloseDatabases();
-        return false;
-    };
-    // Ends the start with one box: that another program holds database
-    // `db` when it does, else `cannot`.
-    auto fail = [&](const wxSQLite3Exception& e, tw::Database db, const wxString& path, const wxString& cannot) {
-        return end(tw::HeldElsewhere(e) ? HeldAtStart(db, path) : cannot, db, false);
-    };
-    // The same for a database that could not be replaced (`r`).
-    auto notReplaced = [&](tw::Database db, const Replacement& r) {
-        wxString text = r.cannot + WhatBecameOfIt(ownMoves(db, false), othersMoved(db), r.nothing);
-        if (!r.advice.empty())
-            text += " " + r.advice;
-        return end(text, db, true);
-    };
-    // The same for a database that could not be opened (the failure `e`;
-    // its verdict, why in words and whether it took too long): `name`, its
-    // file at `path`; `r` tells what took the place of the damaged file
-    // before, when something did.
-    auto cannotOpen = [&](tw::DatabaseVerdict verdict, const wxString& why, bool tooLong, tw::Database db,
-                          const wxString& name, const wxString& path, const Replacement& r) {
-        if (r.way != Replacement::None)
-            return end(PutBackButCannotOpen(name, path, r.why, r.kept, verdict, why, tooLong,
-                                            r.way == Replacement::Seed),
-                       db, false);
-        if (!r.cannot.empty())
-            return notReplaced(db, r);
-        if (verdict == tw::DatabaseVerdict::Held)
-            return end(HeldAtStart(db, path), db, false);
-        return end(CannotOpenAtStart(name, path, verdict, why, tooLong, ownMoves(db, false), othersMoved(db)), db,
-                   true);
-    };
-    auto failToOpen = [&](const wxSQLite3Exception& e, tw::Database db, const wxString& name, const wxString& path,
-                          const Replacement& r) {
-        return cannotOpen(tw::VerdictOf(e), tw::UnusableReason(e),
-                          (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT, db, name, path, r);
-    };
+    // What became of a marine-zones database, or a catalogue, proven
+    // damaged, and the box that ends a start that cannot go on.
+    StartEnding ending(*this, mzPath, catPath);
+    Replacement& zones = ending.zones;
+    Replacement& products = ending.products;
 
     try {
-        marineZonesDb = OpenReplaceableDatabase(mzPath, &marineZonesDbVersion, false, [&](const wxString& why) {
-            return replaceDamaged(tw::Database::MarineZones, mzPath, why, zones);
-        });
+        marineZonesDb = OpenReplaceableDatabase(mzPath, &marineZonesDbVersion, tw::Database::MarineZones, zones);
     } catch (const wxSQLite3Exception& e) {
-        return failToOpen(e, tw::Database::MarineZones, wxS("MarineZones.db"), mzPath, zones);
+        return ending.FailToOpen(e, tw::Database::MarineZones, wxS("MarineZones.db"), mzPath, zones);
     }
 
     try {
-        productDb = OpenReplaceableDatabase(catPath, &productDbVersion, true, [&](const wxString& why) {
-            return replaceDamaged(tw::Database::Catalogue, catPath, why, products);
-        });
+        productDb = OpenReplaceableDatabase(catPath, &productDbVersion, tw::Database::Catalogue, products);
     } catch (const wxSQLite3Exception& e) {
-        return failToOpen(e, tw::Database::Catalogue, wxS("zir.db"), catPath, products);
+        return ending.FailToOpen(e, tw::Database::Catalogue, wxS("zir.db"), catPath, products);
     }
 
     const wxString dbDir = CInit::GetUserDBDir();
@@ -485,16 +606,18 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         userDb = OpenDatabase(userPath, nullptr);
     } catch (const wxSQLite3Exception& e) {
         LogForBox(e.GetMessage());
-        return failToOpen(e, tw::Database::BatchStore, wxS("zir_user.db"), userPath, Replacement());
+        return ending.FailToOpen(e, tw::Database::BatchStore, wxS("zir_user.db"), userPath, Replacement());
     }
 
     // Batches without a download folder: the global batch gets the download
     // root, every other batch a folder of its own title below it. Nothing is
     // written when every batch has one (another program may be reading the
     // store, which a write must wait for).
+    bool writing = false;
     try {
         const wxString root = CInit::GetDefaultTransferFolder();
         if (userDb->ExecuteScalar("SELECT count(*) FROM batches WHERE Folder = '' OR Folder IS NULL") > 0) {
+            writing = true;
             userDb->Begin();
             wxSQLite3Statement global = userDb->PrepareStatement(
                 "UPDATE batches SET Folder = ? WHERE (Folder = '' OR Folder IS NULL) AND (ID=0)");
@@ -526,9 +649,14 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         } catch (const wxSQLite3Exception&) {
         }
         LogForBox(e.GetMessage());
-        return fail(e, tw::Database::BatchStore, userPath,
-                    "Error updating zir_user.db: " + tw::DatabaseFailureText(e, tw::Database::BatchStore) +
-                        " The program cannot run without the batch store, so it will end now.");
+        // A damaged batch store is told as one found damaged at its
+        // opening: it is kept as it is, and the box says what can be done.
+        if (tw::VerdictOf(e) == tw::DatabaseVerdict::Damaged)
+            return ending.FailToOpen(e, tw::Database::BatchStore, wxS("zir_user.db"), userPath, Replacement());
+        return ending.Fail(e, tw::Database::BatchStore, userPath,
+                           (writing ? wxS("Error updating zir_user.db (") : wxS("Error reading zir_user.db (")) +
+                               userPath + wxS("): ") + tw::DatabaseFailureText(e, tw::Database::BatchStore) +
+                               wxS(" The program cannot run without the batch store, so it will end now."));
     }
 
     // Race edition: items barred from the race lose their file id. The
@@ -563,80 +691,38 @@ bool TidewrightApp::InitDB(CRegistry& settings)
         }
     }
 
-    // The load within its bound; false, with the reason in words, when it
-    // fails, and what the failure says of the catalogue (tw::VerdictOf).
-    auto load = [&](bool raceBlank, wxString& why, tw::DatabaseVerdict& verdict, bool& tooLong) {
-        tw::QueryBudget budget(*productDb, kLoadSteps, kLoadMilliseconds);
-        try {
-            LoadCatalogue(*productDb, raceBlank);
-            return true;
-        } catch (const wxSQLite3Exception& e) {
-            tooLong = budget.Exceeded();
-            verdict = tooLong ? tw::DatabaseVerdict::Unreadable : tw::VerdictOf(e);
-            why = tooLong ? wxString(wxS("reading it took too long")) : CInit::UnusableReason(e);
-            LogForBox("Reading the catalogue failed: " + e.GetMessage());
-        }
-        catalogue.Empty();
-        IndexCatalogue();
-        return false;
-    };
-    wxString why;
-    tw::DatabaseVerdict verdict = tw::DatabaseVerdict::Usable;
-    bool tooLong = false;
-    if (!load(blankInMemory, why, verdict, tooLong)) {
+    CatalogueLoad load(*this, catPath);
+    if (!load.Load(blankInMemory)) {
         // A damaged catalogue (an update, most likely) gives way to the
         // previous one when that was kept and is usable, else to the one
         // that comes with the program; one that could not be read for
         // another reason (another program holds it, a disk error, the load
         // took too long, this version cannot use it) stays as it is.
         bool loaded = false;
-        auto close = [&] {
-            try {
-                if (productDb)
-                    productDb->Close();
-            } catch (const wxSQLite3Exception& e) {
-                LogForBox(e.GetMessage());
-            }
-            productDb.reset();
-        };
-        close();
-        // Opens the catalogue at its name and loads it; `raceBlank` as for
-        // the load.
-        auto openAndLoad = [&](bool raceBlank) {
-            try {
-                wxString unreadable;
-                productDb = OpenDatabase(catPath, &productDbVersion);
-                RequireReadable(*productDb, true, unreadable);
-                return load(raceBlank, why, verdict, tooLong);
-            } catch (const wxSQLite3Exception& e) {
-                verdict = tw::VerdictOf(e);
-                tooLong = (e.GetExtendedErrorCode() & 0xff) == SQLITE_INTERRUPT;
-                why = CInit::UnusableReason(e);
-                LogForBox(catPath + wxS(": ") + e.GetMessage());
-            }
-            return false;
-        };
+        load.Close();
         // One failed read is no proof of damage: the catalogue is opened and
         // loaded once more before it is put aside (or the start ends on a
         // read that failed).
-        if (verdict == tw::DatabaseVerdict::Damaged || (verdict == tw::DatabaseVerdict::Unreadable && !tooLong)) {
-            loaded = openAndLoad(blankInMemory);
+        if (load.verdict == tw::DatabaseVerdict::Damaged ||
+            (load.verdict == tw::DatabaseVerdict::Unreadable && !load.tooLong)) {
+            loaded = load.OpenAndLoad(blankInMemory);
             if (!loaded)
-                close();
+                load.Close();
         }
-        if (!loaded && verdict == tw::DatabaseVerdict::Damaged) {
+        if (!loaded && load.verdict == tw::DatabaseVerdict::Damaged) {
             // What took its place was not prepared for the race edition:
             // the barred items are withheld in memory for this run. An
             // archive copy this start made of the damaged file gives way to
             // one of the new file, which still has every file id.
-            if (!replaceDamaged(tw::Database::Catalogue, catPath, why, products))
-                return notReplaced(tw::Database::Catalogue, products);
+            if (!ReplaceDamaged(tw::Database::Catalogue, catPath, load.why, products))
+                return ending.NotReplaced(tw::Database::Catalogue, products);
             if (IsRace(settings) && !archivedBefore && products.way == Replacement::Seed)
                 CInit::ArchiveProductDB(true);
-            loaded = openAndLoad(IsRace(settings));
+            loaded = load.OpenAndLoad(IsRace(settings));
         }
         if (!loaded)
-            return cannotOpen(verdict, why, tooLong, tw::Database::Catalogue, wxS("zir.db"), catPath, products);
+            return ending.CannotOpen(load.verdict, load.why, load.tooLong, tw::Database::Catalogue, wxS("zir.db"),
+                                     catPath, products);
     }
 
     // A change of the settings that the start's first look left waiting

@@ -247,7 +247,11 @@ std::set<wxString>* g_typesWithoutViewer = nullptr;
 class TypesWithoutViewer
 {
 public:
-    TypesWithoutViewer() : m_outer(g_typesWithoutViewer) { g_typesWithoutViewer = &m_types; }
+    // `told`: where the sentence goes (null: the log).
+    explicit TypesWithoutViewer(wxString* told) : m_outer(g_typesWithoutViewer), m_told(told)
+    {
+        g_typesWithoutViewer = &m_types;
+    }
     ~TypesWithoutViewer()
     {
         g_typesWithoutViewer = m_outer;
@@ -256,14 +260,19 @@ public:
         wxString list;
         for (const wxString& type : m_types)
             list += (list.empty() ? "'" : ", '") + type + "'";
-        wxLogMessage("%s", wxString("No viewer is set up for files of type ") + list
-                               + ", so those downloaded files were not opened. To open them, choose a program "
-                                 "in the Library window: right-click the item and use View With > Choose Program...");
+        const wxString sentence = wxString("No viewer is set up for files of type ") + list
+                                  + ", so those downloaded files were not opened. To open them, choose a program "
+                                    "in the Library window: right-click the item and use View With > Choose Program...";
+        if (m_told)
+            *m_told = sentence;
+        else
+            wxLogMessage("%s", sentence);
     }
 
 private:
     std::set<wxString> m_types;
     std::set<wxString>* m_outer;
+    wxString* m_told;
 };
 
 } // namespace
@@ -476,9 +485,9 @@ wxArrayString CPostProcess::IncompleteCombinedFiles(const CActiveFileList& files
     return out;
 }
 
-wxArrayString CPostProcess::PostProcess(CActiveFileList& files, bool runPrograms)
+wxArrayString CPostProcess::PostProcess(CActiveFileList& files, bool runPrograms, wxString* noViewer)
 {
-    const TypesWithoutViewer told;
+    const TypesWithoutViewer told(noViewer);
     // A combined file is built afresh from the GRIB files that arrived now;
     // an older copy of one that did not arrive must not pass for new data.
     const wxArrayString incomplete = IncompleteCombinedFiles(files);

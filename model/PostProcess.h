@@ -91,8 +91,10 @@ public:
     // left as it was, neither appended to nor opened. Without runPrograms
     // (the user ended the transfer by force) the files are joined but no
     // program is started. Returns the combined files that not every one of
-    // their GRIB files arrived for.
-    static wxArrayString PostProcess(CActiveFileList& files, bool runPrograms = true);
+    // their GRIB files arrived for. The sentence on the files that no viewer
+    // is set up for goes to `noViewer` when it is given (the caller tells it
+    // with its own account of the transfer), else to the log.
+    static wxArrayString PostProcess(CActiveFileList& files, bool runPrograms = true, wxString* noViewer = nullptr);
     // The combined GRIB files that some GRIB file of a combining batch did
     // not arrive for (a GRIB file by its local path, or by its server-side
     // name when it has no local path), in list order, each once.

@@ -1,14 +1,16 @@
 // Dialogs as a user meets them on a desktop run by a real window manager
 // (openbox), opened from the Library window's own commands: the content
-// wizard's text forecasts page, the connection settings and the batch
-// dialog of New Batch and Batch > Rename. Keys and clicks go through the X
+// wizard's text forecasts and Buoys pages, the connection settings and the
+// batch dialog of New Batch and Batch > Rename. Keys and clicks go through the X
 // server as a user's do. The suites named "SmallScreen" run once on the
 // tests' usual screen and again on a 1024 x 768 screen with text at 125 %;
 // their pictures (the whole screen, the manager's frames included) are kept
 // in the build tree's desktop-pictures folder.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
+#include <wx/regex.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/wizard.h>
@@ -36,7 +40,9 @@
 #include "windows/wizard/ContentWizardLauncher.h"
 #include "windows/wizard/contentwizard.h"
 #include "windows/wizard/WizardRules.h"
+#include "windows/map/MapPanel.h"
 #include "windows/wizard/accountpage.h"
+#include "windows/wizard/buoyspage.h"
 #include "windows/wizard/textforecastspage.h"
 #include "windows/wizard/wizardpagebase.h"
 
@@ -393,6 +399,66 @@ TEST_F(DialogsOnDesktopSmallScreen, EveryWizardPageShowsEveryControlWithoutScrol
     EXPECT_EQ(checked, tw::wizard::kChainLength);
     ASSERT_FALSE(driver.shown.empty());
     EXPECT_EQ(driver.shown.front().className, "ContentWizard");
+    EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
+}
+
+// The wizard's Buoys page, reached with Next: the pointer moved through the
+// X server across the world map, every position the page writes beside
+// "Mouse Cursor Coordinates:" shows whole, three-digit longitudes among
+// them; the picture is taken with the pointer where the widest was shown.
+TEST_F(DialogsOnDesktopSmallScreen, BuoysPageShowsEveryPositionUnderThePointerWhole)
+{
+    REQUIRE_WINDOW_MANAGER();
+    tw::test::SeenBoxes seen;
+    BatchWindow* library = StartLibrary();
+    ASSERT_NE(library, nullptr);
+
+    ModalDriver driver;
+    std::set<wxString> shown;
+    driver.On("ContentWizard", [&](wxDialog* dialog) {
+        auto* wizard = static_cast<ContentWizard*>(dialog);
+        EXPECT_TRUE(WaitFor([&] { return wizard->IsShownOnScreen() && FocusIn(wizard); }));
+        WizardPage5* page = wizard->m_buoysPage;
+        for (int place = 1; wizard->GetCurrentPage() != page && place <= tw::wizard::kChainLength; ++place) {
+            EXPECT_TRUE(ClickWhereItIs(wizard->FindWindow(wxID_FORWARD))) << "Next not under the pointer";
+            ASSERT_TRUE(WaitFor([&] { return wizard->GetCurrentPage() == wizard->GetChainPage(place); }))
+                << "Next did not reach place " << place;
+        }
+        ASSERT_TRUE(WaitFor([&] { return page->IsShownOnScreen() && tw::test::FieldsLaidOut(page); }));
+        wxMapPanel* map = page->GetMapPanel();
+        wxStaticText* label = page->GetCoordinateLabel();
+        const wxRegEx position("^[0-9]{1,2}\\.[0-9]{2}[NS] - [0-9]{1,3}\\.[0-9]{2}[EW]$");
+        const wxRect area = map->GetScreenRect();
+        wxUIActionSimulator mouse;
+        wxPoint widestAt;
+        int widest = -1;
+        for (int row = 1; row <= 3; ++row) {
+            for (int column = 1; column <= 8; ++column) {
+                const wxPoint at(area.x + area.width * column / 9, area.y + area.height * row / 4);
+                const wxString before = label->GetLabel();
+                mouse.MouseMove(at);
+                WaitFor([&] { return label->GetLabel() != before; });
+                Pump(20);
+                const wxString text = label->GetLabel();
+                EXPECT_TRUE(position.Matches(text)) << text;
+                shown.insert(text);
+                const int width = label->GetTextExtent(text).x;
+                if (width > widest) {
+                    widest = width;
+                    widestAt = at;
+                }
+                EXPECT_EQ(tw::test::ClippedText(page), "") << "with the pointer at " << text;
+            }
+        }
+        mouse.MouseMove(widestAt);
+        Pump(100);
+        ScreenPicture("wizard-buoys-widest-position");
+        ClickOn(wizard->FindWindow(wxID_CANCEL));
+    });
+    Command(library, ID_BATCH_CONTENT_WIZARD);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const wxString& text) {
+        return text.AfterLast(' ').length() == 7;   // "123.45W"
+    })) << "no three-digit longitude was shown";
     EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
 }
 

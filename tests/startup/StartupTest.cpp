@@ -522,7 +522,7 @@ TEST_F(StartupTest, FatalStartupFailuresEndWithTheirMessage)
              wxFileName::Mkdir(dbDir, 0700, wxPATH_MKDIR_FULL);
              Exec(dbDir + "/zir_user.db", "CREATE TABLE other (x INTEGER)");
          },
-         "", "Error updating zir_user.db: "},
+         "", "Error reading zir_user.db ("},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -548,6 +548,73 @@ TEST_F(StartupTest, FatalStartupFailuresEndWithTheirMessage)
         EXPECT_EQ(app.marineZonesDb, nullptr);
         EXPECT_EQ(app.instanceChecker, nullptr) << "a failed start releases the lock";
         EXPECT_FALSE(wxFileExists(LockPath()));
+    }
+}
+
+// A damaged batch store holds the user's batches and nothing can take its
+// place: every start ends with one box that names the file where it is,
+// says that it was kept as it is and what the user can do, and leaves it
+// untouched. Moved out of the folder as the box says, the next start runs
+// on a new batch store and the moved file is still whole.
+TEST_F(StartupTest, ADamagedBatchStoreIsKeptAndTheBoxSaysWhatEndsIt)
+{
+    const struct {
+        const char* name;
+        std::function<void(const wxString&)> damage;
+    } cases[] = {
+        {"the batches' page zeroed",
+         [](const wxString& path) {
+             ZeroPage(path, QueryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = 'batches'"));
+         }},
+        {"not a database", [](const wxString& path) { tw::test::WriteFile(path, std::string(8192, 'x')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetApp();
+        tw::test::TempHome caseHome;
+        tw::test::ResetUi();
+        FakeResources res;
+        WriteSetting("General/DefaultView", "Basic");
+        InstallSeeds();
+        const wxString path = DbDir() + "/zir_user.db";
+        c.damage(path);
+        const std::string damaged = tw::test::ReadFile(path);
+
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            ResetApp();
+            tw::test::ResetUi();
+            tw::test::SeenBoxes seen;
+            EXPECT_FALSE(app.Startup());
+            tw::test::RunLoopUntilIdle();
+            const std::vector<wxString> boxes = seen.All();
+            ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+            const wxString& box = boxes[0];
+            EXPECT_TRUE(box.StartsWith("Notice: Cannot open zir_user.db (" + path +
+                                       "), program will terminate. It could not be used ("))
+                << box;
+            EXPECT_TRUE(box.EndsWith("; it was kept as it is. To start with a new batch store, as at the first start, "
+                                     "move that file out of the database folder (" + DbDir() +
+                                     "), then start the program again; the batches kept in it are then no longer "
+                                     "listed. Or put back a copy of it from a backup."))
+                << box;
+            EXPECT_FALSE(box.Contains("Error updating")) << box;
+            EXPECT_EQ(app.topWindow, nullptr);
+            EXPECT_EQ(app.userDb, nullptr);
+            EXPECT_TRUE(tw::test::ReadFile(path) == damaged) << "kept as it is";
+        }
+
+        ResetApp();
+        tw::test::ResetUi();
+        const wxString moved = caseHome.Path() + "/zir_user.db.damaged";
+        ASSERT_TRUE(wxRenameFile(path, moved));
+        EXPECT_TRUE(app.Startup());
+        EXPECT_NE(app.userDb, nullptr);
+        // The test's resources have no pictures: only the program's own
+        // boxes count here.
+        EXPECT_TRUE(tw::test::Ui().boxes.empty()) << tw::test::Ui().boxes[0].message;
+        EXPECT_GT(QueryInt(path, "SELECT count(*) FROM batches"), 0);
+        EXPECT_TRUE(tw::test::ReadFile(moved) == damaged);
     }
 }
 

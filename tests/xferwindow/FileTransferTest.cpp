@@ -448,6 +448,7 @@ TEST_F(Scheduling, NoticeNamesFilesReceivedButNotKeptWithWhy)
         a.id = names[i];
         a.path = wxString("/gfs/") + names[i] + ".grb";
         a.folder = dir / "f";
+        a.runstat = 0;   // no viewer is asked for: the notice tells only of the files
         AddActive(files, a);
         ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, a.path, a.folder, "", "1", false, 0, 0, 0));
     }
@@ -628,6 +629,7 @@ TEST_F(Scheduling, NoticeOfACombinedFileMadeWithoutSomeFilesSaysWhetherOneWasThe
             a.folder = folder;
             a.combine = 1;
             a.gribfile = combined;
+            a.runstat = 0;   // no viewer is asked for: the notice tells only of the files
             AddActive(files, a);
             ASSERT_TRUE(TidewrightApp::ScheduleFileTransferEx(list, a.path, a.folder, "", "1", false, 0, 0, 0));
         }

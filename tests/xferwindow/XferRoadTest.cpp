@@ -33,6 +33,7 @@
 #include "windows/common/Shell.h"
 #include "model/BatchDB.h"
 #include "model/FileList.h"
+#include "model/PostProcess.h"
 #include "windows/library/batchwindow.h"
 #include "platform/Locations.h"
 #include "startup/StartupFixtures.h"
@@ -811,6 +812,60 @@ TEST_F(XferTransfer, AFolderThatCannotBeMadeOrWrittenIsToldInOneBox)
                 << log;
         }
     }
+}
+
+// Files left out because their folders cannot be written, in folders on
+// two different full disks and on a read-only one: each folder's list is
+// followed by what can be done about that folder, so that "that disk" is
+// the disk its list names and "the folder" the folder.
+TEST_F(XferTransfer, EachFolderLeftOutIsFollowedByItsOwnAdvice)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "full and read-only disks need root (mount)";
+    const wxString first = dir / "first/Boat";
+    const wxString second = dir / "second/Boat";
+    const wxString card = dir / "card/Boat";
+    tw::test::UnwritableFolder firstDisk(dir / "first", tw::test::UnwritableFolder::Full,
+                                         [&] { wxFileName::Mkdir(first + "/tmp", 0777, wxPATH_MKDIR_FULL); });
+    ASSERT_TRUE(firstDisk.Ready()) << firstDisk.Reason();
+    tw::test::UnwritableFolder secondDisk(dir / "second", tw::test::UnwritableFolder::Full,
+                                          [&] { wxFileName::Mkdir(second + "/tmp", 0777, wxPATH_MKDIR_FULL); });
+    ASSERT_TRUE(secondDisk.Ready()) << secondDisk.Reason();
+    tw::test::UnwritableFolder cardDisk(dir / "card", tw::test::UnwritableFolder::ReadOnly,
+                                        [&] { wxFileName::Mkdir(card + "/tmp", 0777, wxPATH_MKDIR_FULL); });
+    ASSERT_TRUE(cardDisk.Ready()) << cardDisk.Reason();
+    const struct {
+        const char* name;
+        wxString folder;
+    } placed[] = {{"a1.grb", first}, {"a2.grb", first}, {"b1.grb", second}, {"c1.grb", card}, {"g1.grb", folder}};
+    CActiveFileList files;
+    for (const auto& p : placed) {
+        sim.Serve(p.name, SampleBytes(3000, 61));
+        Active f = File(p.name, p.name, 0);
+        f.folder = p.folder;
+        AddActive(files, f);
+    }
+    tw::test::SeenBoxes seen;
+    FileXfer* w = Start(files, 2);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Go(w));
+    Close(w);
+    tw::test::RunLoopUntilIdle();
+
+    const wxString room = "Make room on that disk, then start the transfer again.\r\n";
+    EXPECT_EQ(seen.Failures(),
+              std::vector<wxString>(
+                  {"Notice: The transfer did not fully succeed. These files were not requested, and nothing was paid "
+                   "for them, because the disk holding the download folder " + first + " is full:\r\n"
+                   "    a1.grb\r\n    a2.grb\r\n" + room +
+                   "This file was not requested, and nothing was paid for it, because the disk holding the download "
+                   "folder " + second + " is full:\r\n    b1.grb\r\n" + room +
+                   "This file was not requested, and nothing was paid for it, because the download folder " + card +
+                   " cannot be written (its disk is read-only):\r\n    c1.grb\r\n"
+                   "Make the folder writable, or choose another download folder, then start the transfer again.\r\n"
+                   "The files that arrived have been placed in their folders.\r\n"}))
+        << tw::test::SeenBoxes::Listed(seen.All());
+    EXPECT_TRUE(wxFileExists(folder + "/g1.grb"));
 }
 
 // What the transfer window shows a transfer will cost (price, size and the
@@ -1610,6 +1665,71 @@ TEST_F(XferTransfer, PartialTransferProcessesWhatArrived)
         EXPECT_EQ(local["/gfs/wind.grb"], batch + "/wind.grb");
         EXPECT_EQ(local["/gfs/rain.grb"], "");
         EXPECT_EQ(local["/text/forecast.txt"], batch + "/forecast.txt");
+    }
+}
+
+// Files that no viewer is set up for are told in the transfer's one
+// account: joined to its notice when there is one (one box, not a second on
+// top of it), alone when there is none.
+TEST_F(XferTransfer, FilesWithoutAViewerAreToldInTheTransfersOneBox)
+{
+    struct NoViewers {
+        NoViewers()
+            : previous(CPostProcess::SetFileTypeLookup(
+                  [](const wxString&, const wxString&) { return CPostProcess::FileType(); }))
+        {
+        }
+        ~NoViewers() { CPostProcess::SetFileTypeLookup(previous); }
+        CPostProcess::FileTypeLookup previous;
+    } noViewers;
+    const wxString sentence = "No viewer is set up for files of type 'grb', so those downloaded files were not "
+                              "opened. To open them, choose a program in the Library window: right-click the item "
+                              "and use View With > Choose Program...";
+    struct Case {
+        const char* name;
+        bool placeFails;   // rain.grb's final path is taken by a folder: the transfer has a notice
+    };
+    const Case cases[] = {{"with a notice", true}, {"without a notice", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.results.clear();
+        tw::test::ResetUi();
+        tw::test::ClearLog();
+        launcher.Clear();
+        const wxString batch = dir / (c.placeFails ? "noticed" : "quiet");
+        ASSERT_TRUE(wxFileName::Mkdir(batch, 0777, wxPATH_MKDIR_FULL));
+        sim.Serve("wind.grb", SampleBytes(4000, 51));
+        sim.Serve("rain.grb", SampleBytes(3000, 52));
+        if (c.placeFails) {
+            ASSERT_TRUE(wxMkdir(batch + "/rain.grb"));
+        }
+        CActiveFileList files;
+        for (const char* name : {"wind.grb", "rain.grb"}) {
+            Active a = File(name, name);
+            a.folder = batch;
+            AddActive(files, a);
+        }
+        tw::test::SeenBoxes seen;
+        FileXfer* w = Start(files, 2);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Go(w));
+        Close(w);
+        tw::test::RunLoopUntilIdle();
+
+        const std::vector<wxString> boxes = seen.All();
+        ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
+        if (c.placeFails) {
+            EXPECT_TRUE(boxes[0].StartsWith("Notice: The transfer did not fully succeed.")) << boxes[0];
+            EXPECT_TRUE(boxes[0].EndsWith("The other files that arrived have been placed in their folders.\r\n" +
+                                          sentence))
+                << boxes[0];
+            EXPECT_TRUE(wxGetApp().LastTransferOutcome().notice.EndsWith(sentence));
+        } else {
+            // The log's own box, which shows what was logged.
+            EXPECT_FALSE(boxes[0].StartsWith("Notice:")) << boxes[0];
+            EXPECT_TRUE(tw::test::LogContains(sentence));
+        }
+        EXPECT_TRUE(launcher.Starts().empty());
     }
 }
 

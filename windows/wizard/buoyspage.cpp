@@ -76,6 +76,8 @@ void WizardPage5::CreateControls()
     m_coordinates = new wxStaticText(this, wxID_STATIC, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
                                      wxST_NO_AUTORESIZE);
     m_coordinates->SetFont(font);
+    // Room for the widest position the map writes, in the label's font.
+    wxMapPanel::FitStatusLabel(m_coordinates);
     zoomRow->Add(m_coordinates, 0, wxALIGN_CENTER_VERTICAL | wxALL, 0);
     zoomRow->Add(100, 5, 0, wxALIGN_CENTER_VERTICAL, 0);
     auto* zoomIn = new wxButton(this, ID_BUOY_ZOOM_IN, _("Zoom In"));
