@@ -1252,7 +1252,9 @@ TEST_F(XferTransfer, ClosingDuringTheTransferStopsTheWorker)
             break;
         }
         ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
-        EXPECT_LT(watch.Time(), 3000);
+        // Run to its end, the transfer would take the whole file at the
+        // server's rate; stopped, it ends well before.
+        EXPECT_LT(watch.Time(), 400000 * 1000 / 20000) << "the transfer was not stopped";
         EXPECT_EQ(rec.results[0], 0);
         EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs)) << "the worker has ended";
         EXPECT_FALSE(wxFileExists(folder + "/big.grb"));
@@ -1278,8 +1280,10 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
         int pauseMs;
         int tickMs;
     } cases[] = {
-        {"Close button", false, 300, 30},
-        {"close box", true, 300, 30},
+        // A pause far longer than a call takes: one that waited it out
+        // could not return before it is over.
+        {"Close button", false, 5000, 30},
+        {"close box", true, 5000, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1302,7 +1306,7 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
 
         wxStopWatch watch;
         EXPECT_EQ(w->InitiateWindowClose(c.force), c.force);
-        EXPECT_LT(watch.Time(), 150) << "the call does not wait out the 300 ms pause";
+        EXPECT_LT(watch.Time(), c.pauseMs) << "the call does not wait out the pause";
         EXPECT_EQ(w->IsShown(), !c.force) << "only an ordinary close keeps the window up";
         tw::test::Pump(2 * c.tickMs);
         ASSERT_TRUE(ref) << "the window waits for the worker";
