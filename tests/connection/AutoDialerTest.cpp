@@ -70,9 +70,10 @@ TEST_F(AutoDialerVersionLocale, VersionAnswers)
         ASSERT_TRUE(sim.Running());
         sim.Configure(settings);
 
-        wxStopWatch clock;
         EXPECT_TRUE(app.QueryAutodialerStatus(settings, "Dezavuviv Odirir"));
-        EXPECT_LT(clock.Time(), 200);   // start-up never waits for the dialer
+        // Start-up never waits for the dialer: the question goes once the
+        // loop has taken in the connection, after the call.
+        EXPECT_EQ(sim.Count("version"), 0);
         EXPECT_TRUE(app.dialerQueryPending);
 
         ASSERT_TRUE(WaitFor([&] { return !app.dialerQueryPending; }));
@@ -99,9 +100,9 @@ TEST_F(AutoDialerVersionLocale, NoDialerRunning)
 {
     settings.m_gatewayInfo.autodialhost = "127.0.0.1";
     settings.m_autodialPort = tw::test::FreeLoopbackPort();
-    wxStopWatch clock;
     app.QueryAutodialerStatus(settings, "MSAT Dialer");
-    EXPECT_LT(clock.Time(), 200);
+    // The refusal is taken in by the loop, after the call.
+    EXPECT_TRUE(app.dialerQueryPending);
     EXPECT_TRUE(WaitFor([&] { return !app.dialerQueryPending; }));
     EXPECT_FALSE(app.dialerVersionKnown);
     EXPECT_DOUBLE_EQ(app.dialerVersion, 3.76);

@@ -2,11 +2,13 @@
 // beyond it fails instead of running on, and the connection is free again
 // once the bound is gone.
 #include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/wxsqlite3.h>
 
 #include "core/QueryBudget.h"
+#include "support/HangGuard.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -60,29 +62,66 @@ TEST(QueryBudget, StatementsBeyondTheBudgetFailAndTheConnectionIsFreeAfterwards)
     }
 }
 
-// A statement of few steps that are each slow (here every row makes and
-// writes out a blob of 20 MB, a tenth of a second or more) runs a minute
-// and more unstopped, yet the few steps between two looks at the step
-// count last many seconds: the time bound stops it soon after the time is
-// up, whatever the steps.
+namespace {
+
+// A step as slow as the test makes it: each call lasts until the budget it
+// is given has run out (or the hang guard has passed), however fast or busy
+// the machine. No look at the step count comes while it runs.
+class StepUntilTheTimeIsUp : public wxSQLite3ScalarFunction
+{
+public:
+    void Execute(wxSQLite3FunctionContext& ctx) override
+    {
+        ++calls;
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(tw::test::kHangGuardMs);
+        while (!budget->Exceeded()) {
+            if (std::chrono::steady_clock::now() > guard) {
+                gaveUp = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (firstSeen == std::chrono::steady_clock::time_point())
+            firstSeen = std::chrono::steady_clock::now();
+        ctx.SetResult(1);
+    }
+
+    const tw::QueryBudget* budget = nullptr;
+    int calls = 0;
+    bool gaveUp = false;
+    std::chrono::steady_clock::time_point firstSeen;
+};
+
+} // namespace
+
+// A statement of few steps that are each slow (a costly function, say) is
+// stopped by the time, not by the count of its steps: here no step ends
+// before the time is up, and the statement would never end by itself. It
+// fails at the end of the step it is in once the time has come, and not
+// before.
 TEST(QueryBudget, TimeBoundStopsAStatementOfFewSlowStepsSoonAfterTheTime)
 {
     tw::test::TempDir dir;
     wxSQLite3Database db;
     db.Open(dir / "b.db");
-    const char slow[] = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-                        "SELECT sum(length(hex(zeroblob(20000000 + i)))) FROM n";
+    StepUntilTheTimeIsUp step;
+    ASSERT_TRUE(db.CreateFunction("step_until_the_time_is_up", 1, step));
+    const char slow[] = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                        "SELECT sum(step_until_the_time_is_up(i)) FROM n";
+    const long bound = 300;
     for (const long long steps : {0LL, 100000000000LL}) {
         SCOPED_TRACE(steps);
+        step = StepUntilTheTimeIsUp();
         const auto start = std::chrono::steady_clock::now();
         {
-            tw::QueryBudget budget(db, steps, 300);
+            tw::QueryBudget budget(db, steps, bound);
+            step.budget = &budget;
             EXPECT_THROW(db.ExecuteQuery(slow), wxSQLite3Exception);
             EXPECT_TRUE(budget.Exceeded());
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // The time, and the step it was in.
-        EXPECT_LT(seconds, 3.0);
+        EXPECT_FALSE(step.gaveUp) << "the time bound did not stop a step that outlasted it";
+        EXPECT_GE(step.calls, 1);
+        EXPECT_GE(step.firstSeen - start, std::chrono::milliseconds(bound)) << "stopped before its time";
         EXPECT_EQ(Count(db), 500000);
     }
 }

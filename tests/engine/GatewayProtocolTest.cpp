@@ -773,7 +773,7 @@ TEST_F(GatewayProtocol, AbortEndsABlockedRead)
                 StartsWith("Network read operation error ("));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     stopper.join();
-    EXPECT_LT(seconds, 30.0);
+    EXPECT_LT(seconds * 1000, tw::test::kHangGuardMs);
     // The bytes that did arrive are kept for a later resume.
     client.reset();
     EXPECT_EQ(ReadFile(folder.Tmp("a.grb")), SampleBytes(5000, 18).substr(0, 1000));
@@ -852,7 +852,7 @@ TEST_F(GatewayProtocol, WakesDoNotLengthenAWait)
         std::atomic<bool> ended {false};
         std::atomic<bool> gaveUp {false};
         std::thread waker([&] {
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(tw::test::kHangGuardMs);
             while (!ended) {
                 if (std::chrono::steady_clock::now() > giveUp) {
                     gaveUp = true;

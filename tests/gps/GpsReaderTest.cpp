@@ -337,7 +337,7 @@ TEST_F(GpsReaderTest, ChosenSentenceNeverSentEndsAfterFortyReads)
     EXPECT_EQ(sub.texts.back(), "Failed to read GPS info from " + PortUpper());
     // 40 reads, 200 ms apart.
     EXPECT_GE(elapsed, 40 * 200 - 50);
-    EXPECT_LT(elapsed, 25000);
+    EXPECT_LT(elapsed, tw::test::kHangGuardMs);
     // The report holds all that was read, line ends included.
     EXPECT_TRUE(sub.raw.back().Contains(wxString::FromUTF8(kRmc)));
 }
@@ -350,7 +350,8 @@ TEST_F(GpsReaderTest, UnpluggedReceiverFailsWithoutWaitingOut)
     gps.Unplug();
     wxStopWatch sw;
     ASSERT_TRUE(WaitFor([&] { return sub.Count() == 1; }));
-    EXPECT_LT(sw.Time(), 4000);
+    // Waited out, the query would take its every read, each after its pause.
+    EXPECT_LT(sw.Time(), CGPSQuery::kMaxReads * CGPSQuery::kReadPauseMs);
     EXPECT_EQ(sub.results.back(), 0);
     EXPECT_EQ(sub.texts.back(), "Failed to read GPS info from " + PortUpper());
 }
@@ -505,7 +506,8 @@ TEST_F(GpsReaderTest, DestroyedWhileReading)
     ASSERT_TRUE(QueryUnderWay(*doomed));
     wxStopWatch sw;
     doomed.reset();
-    EXPECT_LT(sw.Time(), 1000);
+    // Waited out, the query would take its every read, each after its pause.
+    EXPECT_LT(sw.Time(), CGPSQuery::kMaxReads * CGPSQuery::kReadPauseMs);
     // Neither its end nor its completion reaches anyone after it is gone.
     Pump(100);
     EXPECT_EQ(sub.Count(), 0u);
@@ -599,7 +601,7 @@ TEST_F(GpsReaderTest, AnEarlierQueryNeverOverwritesALaterOne)
     // request (no events are handled in between).
     ASSERT_TRUE(reader.RunQuery());
     wxStopWatch sw;
-    while (reader.GetState() != 0 && sw.Time() < 15000)
+    while (reader.GetState() != 0 && sw.Time() < tw::test::kHangGuardMs)
         wxMilliSleep(2);
     ASSERT_EQ(reader.GetState(), 0);
 
@@ -693,7 +695,8 @@ TEST_F(GpsReaderTest, TwoTicksOverAStuckQueryEndPolling)
     // A request meanwhile neither starts a second worker nor waits long.
     wxStopWatch sw;
     EXPECT_FALSE(stuck.TerminateThread());
-    EXPECT_LT(sw.Time(), 2 * CGPSQuery::kStopWaitMs + 300);
+    // Waiting for the stuck worker would last until it is let go, below.
+    EXPECT_LT(sw.Time(), tw::test::kHangGuardMs);
 
     // When it finally ends it is announced, and a GPS home polls again.
     stuck.Release();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "SignalCloseWatch.h"
 #include "platform/Launcher.h"
 #include "platform/UiHooks.h"
+#include "support/ChooserSteps.h"
 #include "windows/common/ErrorGate.h"
 
 namespace library_test {
@@ -131,6 +133,115 @@ TEST_F(SignalWithABoxUp, TheProgramEndsAtOnce)
         tw::test::ResetUi();
         // The box is gone from the screen before the next one is looked for.
         EXPECT_TRUE(WaitFor([&] { return !tw::test::WindowShown(title, 0); }));
+    }
+}
+
+// A signal that comes while a chooser is being opened, at any step of it, is
+// not lost: the chooser is ended as a cancel (or never shown) and the
+// program ends, as it does for a signal that comes once the chooser is up.
+// The signal is sent from the loop itself at each step the toolkit takes as
+// it makes, realizes, maps and draws the chooser, and from another thread at
+// moments spread over the whole opening, from the menu command on. Nothing
+// but the outcome is judged: the moments only spread the signals.
+TEST_F(SignalWithABoxUp, ASignalAtAnyMomentOfAChoosersOpeningIsNotLost)
+{
+    if (tw::FindExecutable("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const std::string title = "Export Batch File";
+    // Opens Batch > Export Batch with a signal sent by `send` (armed just
+    // before the command, on the main thread) and tells what came of it.
+    auto run = [&](const std::string& what, const std::function<void()>& arm, const std::function<bool()>& sent) {
+        SCOPED_TRACE(what);
+        ResetStore();
+        Open();
+        main = window;
+        wxLogChain log(tw::NewLogTarget());
+        app.InstallTerminationSignals();
+        tw::SetFileChooserHandler({});   // the real chooser
+        const SignalCloseWatch watch(window);
+        std::atomic<bool> done {false}, escaped {false};
+        // Should the signal be lost, the chooser stays up with nothing to end
+        // it: it is ended here once the guard has passed.
+        std::thread guard([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(tw::test::kHangGuardMs);
+            while (!done && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!done && !watch.Closed() && tw::test::WindowShown(title, 0))
+                escaped = tw::test::EscapeOnWindow(title);
+        });
+        ClickRow(window->m_batchesList, RowOfBatch(3));
+        arm();
+        wxCommandEvent click(wxEVT_MENU, ID_BATCH_EXPORT_BATCH);
+        window->GetEventHandler()->ProcessEvent(click);
+        const bool ended = WaitFor([&] { return !main || watch.GaveUp(); });
+        done = true;
+        guard.join();
+        app.Shutdown();
+
+        EXPECT_TRUE(sent()) << "the signal was sent";
+        EXPECT_FALSE(escaped) << "the signal was lost: the chooser stayed up and the main window was not closed";
+        EXPECT_TRUE(ended) << "the main window was closed";
+        EXPECT_FALSE(watch.GaveUp()) << "the main window was closed with the chooser still up";
+
+        window = nullptr;
+        app.topWindow = nullptr;
+        tw::DismissMessageBoxes(false);
+        tw::test::ResetUi();
+        EXPECT_TRUE(WaitFor([&] { return !tw::test::WindowShown(title, 0); }));
+    };
+
+    // From the loop: at the n-th time the toolkit takes a step on a widget
+    // of the chooser as it makes it, realizes it and maps it.
+    const struct {
+        const char* step;
+        int nth;
+    } steps[] = {
+        {"realize", 1},       {"realize", 8},        {"show", 1},      {"map", 1},
+        {"map", 8},           {"size-allocate", 1},  {"size-allocate", 30}, {"map-event", 1},
+    };
+    for (const auto& step : steps) {
+        tw::test::AtChooserStep at(step.step, step.nth, [] { kill(getpid(), SIGTERM); });
+        ASSERT_TRUE(at.Known()) << step.step;
+        run(std::string(step.step) + " #" + std::to_string(step.nth), [&] { at.Arm(); }, [&] { return at.Done(); });
+    }
+
+    // From another thread: moments spread from the command to the chooser on
+    // screen, as long as the opening takes here (measured, never judged).
+    std::chrono::steady_clock::duration opening {};
+    {
+        std::atomic<bool> sent {false};
+        std::thread sender;
+        run("once it is on screen",
+            [&] {
+                const auto began = std::chrono::steady_clock::now();
+                sender = std::thread([&, began] {
+                    if (!tw::test::WindowShown(title))
+                        return;
+                    opening = std::chrono::steady_clock::now() - began;
+                    sent = true;
+                    kill(getpid(), SIGTERM);
+                });
+            },
+            [&] {
+                sender.join();
+                return sent.load();
+            });
+    }
+    constexpr int kMoments = 12;
+    for (int i = 0; i < kMoments; ++i) {
+        const auto delay = opening * i / kMoments;
+        std::thread sender;
+        run("after " + std::to_string(i) + "/" + std::to_string(kMoments) + " of the opening",
+            [&] {
+                sender = std::thread([delay] {
+                    std::this_thread::sleep_for(delay);
+                    kill(getpid(), SIGTERM);
+                });
+            },
+            [&] {
+                sender.join();
+                return true;
+            });
     }
 }
 

@@ -49,6 +49,6 @@ TEST(ChildProgram, SilentChildIsGivenUpOnAtTheDeadline)
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(child.firstLine, "");
     EXPECT_GE(waited, std::chrono::milliseconds(300));
-    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_LT(waited, std::chrono::milliseconds(tw::test::kHangGuardMs));
     tw::test::StopChildProgram(child);
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include <wx/stopwatch.h>
@@ -123,10 +125,22 @@ TEST(SerialPort, ReadDoesNotWaitWhenNothingHasArrived)
     ASSERT_TRUE(pty.Ok());
     wxSerialPort port;
     ASSERT_EQ(port.OpenDevice(wxString::FromUTF8(pty.SlaveName())), 0);
-    char buf[1024];
+    // A read that waited for bytes would wait until some come: none come
+    // unless it is still waiting once the guard has passed.
+    std::atomic<int> got {-1};
+    std::thread reader([&] {
+        char buf[1024];
+        got = port.Read(buf, sizeof buf - 1);
+    });
     wxStopWatch sw;
-    EXPECT_EQ(port.Read(buf, sizeof buf - 1), 0);
-    EXPECT_LT(sw.Time(), 100);
+    while (got < 0 && sw.Time() < tw::test::kHangGuardMs)
+        wxMilliSleep(5);
+    const bool waited = got < 0;
+    if (waited)
+        pty.Send("x");
+    reader.join();
+    EXPECT_FALSE(waited) << "the read waited for bytes";
+    EXPECT_EQ(got, 0);
 
     // Bytes sent before the read are picked up by a later read.
     pty.Send("$GPRMC,");

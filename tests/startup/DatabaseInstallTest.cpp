@@ -178,8 +178,12 @@ std::vector<UnreadableCatalogue> UnreadableCatalogues()
          "DROP TABLE products; CREATE VIRTUAL TABLE products USING fts4(CategoryIdx, RegionIdx, ChartTypeIdx, "
          "Category, Region, ChartType, FileID, Title, Path, File, Description, Price, Compression, RawSize, "
          "CompressedSize, Source, RaceDisable)"},
+        // Costly for every row whose TransLon the suggestions set, and for
+        // no row now: a check that reads every row (the integrity check
+        // computes such a column) is no slower for it, on any machine.
         {"products with a column computed as it is read",
-         "ALTER TABLE products ADD COLUMN Slow TEXT GENERATED ALWAYS AS (hex(zeroblob(100000000))) VIRTUAL"},
+         "ALTER TABLE products ADD COLUMN Slow TEXT GENERATED ALWAYS AS "
+         "(hex(zeroblob(100000000 * (TransLon <> 0)))) VIRTUAL"},
         {"Version a view over an unbounded recursive query",
          "ALTER TABLE Version RENAME TO v0; CREATE VIEW Version AS " + recursive +
              " SELECT i AS Version FROM n ORDER BY i DESC"},

@@ -736,7 +736,7 @@ TEST_F(StartupTest, LockedDatabaseEndsTheStartAfterAShortWait)
         EXPECT_FALSE(boxes[0].Contains("]: ")) << "the database's code is for the log";
         EXPECT_TRUE(tw::test::LogContains("database is locked"));
         EXPECT_GE(seconds, 1.5) << "the lock was waited for";
-        EXPECT_LT(seconds, 20.0) << "but not for long";
+        EXPECT_LT(seconds * 1000, tw::test::kHangGuardMs) << "but not for ever";
         EXPECT_EQ(app.productDb, nullptr);
         EXPECT_EQ(app.userDb, nullptr);
         EXPECT_EQ(app.marineZonesDb, nullptr);

@@ -209,17 +209,19 @@ TEST_F(UpdateDialog, CancelWhileTheServerHangs)
 {
     sim.SetFaults({"update-stall"});
     auto d = Open();
-    d->cancelWaitMs = 600;
+    // Far longer than a click takes: a click that waited it out on the main
+    // thread returns only after it.
+    d->cancelWaitMs = 5000;
     Click(*d, UpdateStatus::ID_CHECK_BUTTON);
     ASSERT_TRUE(WaitFor([&] { return Report(*d).StartsWith("Contacting server to check updates.  Please wait ..."); }));
     tw::test::Pump(200);
     const wxLongLong start = wxGetLocalTimeMillis();
     Click(*d, UpdateStatus::ID_CANCEL_BUTTON);
-    EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), 300) << "the click waited on the main thread";
+    EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), d->cancelWaitMs) << "the click waited on the main thread";
     EXPECT_TRUE(d->IsShown());
     ASSERT_TRUE(WaitFor([&] { return !d->IsShown(); }));
     EXPECT_GE((wxGetLocalTimeMillis() - start).ToLong(), 500) << "the check got its moment to stop by itself";
-    EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), 5000);
+    EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), tw::test::kHangGuardMs);
     EXPECT_EQ(d->GetReturnCode(), wxID_CANCEL);
     EXPECT_FALSE(d->CheckSucceeded());
 }
@@ -233,7 +235,7 @@ TEST_F(UpdateDialog, ClosingWhileTheServerHangs)
     ASSERT_TRUE(WaitFor([&] { return Report(*d).StartsWith("Contacting server"); }));
     const wxLongLong start = wxGetLocalTimeMillis();
     d.reset();
-    EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), 5000);
+    EXPECT_LT((wxGetLocalTimeMillis() - start).ToLong(), tw::test::kHangGuardMs);
 }
 
 // Database files from disk are placed all or none, under the databases' own

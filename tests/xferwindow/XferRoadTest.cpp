@@ -1307,7 +1307,9 @@ TEST_F(XferTransfer, ClosingDuringTheTransferStopsTheWorker)
             break;
         }
         ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
-        EXPECT_LT(watch.Time(), 3000);
+        // Run to its end, the transfer would take the whole file at the
+        // server's rate; stopped, it ends well before.
+        EXPECT_LT(watch.Time(), 400000 * 1000 / 20000) << "the transfer was not stopped";
         EXPECT_EQ(rec.results[0], 0);
         EXPECT_TRUE(FileXfer::WaitForWorkers(tw::test::kHangGuardMs)) << "the worker has ended";
         EXPECT_FALSE(wxFileExists(folder + "/big.grb"));
@@ -1333,8 +1335,10 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
         int pauseMs;
         int tickMs;
     } cases[] = {
-        {"Close button", false, 300, 30},
-        {"close box", true, 300, 30},
+        // A pause far longer than a call takes: one that waited it out
+        // could not return before it is over.
+        {"Close button", false, 5000, 30},
+        {"close box", true, 5000, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1357,7 +1361,7 @@ TEST_F(XferTransfer, ClosingWhileTheWorkerIsStuck)
 
         wxStopWatch watch;
         EXPECT_EQ(w->InitiateWindowClose(c.force), c.force);
-        EXPECT_LT(watch.Time(), 150) << "the call does not wait out the 300 ms pause";
+        EXPECT_LT(watch.Time(), c.pauseMs) << "the call does not wait out the pause";
         EXPECT_EQ(w->IsShown(), !c.force) << "only an ordinary close keeps the window up";
         tw::test::Pump(2 * c.tickMs);
         ASSERT_TRUE(ref) << "the window waits for the worker";
@@ -1971,6 +1975,9 @@ TEST_F(XferTransfer, CloseDuringADialHandsTheOutcomeOnOnceTheWorkerEnded)
     quickWaits.settleMs = 50;
     CDialService::SetWaits(quickWaits);
     ASSERT_TRUE(wxSocketBase::IsInitialized() || wxSocketBase::Initialize());
+    // A handler that waited for the worker would hold up the main loop, and
+    // with it the dialer's answer the worker waits for, until this time-out.
+    const int kConnectionTimeoutSeconds = 30;
     tw::test::DialerSim dialer({"--dial-delay", "1500"});
     ASSERT_TRUE(dialer.Running());
     {
@@ -1978,7 +1985,7 @@ TEST_F(XferTransfer, CloseDuringADialHandsTheOutcomeOnOnceTheWorkerEnded)
         config.WriteText("Connection/connection", "Dezavuviv Odirir");
         config.WriteText("Gateway/autodialhost", "127.0.0.1");
         config.WriteInt("Gateway/autodialport", dialer.Port());
-        config.WriteInt("Gateway/connection_timeout", 30);
+        config.WriteInt("Gateway/connection_timeout", kConnectionTimeoutSeconds);
     }
     sim.Serve("wind.grb", "wind by satellite");
     CActiveFileList files;
@@ -2001,7 +2008,7 @@ TEST_F(XferTransfer, CloseDuringADialHandsTheOutcomeOnOnceTheWorkerEnded)
     ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
     EXPECT_EQ(rec.results[0], 0);
     EXPECT_EQ(liveAtDone, 0) << "the outcome came while the worker still ran";
-    EXPECT_LT(handlerMs, 1000) << "the done-handler waited for the worker";
+    EXPECT_LT(handlerMs, kConnectionTimeoutSeconds * 1000) << "the done-handler waited for the worker";
     EXPECT_TRUE(dialer.WaitForRequest("hangup"));
     EXPECT_FALSE(wxFileExists(folder + "/wind.grb"));
     CDialService::SetWaits(saved);
