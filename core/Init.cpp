@@ -1531,6 +1531,12 @@ bool CInit::CompleteSettingsChange(bool again, SettingsChange* outcome)
     struct stat zonesStat {};
     if (lstat(zones.fn_str(), &zonesStat) != 0) {
         const int error = errno;
+        // A database missing beside its previous version is put back by
+        // the start (a put-back a kill cut short): the change is decided
+        // against what is in place after that.
+        struct stat oldStat {};
+        if (error == ENOENT && !again && lstat((zones + wxS(".old")).fn_str(), &oldStat) == 0)
+            return keep(zones + wxS(" is missing beside its previous version, which the start looks at first"));
         if (error == ENOENT)
             return drop(wxS("a change of the settings whose database is gone"));
         return keep(zones + wxS(": ") + SystemText(error));
