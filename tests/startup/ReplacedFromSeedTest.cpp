@@ -210,26 +210,29 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
     }
 }
 
-// One leaf page in the middle of MZones (or of Buoys) damaged, no previous
-// version: the new file keeps chosen every zone (or buoy) chosen in the
-// rows that can still be read, as reading the damaged file row by row from
-// outside finds them, and the box tells that some could not be read and
-// how many are still chosen. The next start shows no box.
+// One leaf page of MZones (or of Buoys) damaged, the first or one in the
+// middle, no previous version: the new file keeps chosen every zone (or
+// buoy) chosen in the rows that can still be read, as reading the damaged
+// file row by row from outside finds them, and the box tells that some
+// could not be read and how many are still chosen. The next start shows no
+// box.
 TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedPastADamagedOne)
 {
     const struct {
         const char* table;
         const char* key;
+        bool first;          // the first leaf page damaged, else the middle one
         const char* whole;   // the other table's sentence
         const char* what;    // as the box says it
     } cases[] = {
-        {"MZones", "zcode", "The buoys chosen in it are still chosen", "zones"},
-        {"Buoys", "StationID", "The zones chosen in it are still chosen", "buoys"},
+        {"MZones", "zcode", false, "The buoys chosen in it are still chosen", "zones"},
+        {"MZones", "zcode", true, "The buoys chosen in it are still chosen", "zones"},
+        {"Buoys", "StationID", false, "The zones chosen in it are still chosen", "buoys"},
     };
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(std::string(c.table) + (c.first ? ", the first page" : ", a page in the middle"));
         StartCase(before, db);
         const std::vector<wxString> chosen = Chosen(zones, c.table, c.key);
         const std::vector<wxString> rowids = QueryTexts(zones, wxString("SELECT rowid FROM ") + c.table);
@@ -237,7 +240,7 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedPastADamag
             zones, wxString("SELECT pageno FROM dbstat WHERE name = '") + c.table + "' AND pagetype = 'leaf' ORDER BY path");
         ASSERT_GE(leaves.size(), 3u) << "a page with pages on both sides";
         long page = 0;
-        ASSERT_TRUE(leaves[leaves.size() / 2].ToLong(&page));
+        ASSERT_TRUE(leaves[c.first ? 0 : leaves.size() / 2].ToLong(&page));
         ZeroPage(zones, page);
 
         // What can be read of it from outside, row by row by row id.
