@@ -243,23 +243,8 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedPastADamag
         ASSERT_TRUE(leaves[c.first ? 0 : leaves.size() / 2].ToLong(&page));
         ZeroPage(zones, page);
 
-        // What can be read of it from outside, row by row by row id.
-        std::vector<wxString> readable;
-        {
-            wxSQLite3Database damaged;
-            damaged.Open(zones, wxString(), WXSQLITE_OPEN_READONLY);
-            for (const wxString& rowid : rowids) {
-                try {
-                    wxSQLite3ResultSet row = damaged.ExecuteQuery(wxString("SELECT ") + c.key + " FROM " + c.table +
-                                                                  " WHERE selected=1 AND rowid=" + rowid);
-                    if (row.NextRow())
-                        readable.push_back(row.GetAsString(0));
-                } catch (const wxSQLite3Exception&) {
-                }
-            }
-            damaged.Close();
-        }
-        std::sort(readable.begin(), readable.end());
+        // What can be read of it from outside.
+        const std::vector<wxString> readable = ChosenRowByRow(zones, c.table, c.key, rowids);
         ASSERT_GT(readable.size(), 1u);
         ASSERT_LT(readable.size(), chosen.size()) << "the damaged page held chosen rows";
 
