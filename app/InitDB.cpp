@@ -195,13 +195,19 @@ std::unique_ptr<wxSQLite3Database> OpenDatabase(const wxString& path, int* versi
 // refused as a database that fails to open: with the reason as the
 // exception's message and in `why`. The marine-zones database, read and
 // written as the program runs, is checked whole as well (tw::RequireSound),
-// as its update is before it is installed.
+// as its update is before it is installed; of the catalogue, every page of
+// what the program reads (tw::RequireCataloguePages), so that damage
+// anywhere in it is met here, where it can be replaced.
 void RequireReadable(wxSQLite3Database& db, bool catalogue, wxString& why)
 {
     if (!(catalogue ? CInit::IsReadableCatalogue(db, &why) : CInit::IsReadableMarineZones(db, &why)))
         throw tw::NotAsNeeded(why);
-    if (!catalogue)
+    if (!catalogue) {
         tw::RequireSound(db, tw::Database::MarineZones);
+        return;
+    }
+    tw::QueryBudget budget(db, CInit::kCheckSteps, CInit::kCheckMilliseconds);
+    tw::RequireCataloguePages(db);
 }
 
 // A database proven damaged (`why`, in words) gives way to its previous

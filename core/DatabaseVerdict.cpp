@@ -516,6 +516,42 @@ bool HoldsSelections(wxSQLite3Database& db, wxString* why)
     return true;
 }
 
+void RequireCataloguePages(wxSQLite3Database& db)
+{
+    // A name spliced into a statement as the name it is.
+    auto quoted = [](wxString name) {
+        name.Replace(wxS("\""), wxS("\"\""));
+        return wxS("\"") + name + wxS("\"");
+    };
+    std::vector<wxString> indexes;
+    for (const wxString& table : CInit::CatalogueTables()) {
+        wxSQLite3Statement find =
+            db.PrepareStatement("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        find.Bind(1, table);
+        wxString name;
+        {
+            wxSQLite3ResultSet found = find.ExecuteQuery();
+            if (!found.NextRow())
+                continue;
+            name = found.GetAsString(0);
+        }
+        if (name.CmpNoCase(wxS("products")) != 0) {
+            wxSQLite3ResultSet check = db.ExecuteQuery(wxS("PRAGMA main.quick_check(") + quoted(name) + wxS(")"));
+            wxString problem;
+            if (!IntegrityCheckSound(check, problem))
+                throw wxSQLite3Exception(SQLITE_CORRUPT, problem);
+            continue;
+        }
+        wxSQLite3Statement list = db.PrepareStatement("SELECT name FROM pragma_index_list(?)");
+        list.Bind(1, name);
+        wxSQLite3ResultSet listed = list.ExecuteQuery();
+        while (listed.NextRow())
+            indexes.push_back(listed.GetAsString(0));
+        for (const wxString& index : indexes)
+            db.ExecuteScalar(wxS("SELECT count(*) FROM main.") + quoted(name) + wxS(" INDEXED BY ") + quoted(index));
+    }
+}
+
 void RequireAsNeeded(wxSQLite3Database& db, Database kind)
 {
     wxString why;

@@ -113,6 +113,16 @@ void RequireSound(wxSQLite3Database& db, Database kind);
 // NotAsNeeded, any other failure as the database's wxSQLite3Exception.
 void RequireAsNeeded(wxSQLite3Database& db, Database kind);
 
+// Reads every page of the tables and indexes of the open catalogue that the
+// program reads (CInit::CatalogueTables), but the rows of products, which
+// its load reads whole: each other table with its indexes by the
+// database's own check of their pages, each index of products by a count
+// along it; a few milliseconds at 300,000 items, where the check of the
+// whole file takes most of a second. Damage is thrown as SQLITE_CORRUPT
+// with what was found, any other failure as the database's
+// wxSQLite3Exception; the caller bounds it.
+void RequireCataloguePages(wxSQLite3Database& db);
+
 // Whether the open marine-zones database keeps the zone and buoy choices
 // where the program keeps them (Buoys with StationID and selected, MZones
 // with zcode and selected). `why` gets what is missing. Throws

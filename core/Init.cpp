@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -1245,20 +1246,115 @@ namespace {
 // Defined below, with the installation of updates.
 int KeepAs(const wxString& installed, const wxString& kept);
 
-// How much of the choices kept in one table could be read from a damaged
-// marine-zones database.
+// How much of one table of a damaged marine-zones database could be read:
+// all of it, some of its rows, or none.
 enum class ChoicesRead { Whole, Part, None };
+
+// Reads of a damaged part of a table that a walk past it may make (each a
+// page the database refuses) before it gives up what it has not read yet:
+// a file damaged through and through is not walked row by row for ever.
+constexpr int kDamagedReadsAllowed = 4096;
+
+// Below this many row ids, the rows of a stretch that cannot be read as a
+// whole are read one by one.
+constexpr long long kRowByRow = 32;
+
+// Reads the keys of the chosen rows (selected=1) of `table`, keyed by
+// `key`, of the open database into `keys`, from the table itself (an index
+// may be the damaged part), by row id, past the pages that cannot be read:
+// each stretch of row ids is read forward up to the first row that cannot
+// be, then backward from its end; what lies between is halved until it is
+// read row by row, the rows that cannot be read left out. `rows` gets the
+// number of rows read. Returns the message of the first damage met (empty
+// when the table was read whole). A failure that is no proof of damage (a
+// disk error, the bounds of the read) is thrown as it was. Throws
+// wxSQLite3Exception.
+wxString WalkChosenRows(wxSQLite3Database& db, const wxString& table, const wxString& key,
+                        std::vector<wxString>& keys, size_t& rows)
+{
+    const wxString columns = wxS("SELECT rowid, ") + key + wxS(", selected=1 FROM main.") + table + wxS(" NOT INDEXED ");
+    const wxString forward = columns + wxS("WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
+    const wxString backward = columns + wxS("WHERE rowid BETWEEN ? AND ? ORDER BY rowid DESC");
+    const wxString one = columns + wxS("WHERE rowid = ?");
+    wxString damage;
+    int damagedReads = 0;
+    // Reads the rows `sql` gives, bound to `lo` and `hi` (or `lo` alone), up
+    // to the first that cannot be read; `last`: the row id of the last row
+    // read. True when it read to the end. (A statement that failed is
+    // finalized by the wrapper: each read prepares its own.)
+    auto read = [&](const wxString& sql, long long lo, long long hi, bool range, bool& any, long long& last) {
+        any = false;
+        try {
+            wxSQLite3Statement statement = db.PrepareStatement(sql);
+            statement.Bind(1, wxLongLong(lo));
+            if (range)
+                statement.Bind(2, wxLongLong(hi));
+            wxSQLite3ResultSet found = statement.ExecuteQuery();
+            while (found.NextRow()) {
+                last = found.GetInt64(0).GetValue();
+                any = true;
+                ++rows;
+                if (found.GetInt(2) == 1)
+                    keys.push_back(found.GetAsString(1));
+            }
+        } catch (const wxSQLite3Exception& e) {
+            if (FoundOf(e) != Found::Damaged)
+                throw;
+            if (damage.empty())
+                damage = e.GetMessage();
+            ++damagedReads;
+            return false;
+        }
+        return true;
+    };
+    // Stretches of row ids (both ends in them) yet to be read.
+    std::vector<std::pair<long long, long long>> left = {{LLONG_MIN, LLONG_MAX}};
+    while (!left.empty() && damagedReads < kDamagedReadsAllowed) {
+        auto [lo, hi] = left.back();
+        left.pop_back();
+        bool any = false;
+        long long last = 0;
+        if (read(forward, lo, hi, true, any, last))
+            continue;
+        // The first row id not read, from here on.
+        if (any && last == hi)
+            continue;
+        if (any)
+            lo = last + 1;
+        if (read(backward, lo, hi, true, any, last) || (any && last == lo))
+            continue;
+        if (any)
+            hi = last - 1;
+        if (static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo) < kRowByRow) {
+            for (long long id = lo; damagedReads < kDamagedReadsAllowed; ++id) {
+                read(one, id, id, false, any, last);
+                if (id == hi)
+                    break;
+            }
+            continue;
+        }
+        const long long middle = lo + static_cast<long long>(
+                                          (static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo)) / 2);
+        left.emplace_back(middle + 1, hi);
+        left.emplace_back(lo, middle);
+    }
+    if (!damage.empty() && !left.empty())
+        damage += wxString::Format(" (the reading was given up after %d refused reads)", damagedReads);
+    return damage;
+}
 
 // Reads the keys of the chosen rows of table `t` of the damaged database at
 // `path` into `keys`, row by row from the table itself (an index may be the
-// damaged part), as far as they can be read (ReadWithinSelectionBounds);
-// `read` says how far that was. Usable when the table was read whole, or
-// what stopped the read (a table without the columns the choices live in is
-// damaged).
+// damaged part), as far as they can be read (WalkChosenRows, within the
+// bounds of ReadWithinSelectionBounds); `read` says how far that was.
+// Usable when the table was read whole, or what stopped the read: Damaged
+// with the rows that could be read (a table without the columns the
+// choices live in is damaged).
 Found ReadChoicesOf(const wxString& path, const SelectionTable& t, std::vector<wxString>& keys, ChoicesRead& read,
                     wxString& why, wxString& detail, bool& tooLong)
 {
     keys.clear();
+    size_t rows = 0;
     const Found found = ReadWithinSelectionBounds(
         path,
         [&](wxSQLite3Database& db) {
@@ -1286,14 +1382,12 @@ Found ReadChoicesOf(const wxString& path, const SelectionTable& t, std::vector<w
             plain.Finalize();
             if (!readable)
                 throw tw::NotAsNeeded(wxString(t.table) + wxS(" is not a table its choices can be read from"));
-            wxSQLite3ResultSet rows = db.ExecuteQuery(wxString(wxS("SELECT ")) + t.key + wxS(" FROM main.") + t.table +
-                                                      wxS(" NOT INDEXED WHERE selected=1"));
-            while (rows.NextRow())
-                keys.push_back(rows.GetAsString(0));
-            rows.Finalize();
+            const wxString damage = WalkChosenRows(db, t.table, t.key, keys, rows);
+            if (!damage.empty())
+                throw wxSQLite3Exception(SQLITE_CORRUPT, damage);
         },
         why, detail, tooLong);
-    read = found == Found::Usable ? ChoicesRead::Whole : keys.empty() ? ChoicesRead::None : ChoicesRead::Part;
+    read = found == Found::Usable ? ChoicesRead::Whole : rows == 0 ? ChoicesRead::None : ChoicesRead::Part;
     return found;
 }
 
@@ -1347,10 +1441,17 @@ wxString CarriedSentences(const ChoicesRead (&read)[2], const size_t (&carried)[
     for (size_t i = std::size(kSelectionTables); i-- > 0;) {
         if (read[i] != ChoicesRead::Part)
             continue;
+        // Whether a chosen row was among those that could not be read is
+        // not known: what is known is what could be read.
         const wxString what = i == 0 ? wxS("buoys") : wxS("zones");
-        clauses.push_back(wxString::Format("not all the %s chosen in it could be read: the %lu that could are still "
-                                           "chosen, the others are not",
-                                           what, static_cast<unsigned long>(carried[i])));
+        const wxString one = i == 0 ? wxS("buoy") : wxS("zone");
+        clauses.push_back(
+            wxS("some of the ") + what + wxS(" in it could not be read") +
+            (carried[i] == 0 ? wxS(", and no ") + one + wxS(" is chosen now")
+             : carried[i] == 1
+                 ? wxS(", but the one ") + one + wxS(" chosen among the others is still chosen")
+                 : wxString::Format(", but the %lu %s chosen among the others are still chosen",
+                                    static_cast<unsigned long>(carried[i]), what)));
     }
     if (!none.empty())
         clauses.push_back(wxS("the ") + ChoiceWords(none) + wxS(" chosen in it could not be read, so no ") +
@@ -1647,6 +1748,12 @@ bool CInit::CompleteSettingsChange(bool again, SettingsChange* outcome)
     struct stat zonesStat {};
     if (lstat(zones.fn_str(), &zonesStat) != 0) {
         const int error = errno;
+        // A database missing beside its previous version is put back by
+        // the start (a put-back a kill cut short): the change is decided
+        // against what is in place after that.
+        struct stat oldStat {};
+        if (error == ENOENT && !again && lstat((zones + wxS(".old")).fn_str(), &oldStat) == 0)
+            return keep(zones + wxS(" is missing beside its previous version, which the start looks at first"));
         if (error == ENOENT)
             return drop(wxS("a change of the settings whose database is gone"));
         return keep(zones + wxS(": ") + SystemText(error));

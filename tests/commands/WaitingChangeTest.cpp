@@ -852,6 +852,96 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"15", 0, 0, "0"}}),
     [](const ::testing::TestParamInfo<ZonesUpdateCase>& info) { return std::string(info.param.name); });
 
+// A chain of starts: a Reset killed after its commit waits beside the
+// settings; a start with the settings' folder read-only installs a zones
+// update (the previous version keeps the change with its selections); the
+// installed file is then damaged, and the start that puts the previous
+// version back is killed before it takes the name. The next start, the
+// folder writable again, puts it back before it decides the change, and
+// the change is whole: the Reset's preference with its selections.
+TEST_F(WaitingChangeTest, AChangeWaitingBesideAPutBackCutShortIsDecidedAfterIt)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a file system needs root";
+    }
+    const wxString update = CInit::GetMarineZonesDBUpdatesPath();
+    ChooseAll();
+    const int version = QueryInt(Zones(), "SELECT Version FROM Version");
+    LeaveAKilledReset();
+    ASSERT_TRUE(wxCopyFile(Zones(), update, true));
+    tw::test::Exec(update, wxString::Format("UPDATE Version SET Version=%d; UPDATE Buoys SET selected=1; "
+                                            "UPDATE MZones SET selected=1; PRAGMA user_version=4242",
+                                            version + 1));
+    EndAsKilled();
+    const std::string settingsText = tw::test::ReadFile(Settings());
+    const std::string besideText = tw::test::ReadFile(Settings() + ".new");
+    tw::test::SmallDisk disk(home.ConfigHome(), "size=256k,mode=0700");
+    ASSERT_TRUE(disk.Ready()) << disk.Reason();
+    ASSERT_TRUE(tw::test::WriteFile(Settings(), settingsText));
+    ASSERT_TRUE(tw::test::WriteFile(Settings() + ".new", besideText));
+    ASSERT_TRUE(disk.Remount(true)) << std::strerror(errno);
+    {
+        SeenBoxes seen;
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(seen.All().size(), 1u) << SeenBoxes::Listed(seen.All());
+    }
+    ASSERT_EQ(QueryInt(Zones(), "SELECT Version FROM Version"), version + 1) << "the update is installed";
+    ASSERT_EQ(QueryInt(Zones() + ".old", "PRAGMA user_version"), QueryInt(Zones(), "PRAGMA user_version"))
+        << "the previous version holds the change too";
+    EndAsKilled();
+
+    const std::vector<wxString> root =
+        tw::test::QueryTexts(Zones(), "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'Buoys'");
+    long page = 0;
+    ASSERT_TRUE(!root.empty() && root[0].ToLong(&page));
+    startup_test::ZeroPage(Zones(), page);
+    ASSERT_TRUE(tw::test::KilledInChild([] {
+        CInit::SetInstallStepHook([](const wxString& at) {
+            if (at == "MarineZones.db: put aside")
+                raise(SIGKILL);
+        });
+        CInit::CompleteSettingsChange();
+        CRegistry settings;
+        if (CInit::InitializeAppFolders())
+            wxGetApp().InitDB(settings);
+    }));
+    ASSERT_FALSE(Exists(Zones()));
+    ASSERT_TRUE(Exists(Zones() + ".old"));
+
+    ASSERT_TRUE(disk.Remount(false)) << std::strerror(errno);
+    const Stores reset = {"15", 0, 0, "0"};
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start == 1 ? "the start after the kill" : "the next start");
+        {
+            SeenBoxes seen;
+            ASSERT_TRUE(Start());
+            // The put-back the kill cut short is told, and nothing of the
+            // change: it was completed as the start found it.
+            EXPECT_EQ(SeenBoxes::Listed(seen.All()),
+                      start == 1 ? SeenBoxes::Listed({"Notice: The marine-zones database (" + Zones() +
+                                                      ") cannot be used: the database is damaged. It was kept as " +
+                                                      Zones() + ".bad, and its previous version, kept at its last "
+                                                      "update (" + Zones() + ".old), was put back and is used "
+                                                      "instead."})
+                                 : wxString());
+        }
+        EXPECT_EQ(QueryInt(Zones(), "SELECT Version FROM Version"), version) << "the previous version is back";
+        EXPECT_EQ(Now(), reset);
+        EXPECT_EQ(app.dlPrefs.HomeLocation_ContentBox, 15) << "the preferences in use";
+        EXPECT_FALSE(Exists(Settings() + ".new"));
+        if (start == 1)
+            EndAsKilled();
+    }
+    // Back to the folder under the file system, with the settings as they
+    // are now, and the program running.
+    const std::string now = tw::test::ReadFile(Settings());
+    EndAsKilled();
+    disk.Unmount();
+    ::unlink((Settings() + ".new").fn_str());
+    ASSERT_TRUE(tw::test::WriteFile(Settings(), now));
+    ASSERT_TRUE(Start());
+}
+
 // Reset and the wizard's Finish (a buoy clicked, an answer given) with a
 // folder at the settings file's name, or the file held fast by the system
 // (immutable): the settings could not take their place after the

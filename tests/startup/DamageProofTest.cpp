@@ -559,18 +559,20 @@ TEST_F(DamageProofTest, AnUpdateOnAReadOnlyDiskIsToldInOneBox)
 // and used as it stands, where every later read or store of the choices
 // would fail: its sound previous version is put back and used, with one
 // box; without one, the copy that comes with the program takes its place
-// with the zones chosen in it, also with one box.
+// with the zones chosen in it and the buoys chosen in the rows that can
+// still be read, also with one box.
 TEST_F(DamageProofTest, AZonesDatabaseTheOneCheckCallsDamagedIsNotUsed)
 {
     const struct {
         const char* name;
         void (*damage)(const wxString& path);
         const char* why;   // its beginning
+        bool buoysPartly;  // some rows of Buoys can still be read
     } cases[] = {
         {"Buoys without selected", [](const wxString& p) { Exec(p, "ALTER TABLE Buoys DROP COLUMN selected"); },
-         "Buoys has no column selected"},
+         "Buoys has no column selected", false},
         {"a zeroed page inside Buoys", [](const wxString& p) { ZeroPage(p, LeafPageOf(p, "Buoys")); },
-         "the database is damaged"},
+         "the database is damaged", true},
     };
     for (const auto& c : cases) {
         for (const bool previous : {true, false}) {
@@ -583,8 +585,14 @@ TEST_F(DamageProofTest, AZonesDatabaseTheOneCheckCallsDamagedIsNotUsed)
                 ASSERT_TRUE(wxCopyFile(installed, installed + ".old", true));
                 Exec(installed + ".old", "UPDATE Version SET Version=150");
             }
+            const std::vector<wxString> rowids = QueryTexts(installed, "SELECT rowid FROM Buoys");
             c.damage(installed);
             const std::string damaged = tw::test::ReadFile(installed);
+            const std::vector<wxString> buoysLeft =
+                c.buoysPartly ? ChosenRowByRow(installed, "Buoys", "StationID", rowids) : std::vector<wxString>();
+            if (c.buoysPartly) {
+                ASSERT_GT(buoysLeft.size(), 1u) << "chosen buoys on the pages that can be read";
+            }
             const std::map<wxString, std::string> files = FilesOf(db);
 
             tw::test::SeenBoxes seen;
@@ -603,14 +611,19 @@ TEST_F(DamageProofTest, AZonesDatabaseTheOneCheckCallsDamagedIsNotUsed)
                     << box;
                 EXPECT_TRUE(box.EndsWith(". It was kept as " + installed + ".bad, and a new one was made from the one "
                                          "that comes with the program and is used instead. The zones chosen in it "
-                                         "are still chosen; the buoys chosen in it could not be read, so no buoy is "
-                                         "chosen now."))
+                                         "are still chosen; " +
+                                         (c.buoysPartly ? wxString::Format("some of the buoys in it could not be "
+                                                                           "read, but the %zu buoys chosen among the "
+                                                                           "others are still chosen.",
+                                                                           buoysLeft.size())
+                                                        : wxString("the buoys chosen in it could not be read, so no "
+                                                                   "buoy is chosen now."))))
                     << box;
                 ResetApp();
                 EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged) << "the damaged file is kept";
                 EXPECT_EQ(QueryTexts(installed, "SELECT zcode FROM MZones WHERE selected=1 ORDER BY 1"),
                           QueryTexts(installed + ".bad", "SELECT zcode FROM MZones WHERE selected=1 ORDER BY 1"));
-                EXPECT_EQ(QueryInt(installed, "SELECT count(*) FROM Buoys WHERE selected=1"), 0);
+                EXPECT_EQ(QueryTexts(installed, "SELECT StationID FROM Buoys WHERE selected=1 ORDER BY 1"), buoysLeft);
                 continue;
             }
             ASSERT_TRUE(started);

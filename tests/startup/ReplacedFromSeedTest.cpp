@@ -218,6 +218,133 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
     }
 }
 
+// One leaf page of MZones (or of Buoys) damaged, the first or one in the
+// middle, no previous version: the new file keeps chosen every zone (or
+// buoy) chosen in the rows that can still be read, as reading the damaged
+// file row by row from outside finds them, and the box tells that some
+// could not be read and how many are still chosen. The next start shows no
+// box.
+TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedPastADamagedOne)
+{
+    const struct {
+        const char* table;
+        const char* key;
+        bool first;          // the first leaf page damaged, else the middle one
+        const char* whole;   // the other table's sentence
+        const char* what;    // as the box says it
+    } cases[] = {
+        {"MZones", "zcode", false, "The buoys chosen in it are still chosen", "zones"},
+        {"MZones", "zcode", true, "The buoys chosen in it are still chosen", "zones"},
+        {"Buoys", "StationID", false, "The zones chosen in it are still chosen", "buoys"},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.first ? ", the first page" : ", a page in the middle"));
+        StartCase(before, db);
+        const std::vector<wxString> chosen = Chosen(zones, c.table, c.key);
+        const std::vector<wxString> rowids = QueryTexts(zones, wxString("SELECT rowid FROM ") + c.table);
+        const std::vector<wxString> leaves = QueryTexts(
+            zones, wxString("SELECT pageno FROM dbstat WHERE name = '") + c.table + "' AND pagetype = 'leaf' ORDER BY path");
+        ASSERT_GE(leaves.size(), 3u) << "a page with pages on both sides";
+        long page = 0;
+        ASSERT_TRUE(leaves[c.first ? 0 : leaves.size() / 2].ToLong(&page));
+        ZeroPage(zones, page);
+
+        // What can be read of it from outside.
+        const std::vector<wxString> readable = ChosenRowByRow(zones, c.table, c.key, rowids);
+        ASSERT_GT(readable.size(), 1u);
+        ASSERT_LT(readable.size(), chosen.size()) << "the damaged page held chosen rows";
+
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start()) << FailureLines();
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                      tw::test::SeenBoxes::Listed(
+                          {"Notice: The marine-zones database (" + zones + ") cannot be used: the database is "
+                           "damaged. It was kept as " + zones + ".bad, and a new one was made from the one that "
+                           "comes with the program and is used instead. " + c.whole + "; some of the " + c.what +
+                           " in it could not be read, but the " + wxString::Format("%zu", readable.size()) + " " +
+                           c.what + " chosen among the others are still chosen."}))
+                << FailureLines();
+        }
+        EXPECT_EQ(Chosen(zones, c.table, c.key), readable);
+        const char* other = std::string(c.table) == "MZones" ? "Buoys" : "MZones";
+        EXPECT_EQ(Chosen(zones, other, std::string(c.table) == "MZones" ? "StationID" : "zcode"),
+                  Chosen(before + "/MarineZones.db", other, std::string(c.table) == "MZones" ? "StationID" : "zcode"));
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
+        }
+    }
+}
+
+// A catalogue damaged in a table or an index the program reads that the
+// start's own checks of its tables do not read (the root page of each
+// zeroed): the start replaces it as any damaged catalogue, from a sound
+// previous version or else from the copy that comes with the program, in
+// one box, whichever window the start opens; the next start says nothing.
+TEST_F(ReplacedFromSeedTest, ACatalogueDamagedInAnyPartTheProgramReadsIsReplacedAtTheStart)
+{
+    const struct {
+        const char* damaged;   // a table or an index
+        bool previous;         // a sound previous version beside it
+        const char* view;
+    } cases[] = {
+        {"buttons", false, "Basic"},      {"buttons", true, "Basic"},   {"hosts", false, "Batch"},
+        {"ports", false, "LoadWindow"},   {"MetHighSeasZones", false, "Basic"},
+        {"products_fileid", false, "Batch"},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.damaged) + (c.previous ? ", a previous version" : "") + ", " + c.view);
+        StartCase(before, db);
+        WriteSetting("General/DefaultView", c.view);
+        if (c.previous) {
+            ASSERT_TRUE(wxCopyFile(products, products + ".old"));
+        }
+        const std::vector<wxString> root =
+            QueryTexts(products, wxString("SELECT rootpage FROM sqlite_master WHERE name = '") + c.damaged + "'");
+        long page = 0;
+        ASSERT_TRUE(!root.empty() && root[0].ToLong(&page));
+        ZeroPage(products, page);
+        const std::string damaged = tw::test::ReadFile(products);
+        const std::string previous = c.previous ? tw::test::ReadFile(products + ".old") : std::string();
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start()) << FailureLines();
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                      tw::test::SeenBoxes::Listed(
+                          {"Notice: The product database (" + products + ") cannot be used: the database is "
+                           "damaged. It was kept as " + products + ".bad, and " +
+                           (c.previous ? "its previous version, kept at its last update (" + products +
+                                             ".old), was put back and is used instead."
+                                       : wxString("a new one was made from the one that comes with the program and "
+                                                  "is used instead."))}))
+                << FailureLines();
+        }
+        EXPECT_TRUE(tw::test::ReadFile(products + ".bad") == damaged) << "the damaged file is kept";
+        if (c.previous) {
+            EXPECT_TRUE(tw::test::ReadFile(products) == previous);
+        } else {
+            EXPECT_EQ(Version(products), SeedVersion("zir.db"));
+        }
+        EXPECT_EQ(QueryTexts(products, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
+
+        const std::map<wxString, std::string> files = FilesOf(db);
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
+        }
+        EXPECT_TRUE(FilesOf(db) == files) << "nothing moved at the next start";
+    }
+}
+
 // In the race edition, a damaged catalogue without a previous version: one
 // box tells that the copy that comes with the program took its place (none
 // that the barred items could not be marked in the damaged file), those

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -168,6 +169,30 @@ inline void ZeroPage(const wxString& path, long page)
     const std::string zeros(static_cast<size_t>(pageSize), '\0');
     file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     ASSERT_TRUE(file.good());
+}
+
+// The keys (`key`) of the chosen rows of `table` in the database at `path`
+// that can be read, as one reads a damaged file from outside: row by row,
+// by row id (`rowids`, taken while it was sound), leaving out each row
+// whose read fails. Sorted.
+inline std::vector<wxString> ChosenRowByRow(const wxString& path, const wxString& table, const wxString& key,
+                                            const std::vector<wxString>& rowids)
+{
+    std::vector<wxString> readable;
+    wxSQLite3Database damaged;
+    damaged.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
+    for (const wxString& rowid : rowids) {
+        try {
+            wxSQLite3ResultSet row =
+                damaged.ExecuteQuery("SELECT " + key + " FROM " + table + " WHERE selected=1 AND rowid=" + rowid);
+            if (row.NextRow())
+                readable.push_back(row.GetAsString(0));
+        } catch (const wxSQLite3Exception&) {
+        }
+    }
+    damaged.Close();
+    std::sort(readable.begin(), readable.end());
+    return readable;
 }
 
 // Leaves beside `path` the journal that a kill in the middle of a
