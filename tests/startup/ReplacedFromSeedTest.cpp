@@ -323,7 +323,9 @@ TEST_F(ReplacedFromSeedTest, ACatalogueDamagedInAnyPartTheProgramReadsIsReplaced
                            (c.previous ? "its previous version, kept at its last update (" + products +
                                              ".old), was put back and is used instead."
                                        : wxString("a new one was made from the one that comes with the program and "
-                                                  "is used instead."))}))
+                                                  "is used instead. The updates of it installed since the "
+                                                  "program was installed are gone with it. Use Update File List "
+                                                  "to download them again."))}))
                 << FailureLines();
         }
         EXPECT_TRUE(tw::test::ReadFile(products + ".bad") == damaged) << "the damaged file is kept";
