@@ -119,9 +119,8 @@ wxString PutBackButCannotOpen(const wxString& name, const wxString& path, const 
 {
     wxString told = "Cannot open " + name + " (" + path + "), program will terminate. It could not be used (" +
                     refused + "), so it was kept as " + kept + " and " +
-                    (seeded ? wxString("a new one was made from the one that comes with the program")
-                            : "its previous version, kept at its last update (" + path + ".old), was put back in its "
-                              "place") +
+                    CInit::ReplacedWords(seeded ? CInit::TookItsPlace::Seed : CInit::TookItsPlace::PreviousVersion,
+                                         path) +
                     "; that could not be opened either (" + why + ").";
     const wxString advice = tw::AdviceFor(verdict, tooLong);
     if (!advice.empty())
@@ -137,9 +136,9 @@ wxString PutBackButCannotOpen(const wxString& name, const wxString& path, const 
 wxString PutBackAtStart(const wxString& what, const wxString& path, const wxString& why, const wxString& kept,
                         bool used = true)
 {
-    return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + kept +
-           ", and its previous version, kept at its last update (" + path + ".old), was put back" +
-           (used ? " and is used instead." : " in its place.");
+    return CInit::ReplacedSentences(
+        what + " (" + path + ")", why, kept,
+        used ? CInit::TookItsPlace::PreviousVersionUsed : CInit::TookItsPlace::PreviousVersion, path);
 }
 
 // The same for a damaged database that a new one made from the one that
@@ -148,9 +147,8 @@ wxString PutBackAtStart(const wxString& what, const wxString& path, const wxStri
 wxString SeededAtStart(const wxString& what, const wxString& path, const wxString& why, const wxString& kept,
                        const wxString& carried)
 {
-    return what + " (" + path + ") cannot be used: " + why + ". It was kept as " + kept +
-           ", and a new one was made in its place from the one that comes with the program." +
-           (carried.empty() ? wxString() : " " + carried);
+    return CInit::ReplacedSentences(what + " (" + path + ")", why, kept, CInit::TookItsPlace::SeedInItsPlace, path,
+                                    carried);
 }
 
 // What became at this start of a database proven damaged: its previous

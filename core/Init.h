@@ -323,6 +323,26 @@ public:
     // before when there are any: "<installed>.bad2 (<installed>.bad holds
     // the one kept before)".
     static wxString KeptWords(const wxString& installedPath);
+    // What took the place of a damaged database that was kept aside, as the
+    // sentences that tell it say it (ReplacedWords).
+    enum class TookItsPlace {
+        PreviousVersion,       // its previous version (<installed>.old) was put back in its place
+        PreviousVersionUsed,   // ... was put back and is used instead
+        Seed,                  // a new one was made from the one that comes with the program
+        SeedInItsPlace,        // a new one was made in its place from ...
+        SeedUsed               // a new one was made from ... and is used instead
+    };
+    // Those words, for the damaged database at `installedPath`: "its
+    // previous version, kept at its last update (<installed>.old), was put
+    // back in its place".
+    static wxString ReplacedWords(TookItsPlace way, const wxString& installedPath);
+    // The sentences that tell that a damaged database (`what`, as a sentence
+    // names it with its path) cannot be used (`why`), was kept as `kept`
+    // (KeptWords) and what took its place (ReplacedWords), followed by
+    // `carried` (what became of what was in it) when there is any.
+    static wxString ReplacedSentences(const wxString& what, const wxString& why, const wxString& kept,
+                                      TookItsPlace way, const wxString& installedPath,
+                                      const wxString& carried = wxString());
     // What a user can do when a database file could not be written
     // (`error`, the system's error number), as a sentence to end a box with.
     static wxString WriteFailureAdvice(int error);
