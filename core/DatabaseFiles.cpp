@@ -230,16 +230,17 @@ wxString MovedOrNone(const wxString& none)
     return moved.empty() ? none : moved;
 }
 
-// A pending update proven damaged is moved to <pending>.bad so that it is
-// not tried again at every start, and the box `moved` says so. The box is
-// recorded beside that name (<pending>.bad.notice) before the move, so that
-// a start stopped between the move and the box leaves it to the next start
-// (TellDamagedUpdateMovedBefore). When the update cannot be moved, the box
-// `stays` says that instead. `detail` (what was found) goes to the log.
-void MoveAsideDamagedUpdate(const wxString& pending, const wxString& moved, const wxString& stays,
-                            const wxString& detail)
+// A pending update proven damaged is moved to `bad` (KeptName: <pending>.bad,
+// or the first free <pending>.badN, so that one moved aside before is never
+// written over) so that it is not tried again at every start, and the box
+// `moved` says so. The box is recorded beside that name (<bad>.notice)
+// before the move, so that a start stopped between the move and the box
+// leaves it to the next start (TellDamagedUpdateMovedBefore). When the
+// update cannot be moved, the box `stays` says that instead. `detail` (what
+// was found) goes to the log.
+void MoveAsideDamagedUpdate(const wxString& pending, const wxString& bad, const wxString& moved,
+                            const wxString& stays, const wxString& detail)
 {
-    const wxString bad = pending + wxS(".bad");
     tw::init_files::NoticeRecord record;
     record.placed = IdentityOf(pending);
     record.text = moved;
@@ -250,8 +251,7 @@ void MoveAsideDamagedUpdate(const wxString& pending, const wxString& moved, cons
         else
             recorded = true;
     }
-    if (!RenameWithJournals(pending, bad)) {
-        const int error = errno;
+    if (const int error = KeepAsideWithJournals(pending, bad)) {
         if (recorded)
             RemoveNoticeRecord(bad);
         LogDetail(stays + wxS(" (") + pending + wxS(": ") + detail + wxS("; moving it to ") + bad + wxS(": ") +
@@ -271,22 +271,22 @@ void MoveAsideDamagedUpdate(const wxString& pending, const wxString& moved, cons
 // A downloaded update found damaged by its check before the installation.
 void MoveAsideBadUpdate(const wxString& pending, const wxString& why, const wxString& detail)
 {
-    const wxString bad = pending + wxS(".bad");
-    MoveAsideDamagedUpdate(pending,
+    const wxString bad = KeptName(pending);
+    MoveAsideDamagedUpdate(pending, bad,
                            wxS("The downloaded database update ") + pending + wxS(" cannot be installed (") + why +
-                               wxS("); it was moved to ") + bad + wxS(" and the installed database stays in use."),
+                               wxS("); it was moved to ") + KeptWords(pending, bad) +
+                               wxS(" and the installed database stays in use."),
                            wxS("The downloaded database update ") + pending + wxS(" cannot be installed (") + why +
                                wxS(") and could not be moved aside; the installed database stays in use."),
                            detail);
 }
 
 // Shows the box of a damaged update that a start stopped before it was
-// shown moved to <pending>.bad (MoveAsideDamagedUpdate), and removes its
-// record; a record whose move was not done is forgotten untold (the update
-// is checked again). One that cannot be read now stays for a later start.
-void TellDamagedUpdateMovedBefore(const wxString& pending)
+// shown moved to `bad` (MoveAsideDamagedUpdate), and removes its record; a
+// record whose move was not done is forgotten untold (the update is checked
+// again). One that cannot be read now stays for a later start.
+void TellDamagedUpdateMovedTo(const wxString& bad)
 {
-    const wxString bad = pending + wxS(".bad");
     tw::init_files::NoticeRecord record;
     wxString problem;
     bool unreadable = false;
@@ -306,6 +306,19 @@ void TellDamagedUpdateMovedBefore(const wxString& pending)
                                               "so it is not told: ") +
                   record.text);
     RemoveNoticeRecord(bad);
+}
+
+// The same for every name a damaged update of `pending` was moved to:
+// <pending>.bad, <pending>.bad2 ... up to the first that holds neither a
+// file nor a record.
+void TellDamagedUpdateMovedBefore(const wxString& pending)
+{
+    for (int n = 1;; ++n) {
+        const wxString bad = pending + wxS(".bad") + (n == 1 ? wxString() : wxString::Format("%d", n));
+        if (LookAt(bad) == AtName::Nothing && LookAt(NoticeRecordPath(bad)) == AtName::Nothing)
+            return;
+        TellDamagedUpdateMovedTo(bad);
+    }
 }
 
 // Tells in one box that the update of `name` was not installed at this
@@ -343,9 +356,10 @@ void RefuseDamagedZonesUpdate(const wxString& pending, const wxString& problem)
     const wxString told = wxS("The update of the ") + DatabaseName(Kind::MarineZones) +
                           wxS(" is damaged and was not installed. The installed database is unchanged and stays in "
                               "use with the zones and buoys you chose; ");
-    MoveAsideDamagedUpdate(pending,
-                           told + wxS("the damaged update was moved to ") + pending +
-                               wxS(".bad. Use Update File List to download it again."),
+    const wxString bad = KeptName(pending);
+    MoveAsideDamagedUpdate(pending, bad,
+                           told + wxS("the damaged update was moved to ") + KeptWords(pending, bad) +
+                               wxS(". Use Update File List to download it again."),
                            told + wxS("the damaged update could not be moved aside, so it will be tried again at the "
                                       "next start."),
                            problem);

@@ -151,6 +151,35 @@ TEST_F(DatabaseInstallTest, UnusablePendingFilesAreMovedAsideAndTheInstalledOneS
     }
 }
 
+// A second damaged download never takes the place of the one moved aside
+// before: it goes to the first free name, the box says which name holds
+// what, and the first one stays byte for byte.
+TEST_F(DatabaseInstallTest, ASecondDamagedDownloadKeepsTheOneMovedAsideBefore)
+{
+    const wxString pending = updates + "/zir.db";
+    tw::test::WriteFile(pending, std::string(8192, '\x5a'));
+    EXPECT_FALSE(CInit::InstallDatabaseUpdates(false));
+    ASSERT_TRUE(wxFileExists(pending + ".bad"));
+    const std::string first = tw::test::ReadFile(pending + ".bad");
+
+    for (int n = 2; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        tw::test::ClearLog();
+        const std::string download(8192, static_cast<char>('a' + n));
+        tw::test::WriteFile(pending, download);
+        tw::test::ResetUi();
+        EXPECT_FALSE(CInit::InstallDatabaseUpdates(false));
+        const wxString kept = pending + wxString::Format(".bad%d", n);
+        EXPECT_FALSE(wxFileExists(pending));
+        EXPECT_TRUE(tw::test::ReadFile(kept) == download);
+        EXPECT_TRUE(tw::test::ReadFile(pending + ".bad") == first) << "the one moved aside before is kept";
+        EXPECT_TRUE(tw::test::BoxShown("it was moved to " + kept + " (" + pending + ".bad"));
+        EXPECT_EQ(tw::test::Ui().boxes.size(), 1u);
+        EXPECT_FALSE(wxFileExists(db + "/zir.db.old"));
+    }
+    EXPECT_EQ(Version(db + "/zir.db"), 100);
+}
+
 namespace {
 
 // Catalogues the program cannot read, each made from a copy of a good one by
