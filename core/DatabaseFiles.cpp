@@ -160,7 +160,9 @@ Found CheckFile(const wxString& path, Kind kind, wxString* why, wxString* detail
 // caller to tell with what came of the seed (without it, a box says so at
 // once). False when it could not be read now (another program holds it, a
 // disk error, a refused open) or could not be put back (a read-only
-// folder): it stays where it is, a box says so, and the start cannot go on.
+// folder), or when something that is not a file is at <installed>.old (a
+// link, a pipe, a folder): it stays where it is, nothing is made in the
+// missing file's place, a box says so, and the start cannot go on.
 // Defined below the checks.
 bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* movedAside = nullptr);
 
@@ -441,11 +443,17 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
     mode_t mode = 0;
     switch (LookAt(old, &mode)) {
     case AtName::File: break;
-    case AtName::InTheWay:
-        // Not the program's: never followed or moved into the name.
-        LogDetail(wxS("The database ") + installed + wxS(" is missing; its previous version is not put back: ") +
-                  InTheWayAt(old, mode));
-        return true;
+    case AtName::InTheWay: {
+        // Not the program's: never followed or moved into the name, and no
+        // new file is made in its place while the name where the previous
+        // version is kept holds it. Removing it ends this.
+        const wxString told = wxS("The ") + DatabaseName(kind) + wxS(" is missing, and ") + InTheWayAt(old, mode) +
+                              wxS(", where its previous version is kept, so the program cannot start. ") +
+                              MovedOrNone(wxS("Nothing was moved or changed.")) + wxS(" ") + RemoveItAdvice(old);
+        LogDetail(told);
+        Tell(told);
+        return false;
+    }
     default: return true;
     }
     wxString why;

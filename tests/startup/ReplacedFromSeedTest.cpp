@@ -1162,55 +1162,79 @@ std::map<wxString, std::string> PlainFilesOf(const wxString& db)
 } // namespace
 
 // Something that is not a file of the program's at a name the replacement
-// of a damaged database, or the installation of an update, makes a file
-// under or keeps one under: never opened, followed or removed. The start
-// ends at once with one box that names it and says to remove it, nothing
-// is moved, and nothing is written where a link leads; once it is removed,
-// the next start does what was left.
+// of a damaged database, the installation of an update, or the put-back of
+// a missing database's previous version makes a file under or keeps one
+// under: never opened, followed or removed. The start ends at once with
+// one box that names it and says to remove it, nothing is moved or made,
+// and nothing is written where a link leads; once it is removed, the next
+// start does what was left.
 TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothingMoves)
 {
     const wxString outside = home.Path() + "/outside.db";
     const wxString damagedEnd = "), program will terminate. It could not be used (the database is damaged), and ";
+    // What the database is when the start finds the thing beside it.
+    enum State { Damaged, UpdateWaits, Missing };
     const struct {
         const char* name;
         const char* file;
         const char* suffix;    // the side name
         Thing thing;
-        bool previous;         // a sound previous version is kept
-        bool update;           // a sound update waits (else the file is damaged)
+        State state;
         const char* told;      // <path>: the database; <at>: the side name; <what>: "a pipe" ...
     } cases[] = {
-        {"a pipe at the zones' copy", "MarineZones.db", ".part", Thing::Pipe, false, false,
+        {"a pipe at the zones' copy", "MarineZones.db", ".part", Thing::Pipe, Damaged,
          "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
          "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
          "program again."},
-        {"a dangling link at the zones' copy", "MarineZones.db", ".part", Thing::DanglingLink, false, false,
+        {"a dangling link at the zones' copy", "MarineZones.db", ".part", Thing::DanglingLink, Damaged,
          "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
          "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
          "program again."},
-        {"a pipe at the catalogue's copy", "zir.db", ".part", Thing::Pipe, false, false,
+        {"a pipe at the catalogue's copy", "zir.db", ".part", Thing::Pipe, Damaged,
          "Notice: Cannot open zir.db (<path><damaged>a new one could not be made from the one that comes with the "
          "program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the program "
          "again."},
-        {"a pipe at the record", "MarineZones.db", ".notice", Thing::Pipe, false, false,
+        {"a pipe at the record", "MarineZones.db", ".notice", Thing::Pipe, Damaged,
          "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
          "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
          "program again."},
-        {"a folder at the record's copy", "MarineZones.db", ".notice.part", Thing::Folder, false, false,
+        {"a folder at the record's copy", "MarineZones.db", ".notice.part", Thing::Folder, Damaged,
          "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
          "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
          "program again."},
-        {"a dangling link at the previous version", "MarineZones.db", ".old", Thing::DanglingLink, false, false,
+        {"a dangling link at the previous version", "MarineZones.db", ".old", Thing::DanglingLink, Damaged,
          "Notice: Cannot open MarineZones.db (<path><damaged><what> is in the way at <at>, where its previous "
          "version is kept; nothing was moved. Please remove <at>, then start the program again."},
-        {"a pipe at the update's copy", "MarineZones.db", ".part", Thing::Pipe, false, true,
+        {"a pipe at the update's copy", "MarineZones.db", ".part", Thing::Pipe, UpdateWaits,
          "Notice: The update of the marine-zones database (MarineZones.db) could not be installed: <what> is in the "
          "way at <at>. The installed database is unchanged and stays in use; the update is kept and will be "
          "installed at the first start after <at> is removed."},
-        {"a dangling link at the update's copy", "zir.db", ".part", Thing::DanglingLink, false, true,
+        {"a dangling link at the update's copy", "zir.db", ".part", Thing::DanglingLink, UpdateWaits,
          "Notice: The update of the product database (zir.db) could not be installed: <what> is in the way at <at>. "
          "The installed database is unchanged and stays in use; the update is kept and will be installed at the "
          "first start after <at> is removed."},
+        {"a dangling link at the previous version of a missing zones file", "MarineZones.db", ".old",
+         Thing::DanglingLink, Missing,
+         "Notice: The marine-zones database (MarineZones.db) is missing, and <what> is in the way at <at>, where its "
+         "previous version is kept, so the program cannot start. Nothing was moved or changed. Please remove <at>, "
+         "then start the program again."},
+        {"a pipe at the previous version of a missing zones file", "MarineZones.db", ".old", Thing::Pipe, Missing,
+         "Notice: The marine-zones database (MarineZones.db) is missing, and <what> is in the way at <at>, where its "
+         "previous version is kept, so the program cannot start. Nothing was moved or changed. Please remove <at>, "
+         "then start the program again."},
+        {"a dangling link at the previous version of a missing catalogue", "zir.db", ".old", Thing::DanglingLink,
+         Missing,
+         "Notice: The product database (zir.db) is missing, and <what> is in the way at <at>, where its previous "
+         "version is kept, so the program cannot start. Nothing was moved or changed. Please remove <at>, then start "
+         "the program again."},
+        {"a pipe at the previous version of a missing catalogue", "zir.db", ".old", Thing::Pipe, Missing,
+         "Notice: The product database (zir.db) is missing, and <what> is in the way at <at>, where its previous "
+         "version is kept, so the program cannot start. Nothing was moved or changed. Please remove <at>, then start "
+         "the program again."},
+        {"a folder at the previous version of a missing batch store", "zir_user.db", ".old", Thing::Folder, Missing,
+         "Notice: The batch store (zir_user.db) is missing, and <what> is in the way at <at>, where its previous "
+         "version is kept, so the program cannot start. Nothing was moved or changed. Please remove <at>, then start "
+         "the program again."},
     };
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
@@ -1220,12 +1244,14 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
         const wxString path = db + "/" + c.file;
         const wxString at = path + c.suffix;
         const wxString pending = db + "/Updates/" + c.file;
-        if (c.update) {
+        switch (c.state) {
+        case UpdateWaits:
             ASSERT_TRUE(wxDirExists(db + "/Updates") || wxMkdir(db + "/Updates"));
             ASSERT_TRUE(wxCopyFile(path, pending));
             Exec(pending, "UPDATE Version SET Version = Version + 1");
-        } else {
-            ZeroRootPage(path, std::string(c.file) == "zir.db" ? "products" : "Buoys");
+            break;
+        case Damaged: ZeroRootPage(path, std::string(c.file) == "zir.db" ? "products" : "Buoys"); break;
+        case Missing: ASSERT_TRUE(wxRemoveFile(path)); break;
         }
         PutAt(c.thing, at, outside);
         const std::map<wxString, std::string> files = PlainFilesOf(db);
@@ -1237,7 +1263,7 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
         tw::test::ResetUi();
         {
             tw::test::SeenBoxes seen;
-            EXPECT_EQ(Start(), c.update);
+            EXPECT_EQ(Start(), c.state == UpdateWaits);
             wxString told = c.told;
             told.Replace("<damaged>", damagedEnd);
             told.Replace("<path>", path);
@@ -1246,18 +1272,20 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
             EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({told})) << FailureLines();
         }
         EXPECT_TRUE(PlainFilesOf(db) == files) << "every file stays as it was";
-        EXPECT_EQ(TypeAt(path), static_cast<mode_t>(S_IFREG));
+        EXPECT_EQ(TypeAt(path), c.state == Missing ? 0u : static_cast<mode_t>(S_IFREG)) << "nothing is made";
         EXPECT_EQ(TypeAt(at), c.thing == Thing::Pipe     ? static_cast<mode_t>(S_IFIFO)
                               : c.thing == Thing::Folder ? static_cast<mode_t>(S_IFDIR)
                                                          : static_cast<mode_t>(S_IFLNK));
         EXPECT_EQ(TypeAt(outside), 0u) << "nothing is written where the link leads";
 
-        // Removed, the next start does what was left, with one box.
+        // Removed, the next start does what was left: a damaged file is
+        // replaced with one box, a waiting update installed and a missing
+        // database with nothing beside it made anew, without a word.
         ASSERT_TRUE(c.thing == Thing::Folder ? wxRmdir(at) : ::unlink(at.fn_str()) == 0);
         tw::test::ResetUi();
         tw::test::SeenBoxes seen;
         EXPECT_TRUE(Start()) << FailureLines();
-        EXPECT_EQ(seen.All().size(), c.update ? 0u : 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_EQ(seen.All().size(), c.state == Damaged ? 1u : 0u) << tw::test::SeenBoxes::Listed(seen.All());
         EXPECT_EQ(TypeAt(path), static_cast<mode_t>(S_IFREG));
         EXPECT_EQ(QueryTexts(path, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
         EXPECT_FALSE(wxFileExists(pending));
