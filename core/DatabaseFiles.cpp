@@ -36,7 +36,6 @@
 using tw::init_files::AtName;
 using tw::init_files::CarriedSentences;
 using tw::init_files::CarryOverSelections;
-using tw::init_files::ChangeNumberOf;
 using tw::init_files::ChoicesNoLongerOfferedNotice;
 using tw::init_files::ChoicesRead;
 using tw::init_files::CloseQuietly;
@@ -58,7 +57,7 @@ using tw::init_files::MakeRoomAt;
 using tw::init_files::MoveWithoutReplacing;
 using tw::init_files::NamedChoices;
 using tw::init_files::NoticeRecordPath;
-using tw::init_files::ReadChoicesOf;
+using tw::init_files::ReadChoicesPastDamage;
 using tw::init_files::ReadNoticeRecord;
 using tw::init_files::ReadSelections;
 using tw::init_files::RemoveItAdvice;
@@ -365,6 +364,28 @@ void RefuseDamagedZonesUpdate(const wxString& pending, const wxString& problem)
                            told + wxS("the damaged update could not be moved aside, so it will be tried again at the "
                                       "next start."),
                            problem);
+}
+
+// What became of the choices read from a damaged marine-zones database
+// (`kept`, each table read as far as `read` says) in the new file at
+// `installed`, which does not offer `dropped` of them: the sentences of the
+// box (CarriedSentences), the choices not offered listed in the log.
+wxString CarriedPastDamage(const wxString& installed, const Selections& kept, const ChoicesRead (&read)[2],
+                           const Selections& dropped)
+{
+    size_t carried[2];
+    for (size_t i = 0; i < std::size(kSelectionTables); ++i)
+        carried[i] = (kept.*kSelectionTables[i].list).size() - (dropped.*kSelectionTables[i].list).size();
+    const size_t notOffered = dropped.buoys.size() + dropped.zones.size();
+    if (notOffered > 0) {
+        wxString listed;
+        for (const wxString& key : dropped.buoys)
+            listed << (listed.empty() ? wxS("") : wxS(", ")) << wxS("buoy ") << key;
+        for (const wxString& key : dropped.zones)
+            listed << (listed.empty() ? wxS("") : wxS(", ")) << wxS("zone ") << key;
+        LogDetail(wxS("The new ") + installed + wxS(" does not offer these choices of the damaged one: ") + listed);
+    }
+    return CarriedSentences(read, carried, notOffered);
 }
 
 } // namespace
@@ -680,31 +701,20 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
         // fails for another reason than damage moves nothing.
         Selections kept;
         ChoicesRead read[2] = {ChoicesRead::None, ChoicesRead::None};
-        for (size_t i = 0; i < std::size(kSelectionTables); ++i) {
-            const SelectionTable& t = kSelectionTables[i];
-            std::vector<wxString>& keys = kept.*t.list;
+        {
             wxString unread;
             wxString detail;
             bool tooLong = false;
-            Found found = ReadChoicesOf(installed, t, keys, read[i], unread, detail, tooLong);
-            if (found != Found::Usable && !tooLong && found != Found::Held) {
-                LogDetail(installed + wxS(": ") + detail + wxS("; the choices in ") + t.table +
-                          wxS(" are read once more"));
-                found = ReadChoicesOf(installed, t, keys, read[i], unread, detail, tooLong);
-            }
-            if (found == Found::Held || found == Found::Unreadable) {
+            const Found found = ReadChoicesPastDamage(installed, kept, read, unread, detail, tooLong);
+            if (found != Found::Usable) {
                 clear();
-                LogDetail(installed + wxS(": ") + detail);
                 out.result = SeedReplacement::NotNow;
                 out.verdict = found;
                 out.why = unread;
                 out.tooLong = tooLong;
                 return out;
             }
-            if (found != Found::Usable)
-                LogDetail(installed + wxS(": the choices in ") + t.table + wxS(" could not all be read: ") + detail);
         }
-        kept.change = ChangeNumberOf(installed);
         wxSQLite3Database fresh;
         Selections dropped;
         wxString problem;
@@ -724,20 +734,7 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
                                                                                  : CInit::UnusableReason(e),
                            e.GetMessage());
         }
-        size_t carried[2];
-        for (size_t i = 0; i < std::size(kSelectionTables); ++i)
-            carried[i] = (kept.*kSelectionTables[i].list).size() - (dropped.*kSelectionTables[i].list).size();
-        const size_t notOffered = dropped.buoys.size() + dropped.zones.size();
-        if (notOffered > 0) {
-            wxString listed;
-            for (const wxString& key : dropped.buoys)
-                listed << (listed.empty() ? wxS("") : wxS(", ")) << wxS("buoy ") << key;
-            for (const wxString& key : dropped.zones)
-                listed << (listed.empty() ? wxS("") : wxS(", ")) << wxS("zone ") << key;
-            LogDetail(wxS("The new ") + installed + wxS(" does not offer these choices of the damaged one: ") +
-                      listed);
-        }
-        out.carried = CarriedSentences(read, carried, notOffered);
+        out.carried = CarriedPastDamage(installed, kept, read, dropped);
         Step(installed, "seed carried");
     } else if (kind == Kind::Catalogue) {
         // The copy that comes with the program is as old as the program.
@@ -1401,7 +1398,9 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
     if (mzDue) {
         // The user's selections go into the copy being installed; the
         // download itself is never written. An installed database that
-        // cannot be read gives none: the update is installed as it came.
+        // proved damaged gives those that can still be read past its
+        // damaged pages; one that gives none at all leaves the update as it
+        // came.
         Selections kept;
         wxString unreadable;
         wxString detail;
@@ -1413,7 +1412,25 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
             kept = Selections();
             selections = ReadSelections(mzInstalled, kept, unreadable, detail);
         }
-        const bool carry = selections == Found::Usable;
+        // How far each table of a damaged file could be read row by row.
+        ChoicesRead read[2] = {ChoicesRead::None, ChoicesRead::None};
+        if (selections == Found::Damaged) {
+            LogDetail(mzInstalled + wxS(": ") + detail);
+            wxString why;
+            wxString walkDetail;
+            bool walkTooLong = false;
+            const Found walked = ReadChoicesPastDamage(mzInstalled, kept, read, why, walkDetail, walkTooLong);
+            // A walk that failed for another reason than damage is told as
+            // a whole read that did.
+            if (walked != Found::Usable) {
+                selections = walked;
+                unreadable = why;
+                detail = walkDetail;
+            }
+        }
+        const bool partly =
+            selections == Found::Damaged && (read[0] != ChoicesRead::None || read[1] != ChoicesRead::None);
+        const bool carry = selections == Found::Usable || partly;
         if (selections == Found::Held) {
             LogDetail("The database " + mzInstalled + " is in use by another program; its update stays for the "
                       "next start (" + detail + ").");
@@ -1427,12 +1444,11 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
                                 mzInstalled + wxS(": ") + detail);
             return replaced;
         }
-        if (!carry)
-            LogDetail(mzInstalled + wxS(": ") + detail);
-        // Without the selections, or with some the update no longer
-        // offers, the box that says so is recorded before the update takes
-        // the installed name, and shown once it has.
-        const wxString keptAt = carry && !mzDamaged ? wxString() : ::KeptName(mzInstalled);
+        // Without the selections, with only those that could be read, or
+        // with some the update no longer offers, the box that says so is
+        // recorded before the update takes the installed name, and shown
+        // once it has.
+        const wxString keptAt = selections == Found::Usable && !mzDamaged ? wxString() : ::KeptName(mzInstalled);
         const wxString keptWords = keptAt.empty() ? wxString() : ::KeptWords(mzInstalled, keptAt);
         wxString notice =
             carry ? wxString()
@@ -1474,6 +1490,12 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
                 return false;
             }
             Step(mzInstalled, "carried");
+            if (partly) {
+                notice = WhatAt(Kind::MarineZones, mzInstalled) + wxS(" cannot be used: ") + unreadable +
+                         wxS(". It was kept as ") + keptWords + wxS(", and its update was installed in its place. ") +
+                         CarriedPastDamage(mzInstalled, kept, read, dropped);
+                return true;
+            }
             Selections named;
             for (const SelectionTable& t : kSelectionTables)
                 named.*t.list = NamedChoices(mzInstalled, t.table, t.key, t.name, dropped.*t.list);

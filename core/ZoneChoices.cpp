@@ -359,6 +359,36 @@ long ChangeNumberOf(const wxString& path)
     return number;
 }
 
+// Reads the choices of the damaged marine-zones database at `path` that
+// can still be read (ReadChoicesOf: each table read twice before what could
+// not be read is given up) into `kept`, with the number of the last change
+// stored with them; `read` says how far each table was read. Usable, also
+// when damage kept some from being read; Held or Unreadable when a read
+// failed for another reason (`why`, `detail`, `tooLong` say why): `kept`
+// is of no use then.
+Found ReadChoicesPastDamage(const wxString& path, Selections& kept, ChoicesRead (&read)[2], wxString& why,
+                            wxString& detail, bool& tooLong)
+{
+    kept = Selections();
+    for (size_t i = 0; i < std::size(kSelectionTables); ++i) {
+        const SelectionTable& t = kSelectionTables[i];
+        std::vector<wxString>& keys = kept.*t.list;
+        Found found = ReadChoicesOf(path, t, keys, read[i], why, detail, tooLong);
+        if (found != Found::Usable && !tooLong && found != Found::Held) {
+            LogDetail(path + wxS(": ") + detail + wxS("; the choices in ") + t.table + wxS(" are read once more"));
+            found = ReadChoicesOf(path, t, keys, read[i], why, detail, tooLong);
+        }
+        if (found == Found::Held || found == Found::Unreadable) {
+            LogDetail(path + wxS(": ") + detail);
+            return found;
+        }
+        if (found != Found::Usable)
+            LogDetail(path + wxS(": the choices in ") + t.table + wxS(" could not all be read: ") + detail);
+    }
+    kept.change = ChangeNumberOf(path);
+    return Found::Usable;
+}
+
 namespace {
 
 // "buoys", "zones", "zones and buoys" for the tables in `tables` (indexes

@@ -57,6 +57,14 @@ bool CarryOverSelections(wxSQLite3Database& target, const Selections& kept, wxSt
 // `path` into `keys`, as far as they can be read; `read` says how far.
 tw::DatabaseVerdict ReadChoicesOf(const wxString& path, const SelectionTable& t, std::vector<wxString>& keys,
                                   ChoicesRead& read, wxString& why, wxString& detail, bool& tooLong);
+// Reads the choices of the damaged marine-zones database at `path` that
+// can still be read, table by table (ReadChoicesOf), and the number of the
+// last change stored with them, into `kept`; `read` says how far each table
+// was read. Usable, also when damage kept some from being read; Held or
+// Unreadable when a read failed for another reason (`why`, `detail`,
+// `tooLong` say why): nothing read is of use then.
+tw::DatabaseVerdict ReadChoicesPastDamage(const wxString& path, Selections& kept, ChoicesRead (&read)[2],
+                                          wxString& why, wxString& detail, bool& tooLong);
 // The number of the last change of the settings stored with the choices in
 // the database at `path`, 0 when it cannot be read.
 long ChangeNumberOf(const wxString& path);

@@ -737,12 +737,15 @@ TEST_F(InstallStepsTest, ADiskTooFullForTheCopyChangesNothing)
     ExpectInstalledWithTheSelections();
 }
 
-// A damaged installed marine-zones database (a page of its buoys zeroed,
-// or its first page) with a sound update waiting: the update is installed
-// as it came, the damaged file is kept as MarineZones.db.bad (the previous
-// version stays as it was), one box says that the selections could not be
-// carried over, and the program starts on the update; the next start says
-// nothing more.
+// A damaged installed marine-zones database (the first leaf page of its
+// buoys or of its zones zeroed, or its first page) with a sound update
+// waiting: the update is installed, the damaged file is kept as
+// MarineZones.db.bad (the previous version stays as it was), one box says
+// so, and the program starts on the update; the next start says nothing
+// more. The choices that can still be read from the damaged file, as
+// reading it row by row from outside finds them, are chosen in the update
+// and the box counts them; a file of which none can be read leaves the
+// update as it came, and the box says that they could not be carried over.
 TEST_F(InstallStepsTest, ADamagedZonesDatabaseGivesWayToASoundUpdate)
 {
     ASSERT_TRUE(wxCopyFile(installed, installed + ".old"));
@@ -751,11 +754,30 @@ TEST_F(InstallStepsTest, ADamagedZonesDatabaseGivesWayToASoundUpdate)
     CopyFolder(db, before);
     const std::string previous = tw::test::ReadFile(installed + ".old");
     const std::string update = tw::test::ReadFile(pending);
-    for (const char* table : {"Buoys", "MZones", ""}) {
-        SCOPED_TRACE(*table ? wxString("a page of ") + table + " zeroed" : wxString("the first page zeroed"));
+    const struct {
+        const char* table;   // its first leaf page zeroed; none: the file's first page
+        const char* key;
+        const char* whole;   // the other table's sentence
+        const char* what;    // as the box says it
+    } cases[] = {
+        {"Buoys", "StationID", "The zones chosen in it are still chosen", "buoys"},
+        {"MZones", "zcode", "The buoys chosen in it are still chosen", "zones"},
+        {nullptr, nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table ? wxString("a page of ") + c.table + " zeroed" : wxString("the first page zeroed"));
         StartCase(before, db);
-        ZeroPage(installed, *table ? LeafPageOf(installed, table) : 1);
+        const std::vector<wxString> rowids =
+            c.table ? QueryTexts(installed, wxString("SELECT rowid FROM ") + c.table) : std::vector<wxString>();
+        ZeroPage(installed, c.table ? LeafPageOf(installed, c.table) : 1);
         const std::string damaged = tw::test::ReadFile(installed);
+        const std::vector<wxString> readable =
+            c.table ? ChosenRowByRow(installed, c.table, c.key, rowids) : std::vector<wxString>();
+        if (c.table) {
+            ASSERT_GT(readable.size(), 1u);
+            ASSERT_LT(readable.size(), Selected(c.table, c.key, before + "/MarineZones.db").size())
+                << "the damaged page held chosen rows";
+        }
 
         tw::test::SeenBoxes seen;
         CRegistry settings;
@@ -763,16 +785,34 @@ TEST_F(InstallStepsTest, ADamagedZonesDatabaseGivesWayToASoundUpdate)
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
         const std::vector<wxString> boxes = seen.All();
         ASSERT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
-        EXPECT_TRUE(boxes[0].StartsWith("Notice: The marine-zones database (" + installed + ") could not be read ("))
-            << boxes[0];
-        EXPECT_TRUE(boxes[0].Contains("so the zones and buoys chosen in it could not be carried over into its update"))
-            << boxes[0];
-        EXPECT_TRUE(boxes[0].Contains("kept as " + installed + ".bad.")) << boxes[0];
+        if (c.table) {
+            EXPECT_EQ(boxes[0], "Notice: The marine-zones database (" + installed + ") cannot be used: the database "
+                                "is damaged. It was kept as " + installed + ".bad, and its update was installed in "
+                                "its place. " + c.whole + "; some of the " + c.what + " in it could not be read, but "
+                                "the " + wxString::Format("%zu", readable.size()) + " " + c.what + " chosen among "
+                                "the others are still chosen.");
+        } else {
+            EXPECT_TRUE(boxes[0].StartsWith("Notice: The marine-zones database (" + installed +
+                                            ") could not be read ("))
+                << boxes[0];
+            EXPECT_TRUE(
+                boxes[0].Contains("so the zones and buoys chosen in it could not be carried over into its update"))
+                << boxes[0];
+            EXPECT_TRUE(boxes[0].Contains("kept as " + installed + ".bad.")) << boxes[0];
+        }
         EXPECT_FALSE(boxes[0].Contains("malformed")) << boxes[0];
         EXPECT_EQ(app.marineZonesDbVersion, 201);
         EXPECT_EQ(app.productDbVersion, 101);
         ResetApp();
-        EXPECT_TRUE(tw::test::ReadFile(installed) == update) << "the update as it came";
+        if (c.table) {
+            EXPECT_EQ(Version(installed), 201);
+            EXPECT_EQ(Selected(c.table, c.key), readable);
+            const bool zonesDamaged = std::string(c.table) == "MZones";
+            EXPECT_EQ(zonesDamaged ? Selected("Buoys", "StationID") : Selected("MZones", "zcode"),
+                      zonesDamaged ? buoys : zones);
+        } else {
+            EXPECT_TRUE(tw::test::ReadFile(installed) == update) << "the update as it came";
+        }
         EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == damaged);
         EXPECT_TRUE(tw::test::ReadFile(installed + ".old") == previous);
         EXPECT_FALSE(wxFileExists(pending));
@@ -1291,27 +1331,36 @@ TEST_F(InstallStepsTest, APageTheCarryOverCannotReadNowIsNoDamage)
     }
 }
 
-// A damaged installed marine-zones database with a sound update waiting,
-// and an installation killed after any of its steps: the start that
-// follows tells that the selections could not be carried over (unless the
-// killed one got that far), once in all, and leaves no record of it
-// behind; a third start says nothing. The previous version, the last copy
-// of the user's choices, stays as it was: the update is installed once.
-TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
+// A damaged installed marine-zones database (the first leaf page of its
+// buoys zeroed) with a sound update waiting, and an installation killed
+// after any of its steps: the start that follows tells that the update took
+// its place with the choices that could still be read (unless the killed
+// one got that far), once in all, and leaves no record of it behind; a
+// third start says nothing. The previous version, the last copy of the
+// user's choices, stays as it was: the update is installed once.
+TEST_F(InstallStepsTest, TheBoxOfADamagedZonesFileReplacedByItsUpdateSurvivesAKill)
 {
     ASSERT_TRUE(wxCopyFile(installed, installed + ".old"));
     Exec(installed + ".old", "UPDATE Version SET Version=150");
+    const std::vector<wxString> rowids = QueryTexts(installed, "SELECT rowid FROM Buoys");
     ZeroPage(installed, LeafPageOf(installed, "Buoys"));
+    const std::vector<wxString> readable = ChosenRowByRow(installed, "Buoys", "StationID", rowids);
+    ASSERT_GT(readable.size(), 1u);
+    ASSERT_LT(readable.size(), buoys.size()) << "the damaged page held chosen rows";
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
-    const wxString told = "Notice: The marine-zones database (" + installed + ") could not be read (";
+    const wxString told = "Notice: The marine-zones database (" + installed + ") cannot be used: the database is "
+                          "damaged. It was kept as " + installed + ".bad, and its update was installed in its place. "
+                          "The zones chosen in it are still chosen; some of the buoys in it could not be read, but "
+                          "the " + wxString::Format("%zu", readable.size()) + " buoys chosen among the others are "
+                          "still chosen.";
 
     std::vector<wxString> steps;
     CInit::SetInstallStepHook([&](const wxString& step) { steps.push_back(step); });
     EXPECT_TRUE(CInit::InstallDatabaseUpdates(false));
     CInit::SetInstallStepHook({});
-    for (const char* step : {"MarineZones.db: copied", "MarineZones.db: written", "MarineZones.db: kept",
-                             "MarineZones.db: placed", "MarineZones.db: removed"})
+    for (const char* step : {"MarineZones.db: copied", "MarineZones.db: carried", "MarineZones.db: written",
+                             "MarineZones.db: kept", "MarineZones.db: placed", "MarineZones.db: removed"})
         EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
 
     for (const wxString& stop : steps) {
@@ -1334,11 +1383,7 @@ TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
         EXPECT_TRUE(tw::test::RunLoopUntilIdle());
         ResetApp();
 
-        const std::vector<wxString> boxes = seen.All();
-        EXPECT_EQ(boxes.size(), 1u) << tw::test::SeenBoxes::Listed(boxes);
-        const wxString box = boxes.empty() ? wxString() : boxes[0];
-        EXPECT_TRUE(box.StartsWith(told)) << box;
-        EXPECT_TRUE(box.Contains("could not be carried over into its update")) << box;
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({told}));
         wxArrayString files;
         wxDir::GetAllFiles(db, &files, wxEmptyString, wxDIR_FILES);
         for (const wxString& file : files)
@@ -1347,6 +1392,8 @@ TEST_F(InstallStepsTest, TheBoxOfSelectionsNotCarriedOverSurvivesAKill)
                 << "left: " << file;
         EXPECT_FALSE(wxFileExists(pending));
         EXPECT_EQ(Version(installed), 201);
+        EXPECT_EQ(Selected("Buoys", "StationID"), readable);
+        EXPECT_EQ(Selected("MZones", "zcode"), zones);
         EXPECT_EQ(Version(installed + ".old"), 150);
         EXPECT_EQ(Selected("Buoys", "StationID", installed + ".old"), buoys);
         EXPECT_EQ(Selected("MZones", "zcode", installed + ".old"), zones);

@@ -281,6 +281,92 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedPastADamag
     }
 }
 
+// The same damage with a sound update of the zones file waiting: the
+// update is installed over the damaged file, which is kept as <name>.bad,
+// and every zone (or buoy) chosen in the rows that can still be read, as
+// reading the damaged file row by row from outside finds them, is chosen
+// in it, but for those the update no longer offers; the other table's
+// choices and the number of the last change stored with them go too. One
+// box tells it with the true count; the next start shows no box.
+TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedIntoAnUpdatePastADamagedOne)
+{
+    const struct {
+        const char* table;
+        const char* key;
+        size_t notOffered;   // readable chosen rows the update leaves out
+        const char* whole;   // the other table's sentence
+        const char* what;    // as the box says it
+    } cases[] = {
+        {"MZones", "zcode", 0, "The buoys chosen in it are still chosen", "zones"},
+        {"Buoys", "StationID", 2, "The zones chosen in it are still chosen", "buoys"},
+    };
+    const wxString pending = CInit::GetMarineZonesDBUpdatesPath();
+    Exec(zones, "PRAGMA user_version = 7");
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        StartCase(before, db);
+        const char* other = std::string(c.table) == "MZones" ? "Buoys" : "MZones";
+        const char* otherKey = std::string(c.table) == "MZones" ? "StationID" : "zcode";
+        const std::vector<wxString> otherChosen = Chosen(zones, other, otherKey);
+        const std::vector<wxString> rowids = QueryTexts(zones, wxString("SELECT rowid FROM ") + c.table);
+        const std::vector<wxString> leaves = QueryTexts(
+            zones, wxString("SELECT pageno FROM dbstat WHERE name = '") + c.table + "' AND pagetype = 'leaf' ORDER BY path");
+        ASSERT_GE(leaves.size(), 3u) << "a page with pages on both sides";
+        long page = 0;
+        ASSERT_TRUE(leaves[leaves.size() / 2].ToLong(&page));
+
+        // A sound update of the zones file, nothing chosen in it.
+        ASSERT_TRUE(wxCopyFile(zones, pending));
+        Exec(pending, "UPDATE Version SET Version = Version + 1; UPDATE Buoys SET selected = 0; "
+                      "UPDATE MZones SET selected = 0; PRAGMA user_version = 0");
+        const int updateVersion = Version(pending);
+
+        ZeroPage(zones, page);
+        const std::string damaged = tw::test::ReadFile(zones);
+        std::vector<wxString> readable = ChosenRowByRow(zones, c.table, c.key, rowids);
+        ASSERT_GT(readable.size(), c.notOffered + 1);
+        ASSERT_LT(readable.size(), Chosen(before + "/MarineZones.db", c.table, c.key).size())
+            << "the damaged page held chosen rows";
+        for (size_t i = 0; i < c.notOffered; ++i) {
+            Exec(pending, wxString("DELETE FROM ") + c.table + " WHERE " + c.key + " = '" + readable.back() + "'");
+            readable.pop_back();
+        }
+
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start()) << FailureLines();
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                      tw::test::SeenBoxes::Listed(
+                          {"Notice: The marine-zones database (" + zones + ") cannot be used: the database is "
+                           "damaged. It was kept as " + zones + ".bad, and its update was installed in its place. " +
+                           c.whole + "; some of the " + c.what + " in it could not be read, but the " +
+                           wxString::Format("%zu", readable.size()) + " " + c.what + " chosen among the others are "
+                           "still chosen." +
+                           (c.notOffered == 0 ? wxString()
+                                              : wxString::Format(" The new one does not offer %zu of the zones and "
+                                                                 "buoys chosen in it, so they are no longer chosen "
+                                                                 "(the log file lists them).",
+                                                                 c.notOffered))}))
+                << FailureLines();
+        }
+        EXPECT_EQ(Version(zones), updateVersion);
+        EXPECT_FALSE(wxFileExists(pending));
+        EXPECT_TRUE(tw::test::ReadFile(zones + ".bad") == damaged) << "the damaged file is kept as it was";
+        EXPECT_EQ(Chosen(zones, c.table, c.key), readable);
+        EXPECT_EQ(Chosen(zones, other, otherKey), otherChosen);
+        EXPECT_EQ(NumberOrNone(zones, "PRAGMA user_version"), 7);
+        ExpectNothingHalfMade(zones);
+        tw::test::ResetUi();
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
+        }
+    }
+}
+
 // A catalogue damaged in a table or an index the program reads that the
 // start's own checks of its tables do not read (the root page of each
 // zeroed): the start replaces it as any damaged catalogue, from a sound
@@ -736,6 +822,9 @@ public:
         each(R"(\((\S+)\) could not be read \([^)]*\), so the zones and buoys chosen in it could not be )"
              R"(carried over into its update\. The update was installed; the file that could not be read was )"
              R"(kept as (\S+?)(?: \([^)]*\))?\.(?=\s|$))",
+             [&](const std::smatch& m) { Install(at(m, 1), at(m, 2)); });
+        each(R"(\((\S+)\) cannot be used: .*?\. It was kept as (\S+?)(?: \([^)]*\))?, and its update was )"
+             R"(installed in its place\.)",
              [&](const std::smatch& m) { Install(at(m, 1), at(m, 2)); });
         each(R"(\((\S+)\) cannot be used: .*?\. It was kept as (\S+?)(?: \([^)]*\))?, and its previous )"
              R"(version, kept at its last update \((\S+)\.old\), was put back)",
