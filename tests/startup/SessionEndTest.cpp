@@ -131,9 +131,9 @@ protected:
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        const std::string wait = "timeout " + std::to_string(tw::test::kHangGuardMs / 1000) +
-                                 " xdotool search --sync --onlyvisible --name '^TALVO Tidewright$' >/dev/null 2>&1";
-        return pid > 0 && std::system(wait.c_str()) == 0;
+        // Looked for by walks of the display's windows that ran to their end:
+        // the splash going away during one does not end the wait.
+        return pid > 0 && tw::test::WindowShown("TALVO Tidewright");
     }
 
     // Sends `sig` and waits for the end (up to the hang guard); returns the

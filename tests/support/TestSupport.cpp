@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -327,9 +328,37 @@ std::string WindowSearch(const std::string& title)
     return "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | tail -n 1";
 }
 
+// xdotool walks every window of the display and asks after each one; a
+// window destroyed meanwhile (any window of any program, a box going or a
+// tooltip) ends the walk with an X error and no answer at all, which says
+// nothing of the window looked for. Only a walk that ran to its end answers:
+// a broken one is made again (up to the guard, then "not there").
 bool WindowThere(const std::string& title)
 {
-    return std::system((WindowSearch(title) + " | grep -q .").c_str()) == 0;
+    const std::string search =
+        "xdotool search --onlyvisible --name '^" + title + "$' 2>&1; echo \"exit $?\"";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+    for (;;) {
+        FILE* out = popen(search.c_str(), "r");
+        if (!out)
+            return false;
+        bool found = false, broken = false, ended = false;
+        char line[512];
+        while (std::fgets(line, sizeof line, out)) {
+            const std::string text(line);
+            if (text.find_first_not_of("0123456789\n") == std::string::npos && text != "\n")
+                found = true;   // a window id
+            else if (text.find("X Error") != std::string::npos)
+                broken = true;
+            else if (text.rfind("exit ", 0) == 0)
+                ended = true;
+        }
+        pclose(out);
+        if (found)
+            return true;
+        if ((!broken && ended) || std::chrono::steady_clock::now() > until)
+            return false;
+    }
 }
 
 } // namespace
