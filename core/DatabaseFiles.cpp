@@ -825,6 +825,7 @@ wxString CInit::ReplacedWords(TookItsPlace way, const wxString& installedPath)
         return wxS("a new one was made in its place from ") + seed;
     case TookItsPlace::SeedUsed:
         return wxS("a new one was made from ") + seed + wxS(" and is used instead");
+    case TookItsPlace::Update: return wxS("its update was installed in its place");
     case TookItsPlace::Seed:
         break;
     }
@@ -1491,9 +1492,9 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
             }
             Step(mzInstalled, "carried");
             if (partly) {
-                notice = WhatAt(Kind::MarineZones, mzInstalled) + wxS(" cannot be used: ") + unreadable +
-                         wxS(". It was kept as ") + keptWords + wxS(", and its update was installed in its place. ") +
-                         CarriedPastDamage(mzInstalled, kept, read, dropped);
+                notice = ReplacedSentences(WhatAt(Kind::MarineZones, mzInstalled), unreadable, keptWords,
+                                           TookItsPlace::Update, mzInstalled,
+                                           CarriedPastDamage(mzInstalled, kept, read, dropped));
                 return true;
             }
             Selections named;

@@ -330,7 +330,8 @@ public:
         PreviousVersionUsed,   // ... was put back and is used instead
         Seed,                  // a new one was made from the one that comes with the program
         SeedInItsPlace,        // a new one was made in its place from ...
-        SeedUsed               // a new one was made from ... and is used instead
+        SeedUsed,              // a new one was made from ... and is used instead
+        Update                 // its update was installed in its place
     };
     // Those words, for the damaged database at `installedPath`: "its
     // previous version, kept at its last update (<installed>.old), was put
