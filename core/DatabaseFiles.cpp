@@ -5,6 +5,9 @@
 // start moved.
 #include "core/Init.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@
 #include "core/DatabaseVerdict.h"
 #include "core/InitFiles.h"
 #include "core/NoticeRecord.h"
+#include "core/QueryBudget.h"
 #include "core/ZoneChoices.h"
 #include "platform/Locations.h"
 
@@ -472,7 +476,7 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
                               wxS(", where its previous version is kept, so the program cannot start. ") +
                               MovedOrNone(wxS("Nothing was moved or changed.")) + wxS(" ") + RemoveItAdvice(old);
         LogDetail(told);
-        Tell(told);
+        Tell(told, true);
         return false;
     }
     default: return true;
@@ -492,7 +496,7 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
                                   wxS("), so the program cannot start and will end now. ") +
                                   MovedOrNone(wxS("Nothing was moved or changed."));
             LogDetail(told + wxS(" (") + old + wxS(" -> ") + installed + wxS(": ") + SystemText(error) + wxS(")"));
-            Tell(told);
+            Tell(told, true);
             return false;
         }
         // A put-back that a stopped start recorded is told by its record's
@@ -529,7 +533,7 @@ bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* move
     }
     LogDetail(detail.empty() ? told : told + wxS(" (") + old + wxS(": ") + detail + wxS(")"));
     if (found != Found::Damaged) {
-        Tell(told);
+        Tell(told, true);
     } else if (movedAside) {
         *movedAside = told;
     } else {
@@ -625,6 +629,57 @@ namespace {
 
 // Defined below, with the installation of updates.
 int KeepAs(const wxString& installed, const wxString& kept);
+
+// The Version of the database at `path` (0 when it is null), read-only and
+// within a small bound: false when it cannot be read, as in a damaged file.
+bool ReadVersion(const wxString& path, wxLongLong& version)
+{
+    wxSQLite3Database db;
+    bool read = false;
+    try {
+        db.Open(path, wxString(), WXSQLITE_OPEN_READONLY);
+        tw::QueryBudget budget(db, 100000, 0);
+        wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT Version FROM Version");
+        if (rs.NextRow()) {
+            version = rs.GetInt64(0);
+            read = true;
+        }
+    } catch (const wxSQLite3Exception& e) {
+        LogDetail(path + wxS(": its version could not be read: ") + e.GetMessage());
+    }
+    CloseQuietly(db);
+    return read;
+}
+
+// Why a journal that goes with a damaged file (`journal`) may not be moved
+// with it, the rename having failed with EPERM or EACCES in a folder the
+// program may write: it is marked unchangeable or append-only, or it is
+// another user's in a folder that keeps files to their owners. `advice`
+// gets what ends it. Empty when none of these is found.
+wxString WhyItMayNotBeMoved(const wxString& journal, wxString& advice)
+{
+    struct stat st {};
+    if (::lstat(journal.fn_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return wxString();
+    const int fd = ::open(journal.fn_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int flags = 0;
+    const bool flagsRead = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (flagsRead && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        const bool immutable = (flags & FS_IMMUTABLE_FL) != 0;
+        advice = wxString(wxS("Please have the administrator remove that mark (chattr ")) +
+                 (immutable ? wxS("-i ") : wxS("-a ")) + journal + wxS("), then start the program again.");
+        return immutable ? wxString(wxS("it is marked unchangeable")) : wxString(wxS("it is marked append-only"));
+    }
+    struct stat folder {};
+    if (st.st_uid != ::geteuid() && ::lstat(FolderOf(journal).fn_str(), &folder) == 0 &&
+        (folder.st_mode & S_ISVTX) != 0) {
+        advice = wxS("Please have its owner or the administrator remove it, then start the program again.");
+        return wxS("it is another user's, in a folder that keeps files to their owners");
+    }
+    return wxString();
+}
 
 
 } // namespace
@@ -737,9 +792,18 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
         out.carried = CarriedPastDamage(installed, kept, read, dropped);
         Step(installed, "seed carried");
     } else if (kind == Kind::Catalogue) {
-        // The copy that comes with the program is as old as the program.
-        out.carried = wxS("The updates of it installed since the program was installed are gone with it. Use Update "
-                          "File List to download them again.");
+        // The copy that comes with the program is as old as the program:
+        // updates installed since go with the damaged file. Its version
+        // tells whether there were any; when it cannot be read, the box
+        // says what is true either way.
+        wxLongLong had = 0;
+        wxLongLong ships = 0;
+        if (!ReadVersion(installed, had) || !ReadVersion(seed, ships))
+            out.carried = wxS("If updates of it were installed since the program was installed, they are gone with "
+                              "it: use Update File List to download them again.");
+        else if (had != ships)
+            out.carried = wxS("The updates of it installed since the program was installed are gone with it. Use "
+                              "Update File List to download them again.");
     }
     if (!SyncToDisk(part)) {
         const int error = errno;
@@ -783,16 +847,20 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
                 RenameInOneStep(bad + back, installed + back);
             unkeep();
             // The folder may be written (the copy was made in it): the
-            // file that stayed is named, and what ends it.
+            // file that stayed is named, with why it stayed and what ends it.
             const bool refused = error == EPERM || error == EACCES;
-            return notMade(error,
-                           journal + wxS(" could not be moved with it (") +
-                               (refused ? wxString(wxS("that file may not be moved")) : WriteFailureReason(error)) +
-                               wxS(")"),
-                           journal + wxS(": ") + SystemText(error),
-                           refused ? wxS("Please make sure ") + journal +
-                                         wxS(" may be moved, then start the program again.")
-                                   : wxString());
+            wxString advice;
+            const wxString held = refused ? WhyItMayNotBeMoved(journal, advice) : wxString();
+            wxString stayed;
+            if (!held.empty()) {
+                stayed = journal + wxS(" could not be moved with the damaged file: ") + held;
+            } else if (refused) {
+                stayed = journal + wxS(" could not be moved with the damaged file: this program may not move it");
+                advice = wxS("Please make sure ") + journal + wxS(" may be moved, then start the program again.");
+            } else {
+                stayed = journal + wxS(" could not be moved with the damaged file: ") + WriteFailureReason(error);
+            }
+            return notMade(error, stayed, journal + wxS(": ") + SystemText(error), advice);
         }
         movedJournals.push_back(suffix);
     }

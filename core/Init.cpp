@@ -353,10 +353,11 @@ void LogDetail(const wxString& text)
         wxLogError("%s", text);
 }
 
-// One box of the start-up's file steps.
-void Tell(const wxString& message)
+// One box of the start-up's file steps; an error box when the start ends
+// with it, as every box that ends the start is.
+void Tell(const wxString& message, bool endsStart = false)
 {
-    tw::MessageBox(message, wxS("Notice"), wxOK | wxICON_WARNING);
+    tw::MessageBox(message, wxS("Notice"), wxOK | (endsStart ? wxICON_ERROR : wxICON_WARNING));
 }
 
 } // namespace
@@ -501,7 +502,7 @@ bool CInit::InitializeAppFolders()
                 told += wxS(" ") + before;
             if (!inTheWay.empty())
                 told += wxS(" ") + RemoveItAdvice(at);
-            Tell(told);
+            Tell(told, true);
             return false;
         }
         SetNormalFilePermissions(target);
@@ -596,7 +597,7 @@ wxString SystemText(int error) { return ::SystemText(error); }
 void RemoveJournals(const wxString& db) { ::RemoveJournals(db); }
 void Step(const wxString& installed, const char* step) { ::Step(installed, step); }
 void LogDetail(const wxString& text) { ::LogDetail(text); }
-void Tell(const wxString& message) { ::Tell(message); }
+void Tell(const wxString& message, bool endsStart) { ::Tell(message, endsStart); }
 AtName LookAt(const wxString& path, mode_t* mode) { return ::LookAt(path, mode); }
 wxString InTheWayAt(const wxString& path, mode_t mode) { return ::InTheWayAt(path, mode); }
 wxString FirstInTheWay(std::initializer_list<wxString> names, wxString* at) { return ::FirstInTheWay(names, at); }

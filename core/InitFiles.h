@@ -54,8 +54,8 @@ void RemoveJournals(const wxString& db);
 void Step(const wxString& installed, const char* step);
 // The database's or the system's own text of a failure the user is told of in words.
 void LogDetail(const wxString& text);
-// One box of the start-up's file steps.
-void Tell(const wxString& message);
+// One box of the start-up's file steps; an error box when the start ends with it.
+void Tell(const wxString& message, bool endsStart = false);
 // What is at a side name, looked at with lstat (`mode`: what lstat gives).
 AtName LookAt(const wxString& path, mode_t* mode = nullptr);
 // Words for the user that name something other than a file at a side name:

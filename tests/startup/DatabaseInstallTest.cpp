@@ -1958,8 +1958,9 @@ TEST_F(DatabaseInstallTest, UnopenableInstalledDatabaseGetsItsPreviousVersionBac
                                 "database file. It was kept as " + installed + ".bad, and a new one was made from "
                                 "the one that comes with the program and is used instead." +
                                     (std::string(c.name) == "zir.db"
-                                         ? wxString(" The updates of it installed since the program was installed "
-                                                    "are gone with it. Use Update File List to download them again.")
+                                         ? wxString(" If updates of it were installed since the program was "
+                                                    "installed, they are gone with it: use Update File List to "
+                                                    "download them again.")
                                          : wxString(" The zones and buoys chosen in it could not be read, so no zone "
                                                     "or buoy is chosen now.")));
             EXPECT_TRUE(tw::test::ReadFile(installed + ".bad") == std::string(4096, 'q'));

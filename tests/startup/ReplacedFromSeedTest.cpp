@@ -5,7 +5,9 @@
 // every step, a disk too full or read-only for the copy. And the one account
 // of what a start moved, which every box that ends or reports a start tells
 // from.
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,9 +36,20 @@ using tw::test::FailingFiles;
 
 namespace {
 
-// What the box of a catalogue made anew says of the updates it held.
+// What the box of a catalogue made anew says of the updates it held: when
+// its version differs from the one that comes with the program, and when
+// its version cannot be read (none is said when they are the same).
 const char kUpdatesGone[] = " The updates of it installed since the program was installed are gone with it. Use "
                             "Update File List to download them again.";
+const char kUpdatesMaybeGone[] = " If updates of it were installed since the program was installed, they are gone "
+                                 "with it: use Update File List to download them again.";
+
+// An update installed over the catalogue at `path`: its Version above the
+// one that comes with the program.
+void UpdateInstalled(const wxString& path)
+{
+    Exec(path, "UPDATE Version SET Version = Version + 1");
+}
 
 // Fills the root page of `table` with zeros: its rows can no longer be
 // read, while the other tables can.
@@ -66,6 +79,45 @@ int VersionOrNone(const wxString& path)
 {
     return NumberOrNone(path, "SELECT Version FROM Version");
 }
+
+// A user id that is not the test's own.
+constexpr uid_t kOtherUser = 54321;
+
+// Root meeting a folder that keeps files to their owners (the sticky bit)
+// as a plain user does: while the object lives, the calling thread works
+// without the capability that lets root act as any file's owner
+// (CAP_FOWNER). Only the calling thread changes: the program's start runs
+// on it.
+class WithoutOwnersRight
+{
+public:
+    WithoutOwnersRight()
+    {
+        if (::geteuid() != 0 || !Caps(SYS_capget, m_was))
+            return;
+        __user_cap_data_struct lowered[_LINUX_CAPABILITY_U32S_3];
+        std::copy(std::begin(m_was), std::end(m_was), lowered);
+        lowered[CAP_TO_INDEX(CAP_FOWNER)].effective &= ~CAP_TO_MASK(CAP_FOWNER);
+        m_active = Caps(SYS_capset, lowered);
+    }
+    ~WithoutOwnersRight()
+    {
+        if (m_active)
+            Caps(SYS_capset, m_was);
+    }
+    WithoutOwnersRight(const WithoutOwnersRight&) = delete;
+    WithoutOwnersRight& operator=(const WithoutOwnersRight&) = delete;
+    bool Active() const { return m_active; }
+
+private:
+    static bool Caps(long call, __user_cap_data_struct* data)
+    {
+        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+        return ::syscall(call, &header, data) == 0;
+    }
+    __user_cap_data_struct m_was[_LINUX_CAPABILITY_U32S_3] {};
+    bool m_active = false;
+};
 
 class ReplacedFromSeedTest : public ::testing::Test
 {
@@ -164,11 +216,18 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
          "Notice: The marine-zones database (<path>) cannot be used: it is not a database file<seed> The zones and "
          "buoys chosen in it could not be read, so no zone or buoy is chosen now.",
          false},
-        {"catalogue, products unreadable", "zir.db", [](const wxString& p) { ZeroRootPage(p, "products"); }, false,
-         "Notice: The product database (<path>) cannot be used: the database is damaged<seed><updates>", false},
+        {"catalogue, products unreadable, an update installed", "zir.db",
+         [](const wxString& p) {
+             UpdateInstalled(p);
+             ZeroRootPage(p, "products");
+         },
+         false, "Notice: The product database (<path>) cannot be used: the database is damaged<seed><updates>", false},
+        {"catalogue, products unreadable, no update installed", "zir.db",
+         [](const wxString& p) { ZeroRootPage(p, "products"); }, false,
+         "Notice: The product database (<path>) cannot be used: the database is damaged<seed>", false},
         {"catalogue, not a database, the previous version damaged", "zir.db",
          [](const wxString& p) { tw::test::WriteFile(p, std::string(4096, 'x')); }, true,
-         "Notice: The product database (<path>) cannot be used: it is not a database file<seed><updates>", false},
+         "Notice: The product database (<path>) cannot be used: it is not a database file<seed><maybe>", false},
     };
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
@@ -188,6 +247,7 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
             wxString expected = c.box;
             expected.Replace("<seed>", seedNotice);
             expected.Replace("<updates>", kUpdatesGone);
+            expected.Replace("<maybe>", kUpdatesMaybeGone);
             expected.Replace("<path>", path);
             EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({expected}))
                 << FailureLines();
@@ -378,20 +438,24 @@ TEST_F(ReplacedFromSeedTest, ACatalogueDamagedInAnyPartTheProgramReadsIsReplaced
         const char* damaged;   // a table or an index
         bool previous;         // a sound previous version beside it
         const char* view;
+        bool updated = true;   // an update was installed over the one that comes with the program
     } cases[] = {
         {"buttons", false, "Basic"},      {"buttons", true, "Basic"},   {"hosts", false, "Batch"},
         {"ports", false, "LoadWindow"},   {"MetHighSeasZones", false, "Basic"},
-        {"products_fileid", false, "Batch"},
+        {"products_fileid", false, "Batch"}, {"buttons", false, "Basic", false},
     };
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.damaged) + (c.previous ? ", a previous version" : "") + ", " + c.view);
+        SCOPED_TRACE(std::string(c.damaged) + (c.previous ? ", a previous version" : "") + ", " + c.view +
+                     (c.updated ? "" : ", no update installed"));
         StartCase(before, db);
         WriteSetting("General/DefaultView", c.view);
         if (c.previous) {
             ASSERT_TRUE(wxCopyFile(products, products + ".old"));
         }
+        if (c.updated)
+            UpdateInstalled(products);
         const std::vector<wxString> root =
             QueryTexts(products, wxString("SELECT rootpage FROM sqlite_master WHERE name = '") + c.damaged + "'");
         long page = 0;
@@ -409,9 +473,8 @@ TEST_F(ReplacedFromSeedTest, ACatalogueDamagedInAnyPartTheProgramReadsIsReplaced
                            (c.previous ? "its previous version, kept at its last update (" + products +
                                              ".old), was put back and is used instead."
                                        : wxString("a new one was made from the one that comes with the program and "
-                                                  "is used instead. The updates of it installed since the "
-                                                  "program was installed are gone with it. Use Update File List "
-                                                  "to download them again."))}))
+                                                  "is used instead.") +
+                                             (c.updated ? kUpdatesGone : ""))}))
                 << FailureLines();
         }
         EXPECT_TRUE(tw::test::ReadFile(products + ".bad") == damaged) << "the damaged file is kept";
@@ -446,6 +509,7 @@ TEST_F(ReplacedFromSeedTest, InTheRaceEditionTheNewCatalogueIsPreparedByTheNextS
     // The windows' pictures, as the program's resources hold them.
     for (const char* folder : {"res", "Icons"})
         ASSERT_EQ(::symlink((tw::test::ResourcesDir() + "/" + folder).fn_str(), (race / folder).fn_str()), 0);
+    UpdateInstalled(products);
     ZeroRootPage(products, "products");
     const wxString archive = CInit::GetProductDBArchivePath();
     ASSERT_FALSE(wxFileExists(archive));
@@ -519,6 +583,8 @@ TEST_F(ReplacedFromSeedTest, AReplacementKilledAtAnyStepLosesNothingAndIsToldOnc
         SCOPED_TRACE(c.file);
         CopyFolder(sound, db);
         const wxString path = db + "/" + c.file;
+        if (path == products)
+            UpdateInstalled(path);
         ZeroRootPage(path, c.table);
         const std::string damaged = tw::test::ReadFile(path);
         const wxString before = home.Path() + "/before";
@@ -1359,6 +1425,11 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
             told.Replace("<at>", at);
             told.Replace("<what>", c.thing == Thing::Pipe ? "a pipe" : c.thing == Thing::Folder ? "a folder" : "a link");
             EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({told})) << FailureLines();
+            // A box that ends the start is an error box; one that lets it
+            // go on, a warning.
+            ASSERT_EQ(tw::test::Ui().boxes.size(), 1u);
+            EXPECT_EQ(tw::test::Ui().boxes[0].style & (wxICON_ERROR | wxICON_WARNING),
+                      c.state == UpdateWaits ? wxICON_WARNING : wxICON_ERROR);
         }
         EXPECT_TRUE(PlainFilesOf(db) == files) << "every file stays as it was";
         EXPECT_EQ(TypeAt(path), c.state == Missing ? 0u : static_cast<mode_t>(S_IFREG)) << "nothing is made";
@@ -1381,35 +1452,88 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
     }
 }
 
-// A damaged database whose journal beside it cannot be moved with it (the
-// file is immutable, in a folder that may be written): the box names that
-// file and what ends it, not the folder; nothing is moved.
+// A damaged database whose journal beside it cannot be moved with it, in a
+// folder that may be written: the file is marked unchangeable (immutable),
+// or it is another user's in a folder that keeps files to their owners
+// (the sticky bit; root meets it as a plain user, without the right to
+// act as any file's owner). The box names that file and why it stays, in
+// one plain clause, and what ends it; nothing is moved. Once it is moved
+// away, the next start replaces the database.
 TEST_F(ReplacedFromSeedTest, AJournalThatCannotBeMovedIsNamedInTheBox)
 {
-    ZeroRootPage(zones, "Buoys");
     const wxString shm = zones + "-shm";
-    tw::test::WriteFile(shm, std::string(32768, '\0'));
-    if (!tw::test::SetImmutable(shm, true))
-        GTEST_SKIP() << "the immutable flag needs root and a file system that has it";
-    struct Unset {
-        wxString path;
-        ~Unset() { tw::test::SetImmutable(path, false); }
-    } unset{shm};
-    const std::map<wxString, std::string> files = FilesOf(db);
-    {
+    const struct {
+        const char* name;
+        bool immutable;   // else another user's in a sticky folder
+        wxString why;
+        wxString advice;
+    } cases[] = {
+        {"marked unchangeable", true, "it is marked unchangeable",
+         "Please have the administrator remove that mark (chattr -i " + shm + "), then start the program again."},
+        {"another user's", false, "it is another user's, in a folder that keeps files to their owners",
+         "Please have its owner or the administrator remove it, then start the program again."},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartCase(before, db);
+        tw::test::ResetUi();
+        ZeroRootPage(zones, "Buoys");
+        tw::test::WriteFile(shm, std::string(32768, '\0'));
+        struct stat folderWas {};
+        ASSERT_EQ(::stat(db.fn_str(), &folderWas), 0);
+        struct Undo {
+            wxString shm;
+            wxString folder;
+            struct stat was;
+            ~Undo()
+            {
+                tw::test::SetImmutable(shm, false);
+                if (::chown(folder.fn_str(), was.st_uid, was.st_gid) != 0 ||
+                    ::chmod(folder.fn_str(), was.st_mode & 07777) != 0)
+                    ADD_FAILURE() << "the folder could not be given back its owner";
+            }
+        } undo{shm, db, folderWas};
+        std::unique_ptr<WithoutOwnersRight> asPlainUser;
+        if (c.immutable) {
+            if (!tw::test::SetImmutable(shm, true))
+                GTEST_SKIP() << "the immutable flag needs root and a file system that has it";
+        } else {
+            // The folder and the journal are another user's; the folder
+            // may be written by anyone but keeps files to their owners.
+            ASSERT_EQ(::chown(shm.fn_str(), kOtherUser, kOtherUser), 0);
+            ASSERT_EQ(::chown(db.fn_str(), kOtherUser, kOtherUser), 0);
+            ASSERT_EQ(::chmod(db.fn_str(), 01777), 0);
+            asPlainUser = std::make_unique<WithoutOwnersRight>();
+            if (!asPlainUser->Active())
+                GTEST_SKIP() << "a folder that keeps files to their owners binds only a plain user";
+        }
+        const std::map<wxString, std::string> files = FilesOf(db);
+        {
+            tw::test::SeenBoxes seen;
+            EXPECT_FALSE(Start());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                      tw::test::SeenBoxes::Listed(
+                          {"Notice: Cannot open MarineZones.db (" + zones + "), program will terminate. It could "
+                           "not be used (the database is damaged), and a new one could not be made from the one "
+                           "that comes with the program (" + shm + " could not be moved with the damaged file: " +
+                           c.why + "); nothing was moved. " + c.advice}))
+                << FailureLines();
+        }
+        EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
+        ExpectNothingHalfMade(zones);
+
+        // What the box says ends it.
+        asPlainUser.reset();
+        tw::test::SetImmutable(shm, false);
+        ASSERT_TRUE(wxRemoveFile(shm));
+        tw::test::ResetUi();
         tw::test::SeenBoxes seen;
-        EXPECT_FALSE(Start());
-        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
-                  tw::test::SeenBoxes::Listed(
-                      {"Notice: Cannot open MarineZones.db (" + zones + "), program will terminate. It could not be "
-                       "used (the database is damaged), and a new one could not be made from the one that comes "
-                       "with the program (" + shm + " could not be moved with it (that file may not be moved)); "
-                       "nothing was moved. Please make sure " + shm + " may be moved, then start the program "
-                       "again."}))
-            << FailureLines();
+        EXPECT_TRUE(Start()) << FailureLines();
+        EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+        EXPECT_EQ(QueryTexts(zones, "PRAGMA integrity_check"), std::vector<wxString>{"ok"});
     }
-    EXPECT_TRUE(FilesOf(db) == files) << "every file stays as it was";
-    ExpectNothingHalfMade(zones);
 }
 
 // A database missing beside its sound previous version is put back by the

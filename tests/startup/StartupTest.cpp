@@ -65,6 +65,18 @@ protected:
 // The suites whose names hold "Locale" run again under a comma-decimal locale.
 using StartupLocaleTest = StartupTest;
 
+// Whether the program showed one box, and an error box, as every box that
+// ends a start is.
+::testing::AssertionResult OneErrorBox()
+{
+    const auto& boxes = tw::test::Ui().boxes;
+    if (boxes.size() != 1)
+        return ::testing::AssertionFailure() << boxes.size() << " boxes";
+    if ((boxes[0].style & (wxICON_ERROR | wxICON_WARNING)) != wxICON_ERROR)
+        return ::testing::AssertionFailure() << "box style " << boxes[0].style;
+    return ::testing::AssertionSuccess();
+}
+
 struct ModeCase {
     const char* stored;
     wxClassInfo* windowClass;
@@ -873,6 +885,7 @@ TEST_F(StartupTest, AMissingDatabaseWithAnUnusablePreviousVersionIsMadeAnew)
         if (c.held) {
             EXPECT_FALSE(started);
             EXPECT_TRUE(boxes[0].Contains("is in use by another program, so the program cannot start")) << boxes[0];
+            EXPECT_TRUE(OneErrorBox());
             EXPECT_FALSE(wxFileExists(path));
             EXPECT_TRUE(tw::test::ReadFile(old) == damaged) << "the previous version stays where it is";
             EXPECT_FALSE(wxFileExists(old + ".bad"));
@@ -888,6 +901,7 @@ TEST_F(StartupTest, AMissingDatabaseWithAnUnusablePreviousVersionIsMadeAnew)
                                           "with the program (it is missing from the program's files), so the "
                                           "program cannot start and will end now."))
                 << boxes[0];
+            EXPECT_TRUE(OneErrorBox());
             EXPECT_FALSE(wxFileExists(path));
             continue;
         }
@@ -959,6 +973,7 @@ TEST_F(StartupTest, AMissingDatabaseWhosePreviousVersionCannotBeReadNowEndsTheSt
         EXPECT_TRUE(boxes[0].Contains(" is missing, and its previous version " + old + " could not be read (" +
                                       c.reason + "), so the program cannot start. Nothing was moved or changed."))
             << boxes[0];
+        EXPECT_TRUE(OneErrorBox());
         EXPECT_FALSE(boxes[0].Contains("]: ")) << boxes[0];
         EXPECT_FALSE(wxFileExists(path));
         EXPECT_TRUE(tw::test::ReadFile(old) == previous) << "the previous version stays where it is";
@@ -1005,6 +1020,7 @@ TEST_F(StartupTest, AMissingDatabaseWhosePreviousVersionCannotBePutBackEndsTheSt
                                       " could not be put back (the database folder may not be written), so the "
                                       "program cannot start and will end now. Nothing was moved or changed."))
             << boxes[0];
+        EXPECT_TRUE(OneErrorBox());
         EXPECT_FALSE(boxes[0].Contains("]: ")) << boxes[0];
         EXPECT_FALSE(wxFileExists(path));
         EXPECT_TRUE(tw::test::ReadFile(old) == previous) << "the previous version stays where it is";
