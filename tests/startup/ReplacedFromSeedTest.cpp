@@ -225,7 +225,7 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
         {"catalogue, products unreadable, no update installed", "zir.db",
          [](const wxString& p) { ZeroRootPage(p, "products"); }, false,
          "Notice: The product database (<path>) cannot be used: the database is damaged<seed>", false},
-        {"catalogue, not a database, the previous version damaged", "zir.db",
+        {"catalogue, not a database (its version cannot be read), the previous version damaged", "zir.db",
          [](const wxString& p) { tw::test::WriteFile(p, std::string(4096, 'x')); }, true,
          "Notice: The product database (<path>) cannot be used: it is not a database file<seed><maybe>", false},
     };
