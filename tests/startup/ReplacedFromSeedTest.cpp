@@ -80,6 +80,21 @@ int VersionOrNone(const wxString& path)
     return NumberOrNone(path, "SELECT Version FROM Version");
 }
 
+// Sets the immutable and append-only flags of the file at `path` to
+// `mark` (FS_IMMUTABLE_FL, FS_APPEND_FL or 0); false when it could not.
+bool Mark(const wxString& path, int mark)
+{
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = (flags & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | mark;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // A user id that is not the test's own.
 constexpr uid_t kOtherUser = 54321;
 
@@ -1453,8 +1468,8 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
 }
 
 // A damaged database whose journal beside it cannot be moved with it, in a
-// folder that may be written: the file is marked unchangeable (immutable),
-// or it is another user's in a folder that keeps files to their owners
+// folder that may be written: the file is marked unchangeable (immutable)
+// or append-only, or it is another user's in a folder that keeps files to their owners
 // (the sticky bit; root meets it as a plain user, without the right to
 // act as any file's owner). The box names that file and why it stays, in
 // one plain clause, and what ends it; nothing is moved. Once it is moved
@@ -1464,13 +1479,15 @@ TEST_F(ReplacedFromSeedTest, AJournalThatCannotBeMovedIsNamedInTheBox)
     const wxString shm = zones + "-shm";
     const struct {
         const char* name;
-        bool immutable;   // else another user's in a sticky folder
+        int mark;   // the file's flag; none: another user's in a sticky folder
         wxString why;
         wxString advice;
     } cases[] = {
-        {"marked unchangeable", true, "it is marked unchangeable",
+        {"marked unchangeable", FS_IMMUTABLE_FL, "it is marked unchangeable",
          "Please have the administrator remove that mark (chattr -i " + shm + "), then start the program again."},
-        {"another user's", false, "it is another user's, in a folder that keeps files to their owners",
+        {"marked append-only", FS_APPEND_FL, "it is marked append-only",
+         "Please have the administrator remove that mark (chattr -a " + shm + "), then start the program again."},
+        {"another user's", 0, "it is another user's, in a folder that keeps files to their owners",
          "Please have its owner or the administrator remove it, then start the program again."},
     };
     const wxString before = home.Path() + "/before";
@@ -1489,16 +1506,16 @@ TEST_F(ReplacedFromSeedTest, AJournalThatCannotBeMovedIsNamedInTheBox)
             struct stat was;
             ~Undo()
             {
-                tw::test::SetImmutable(shm, false);
+                Mark(shm, 0);
                 if (::chown(folder.fn_str(), was.st_uid, was.st_gid) != 0 ||
                     ::chmod(folder.fn_str(), was.st_mode & 07777) != 0)
                     ADD_FAILURE() << "the folder could not be given back its owner";
             }
         } undo{shm, db, folderWas};
         std::unique_ptr<WithoutOwnersRight> asPlainUser;
-        if (c.immutable) {
-            if (!tw::test::SetImmutable(shm, true))
-                GTEST_SKIP() << "the immutable flag needs root and a file system that has it";
+        if (c.mark) {
+            if (!Mark(shm, c.mark))
+                GTEST_SKIP() << "the file's flags need root and a file system that has them";
         } else {
             // The folder and the journal are another user's; the folder
             // may be written by anyone but keeps files to their owners.
@@ -1526,7 +1543,7 @@ TEST_F(ReplacedFromSeedTest, AJournalThatCannotBeMovedIsNamedInTheBox)
 
         // What the box says ends it.
         asPlainUser.reset();
-        tw::test::SetImmutable(shm, false);
+        ASSERT_TRUE(Mark(shm, 0));
         ASSERT_TRUE(wxRemoveFile(shm));
         tw::test::ResetUi();
         tw::test::SeenBoxes seen;
