@@ -600,6 +600,8 @@ bool CXferSocketThread::Terminate(bool abort)
     }
     m_observer = nullptr;
     if (m_client) {
+        // The connection is cut at once; a data phase under way still ends
+        // as a stop, and places what arrived whole (with nothing reported).
         m_client->Abort();
         return true;
     }
@@ -1069,9 +1071,25 @@ bool CXferSocketThread::GetAllFiles(CIPGlue& client)
     DataPhase phase;
     if (!BeginDataPhase(client, phase))
         return false;
-    for (m_current = 0; m_current < phase.count; ++m_current) {
-        if (!ReceiveFile(client, phase))
-            break;
+    try {
+        for (m_current = 0; m_current < phase.count; ++m_current) {
+            if (!ReceiveFile(client, phase))
+                break;
+        }
+    } catch (const CBlockingSocketException& e) {
+        // A stop by force cuts the connection under a wait or a read, and
+        // may do so before the worker has seen the stop asked for just
+        // before it: the phase then ends as a stop ends it, and what arrived
+        // whole is placed (placing needs no connection). A connection that
+        // broke with no stop asked for ends the transfer as a broken link.
+        if (!Stopped())
+            throw;
+        Status(e.GetErrorText() + "\n");
+        if (phase.fileOpen)
+            EndFile(client, m_list->Item(m_current), false);
+        else
+            client.DoneRead();
+        StopSeen(phase);
     }
     return EndDataPhase(phase);
 }
@@ -1174,6 +1192,7 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
         return false;
     }
     client.InitRead(tmpPath, fileName, static_cast<int>(size));
+    phase.fileOpen = true;
     HoldReceived(i, tmpPath);
 
     bool complete = false;
@@ -1193,6 +1212,7 @@ bool CXferSocketThread::ReceiveFile(CIPGlue& client, DataPhase& phase)
         Progress(100, phase.total > 0 ? Percent(phase.received, phase.total) : 100, true);
     else if (client.GetWriteBlocked() == 0)
         StopSeen(phase);
+    phase.fileOpen = false;
     EndFile(client, entry, complete);
     if (const int blocked = client.GetWriteBlocked()) {
         if (!complete) {

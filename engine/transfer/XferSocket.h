@@ -202,6 +202,7 @@ private:
         int64_t start = 0;         // ms, when the downloads began
         bool stopped = false;      // a stop ended the phase at entry m_current
         bool blocked = false;      // entry m_current could not be written, nor could any after it
+        bool fileOpen = false;     // entry m_current is being received and its end not yet reported
     };
     bool GetAllFiles(CIPGlue& client);
     // Notices, the checks before the first byte, the totals and the begin

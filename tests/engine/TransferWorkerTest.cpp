@@ -2655,6 +2655,82 @@ TEST_F(TransferWorker, ForcedStop)
     EXPECT_FALSE(wxFileExists(folder.Final("a.grb")));
 }
 
+// A worker that says when it is gone: one stopped by force no longer
+// reports its exit.
+class TellingWorker : public CXferSocketThread
+{
+public:
+    TellingWorker(ITransferObserver* observer, std::shared_ptr<std::atomic<bool>> gone)
+        : CXferSocketThread(observer, false), m_gone(std::move(gone))
+    {
+    }
+    ~TellingWorker() override { *m_gone = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_gone;
+};
+
+// Terminate(true) while the link pauses within the second file, with no stop
+// seen before it (the close's request to stop and its stop by force can meet
+// the worker together, when the machine did not run it in between): the
+// connection is cut at once and the worker reports nothing more, and the
+// first file, which arrived whole, is still decompressed and placed, as a
+// stop places it; what arrived of the second stays for a resume. A database
+// update stopped so is not placed, and leaves nothing to resume.
+TEST_F(TransferWorker, ForcedStopPlacesWhatArrivedWhole)
+{
+    const std::string first = SampleBytes(3000, 75);
+    sim.ServeWithCompressed("first.grb", first);
+    sim.ServeWithCompressed("second.grb", SampleBytes(60000, 76));
+    const std::string packedFirst = ReadFile(sim.Root() + "/first.grb.bz2");
+    const std::string packedSecond = ReadFile(sim.Root() + "/second.grb.bz2");
+    ASSERT_GT(packedSecond.size(), 500u);
+    sim.Configure("skipper", "s3cret", kBeyondEveryWait);
+    sim.SetFaults({"stall-after=" + std::to_string(packedFirst.size() + 500)});
+    for (const bool database : {false, true}) {
+        SCOPED_TRACE(database ? "database update" : "batch files");
+        tw::test::TempDir root;
+        Folder folder(root.Path());
+        // The worker may touch the list until it has ended; this one outlives
+        // a worker that does not end in time.
+        auto* list = new CFileList;
+        if (database)
+            list->xferMode = XFER_MODE_DATABASE;
+        folder.Add(*list, "first.grb", "bz");
+        folder.Add(*list, "second.grb", "bz");
+        observers.emplace_back(std::make_unique<RecordingObserver>());
+        RecordingObserver& o = *observers.back();
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        auto* worker = new TellingWorker(&o, gone);
+        CXferLocation position;
+        worker->SetupFileDownload(list, position, 100000, nullptr);
+        Launch(worker);
+        // Every byte sent before the pause is in the partial file: the worker
+        // waits for more.
+        ASSERT_TRUE(tw::test::WaitFor([&] { return SizeOf(folder.Tmp("second.grb.bz2")) == 500; })) << o.All();
+
+        EXPECT_TRUE(worker->Terminate(true));
+        ASSERT_TRUE(tw::test::WaitFor([&] { return gone->load(); })) << o.All();
+        EXPECT_FALSE(o.Has("Exit")) << o.All();
+        EXPECT_TRUE(o.Starting("Done").empty()) << o.All();
+        EXPECT_EQ(list->GetFileError(1), CXferSocketThread::kAbortText);
+        EXPECT_FALSE(wxFileExists(folder.Final("second.grb")));
+        if (database) {
+            EXPECT_FALSE(wxFileExists(folder.Final("first.grb")));
+            EXPECT_TRUE(folder.TmpFiles().empty()) << folder.TmpFiles().size();
+        } else {
+            EXPECT_EQ(ReadFile(folder.Final("first.grb")), first);
+            EXPECT_TRUE(list->Item(0).placed);
+            EXPECT_TRUE(list->GetFileError(0).empty()) << list->GetFileError(0);
+            EXPECT_FALSE(wxFileExists(folder.Tmp("first.grb.bz2")));
+            EXPECT_TRUE(ReadFile(folder.Tmp("second.grb.bz2")) == packedSecond.substr(0, 500))
+                << "what arrived of it stays for a resume";
+            EXPECT_TRUE(list->Item(1).partKept);
+        }
+        delete list;
+    }
+}
+
 } // namespace
 
 // The whole transfer works with the settings it was set up with: a change

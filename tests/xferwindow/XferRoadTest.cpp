@@ -13,8 +13,13 @@
 #include <optional>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <wx/checkbox.h>
@@ -2014,6 +2019,78 @@ TEST_F(XferTransfer, CloseDuringADialHandsTheOutcomeOnOnceTheWorkerEnded)
     CDialService::SetWaits(saved);
 }
 
+// The transfer worker held after the wake of a stop, as a busy machine that
+// does not run it for a while holds it. Every poll of the program goes
+// through this stand-in for the system's poll, which passes it on unchanged;
+// while a test watches the gateway's port, the worker's waits on its
+// connection to it are seen, and once a hold is asked for, the first of them
+// that the stop's wake ends is held until the connection is shut down (the
+// close's stop by force came).
+namespace {
+
+std::atomic<int> g_watchedPort {0};
+std::atomic<bool> g_holdNextWake {false};
+std::atomic<int> g_linkWaitMs {-1};   // the time-out of the worker's wait under way; -1: none
+std::atomic<int> g_wakesHeld {0};
+std::atomic<bool> g_cutWhileHeld {false};
+
+bool PeerPortIs(int fd, int port)
+{
+    sockaddr_in peer {};
+    socklen_t length = sizeof peer;
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET
+           && ntohs(peer.sin_port) == port;
+}
+
+// Watches the worker's waits on its connection to `port` while it lives.
+class HeldWake
+{
+public:
+    explicit HeldWake(int port)
+    {
+        g_wakesHeld = 0;
+        g_cutWhileHeld = false;
+        g_holdNextWake = false;
+        g_watchedPort = port;
+    }
+    ~HeldWake()
+    {
+        g_holdNextWake = false;
+        g_watchedPort = 0;
+    }
+    HeldWake(const HeldWake&) = delete;
+    HeldWake& operator=(const HeldWake&) = delete;
+
+    // The worker waits for the paused link (a wait longer than the one after
+    // which it syncs what arrived).
+    static bool WaitsOnThePausedLink() { return g_linkWaitMs.load() > CIPGlue::kWriteDelayMs; }
+    static void HoldNextWake() { g_holdNextWake = true; }
+    // Waits held, and whether the connection was shut down while one was.
+    static int Held() { return g_wakesHeld.load(); }
+    static bool CutWhileHeld() { return g_cutWhileHeld.load(); }
+};
+
+} // namespace
+
+extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
+{
+    using Poll = int (*)(pollfd*, nfds_t, int);
+    static const Poll real = reinterpret_cast<Poll>(::dlsym(RTLD_NEXT, "poll"));
+    const int port = g_watchedPort.load();
+    // The worker waits on its connection and its wake handle.
+    if (port == 0 || count != 2 || fds[1].events != POLLIN || !PeerPortIs(fds[0].fd, port))
+        return real(fds, count, timeout);
+    g_linkWaitMs = timeout;
+    const int rc = real(fds, count, timeout);
+    g_linkWaitMs = -1;
+    if (rc > 0 && fds[0].revents == 0 && (fds[1].revents & POLLIN) && g_holdNextWake.exchange(false)) {
+        pollfd link {fds[0].fd, POLLRDHUP, 0};
+        g_cutWhileHeld = real(&link, 1, tw::test::kHangGuardMs) > 0;
+        ++g_wakesHeld;
+    }
+    return rc;
+}
+
 // A termination signal (SIGTERM, SIGHUP: the session ends) while a transfer
 // runs: the transfer window is closed as its close box closes it and waited
 // for, so what arrived is placed and the outcome reaches the window that
@@ -2103,7 +2180,11 @@ TEST_F(SignalClose, WhatArrivedIsPlacedBeforeTheProgramEnds)
 // box, and then a termination signal, stop the transfer at once, not after
 // the pause in which the worker may end by itself; the file that arrived
 // whole is placed before the window goes and the epilogue sees it arrived,
-// and what arrived of the next one stays for a resume.
+// and what arrived of the next one stays for a resume. So it is also when
+// the machine does not run the worker between the close's request to stop
+// and its stop by force 100 ms later (held here after the request's wake
+// until the connection is cut): the forced stop cuts the connection, and
+// placing needs none.
 TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
 {
     const std::string first = SampleBytes(2000, 64);
@@ -2113,15 +2194,28 @@ TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
     const std::string packedSecond = ReadFile(sim.Root() + "/second.grb.bz2");
     sim.Configure("skipper", "s3cret", 120);
     sim.SetFaults({"stall-after=" + std::to_string(packedFirst.size() + 300)});
-    // The close box first (the main window stays), then the signal.
-    for (const bool bySignal : {false, true}) {
-        SCOPED_TRACE(bySignal ? "termination signal" : "close box");
+    const struct {
+        const char* name;
+        bool bySignal;
+        bool held;   // the worker held after the stop's wake until the stop by force
+    } cases[] = {
+        // The close box first (the main window stays), then the signal.
+        {"close box", false, false},
+        {"close box, the worker held after its wake", false, true},
+        {"termination signal", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool bySignal = c.bySignal;
         wxRemoveFile(folder + "/first.grb");
         wxRemoveFile(folder + "/tmp/second.grb.bz2");
         rec.results.clear();
         CActiveFileList files;
         AddActive(files, File("first.grb", "first.grb"));
         AddActive(files, File("second.grb", "second.grb"));
+        std::optional<HeldWake> hold;
+        if (c.held)
+            hold.emplace(sim.Port());
         FileXfer* w = Start(files, 1);
         ASSERT_NE(w, nullptr);
         wxWeakRef<FileXfer> ref(w);
@@ -2130,6 +2224,10 @@ TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
             [&] { return w->m_log->GetValue().Contains("Retrieving 'second.grb.bz2'"); }))
             << w->m_log->GetValue();
         EXPECT_TRUE(wxFileExists(folder + "/tmp/first.grb.bz2")) << "arrived whole, not yet placed";
+        if (c.held) {
+            ASSERT_TRUE(tw::test::WaitFor([] { return HeldWake::WaitsOnThePausedLink(); }));
+            HeldWake::HoldNextWake();
+        }
 
         if (bySignal) {
             app.CloseOnSignal();
@@ -2155,6 +2253,10 @@ TEST_F(SignalClose, AStopOnAPausedLinkPlacesWhatArrived)
             local[files.Item(i).FileID] = files.Item(i).LocalPath;
         EXPECT_EQ(local["first.grb"], folder + "/first.grb") << "the epilogue sees it arrived";
         EXPECT_EQ(local["second.grb"], "");
+        if (c.held) {
+            EXPECT_EQ(HeldWake::Held(), 1) << "the worker was held after its wake";
+            EXPECT_TRUE(HeldWake::CutWhileHeld()) << "the stop by force came while it was held";
+        }
     }
 }
 
