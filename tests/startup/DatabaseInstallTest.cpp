@@ -19,6 +19,7 @@
 
 #include "platform/Locations.h"
 #include "support/FailingFiles.h"
+#include "support/ImmutableFolder.h"
 #include "startup/StartupFixtures.h"
 #include "support/SeenBoxes.h"
 
@@ -2333,6 +2334,93 @@ TEST_F(RaceEditionTest, LeavingTheRaceEditionOnAFullDiskPutsTheArchiveBackLater)
     EXPECT_FALSE(wxFileExists(archive));
     CFileInfo out;
     EXPECT_NE(app.FindFileInfo(out, "G2"), nullptr);
+}
+
+// Leaving the race edition with something in the way at a name the
+// restore makes a file under (a pipe at the copy's name, a file held fast
+// by the system at the copy of the backup's name): one box names it and
+// says what ends it, and the catalogue and the archive stay as they were;
+// once it is removed, the next start puts the archive back with every file
+// id, without a box.
+TEST_F(RaceEditionTest, LeavingTheRaceEditionWithSomethingInTheWayNamesIt)
+{
+    const struct {
+        const char* name;
+        const char* suffix;
+        bool pipe;   // else a file held fast
+    } cases[] = {
+        {"a pipe at the copy", ".part", true},
+        {"a file held fast at the copy of the backup", ".bk.part", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetApp();
+        tw::test::TempHome caseHome;
+        ASSERT_NO_FATAL_FAILURE(RunInTheRaceEdition());
+        WriteSetting("Misc/evp", "2002");
+        const wxString archive = CInit::GetProductDBArchivePath();
+        ASSERT_TRUE(wxFileExists(archive));
+        const wxString at = catalogue + c.suffix;
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(at.fn_str(), 0600), 0);
+        } else {
+            ASSERT_TRUE(tw::test::WriteFile(at, std::string(4096, 'h')));
+            if (!tw::test::SetImmutable(at, true)) {
+                ::unlink(at.fn_str());
+                continue;   // no immutable flag here
+            }
+        }
+        struct Unhold {
+            wxString at;
+            bool held;
+            ~Unhold()
+            {
+                if (held)
+                    tw::test::SetImmutable(at, false);
+            }
+        } unhold{at, !c.pipe};
+        const std::string before = tw::test::ReadFile(catalogue);
+        const std::string archived = tw::test::ReadFile(archive);
+        FakeResources standard(1000);
+        {
+            tw::test::ResetUi();
+            tw::test::ClearLog();
+            tw::test::SeenBoxes seen;
+            CRegistry settings;
+            EXPECT_TRUE(app.InitDB(settings));
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+            const wxString what = c.pipe ? "a pipe" : "a file that this program may not remove, another user's or one "
+                                                      "the system holds fast,";
+            EXPECT_TRUE(tw::test::LogContains("Restore of product database zir.db failed (" + what +
+                                              " is in the way at " + at +
+                                              "); the product database stays as it was, and the restore is tried "
+                                              "again at the first start after " + at + " is removed."));
+            app.CloseDatabases();
+        }
+        EXPECT_TRUE(tw::test::ReadFile(catalogue) == before) << "the catalogue in use is not replaced";
+        EXPECT_TRUE(tw::test::ReadFile(archive) == archived) << "the archive stays for a later start";
+        struct stat st {};
+        ASSERT_EQ(::lstat(at.fn_str(), &st), 0) << "what was in the way is left as it was";
+        EXPECT_EQ(st.st_mode & S_IFMT, c.pipe ? S_IFIFO : S_IFREG);
+
+        if (!c.pipe)
+            tw::test::SetImmutable(at, false);
+        ASSERT_EQ(::unlink(at.fn_str()), 0);
+        ResetApp();
+        {
+            tw::test::ResetUi();
+            tw::test::SeenBoxes again;
+            CRegistry settings;
+            EXPECT_TRUE(app.InitDB(settings));
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(again.All()), "");
+            app.CloseDatabases();
+        }
+        EXPECT_EQ(QueryTexts(catalogue, "SELECT FileID FROM products ORDER BY FileID"),
+                  (std::vector<wxString>{"G1", "G2"}));
+        EXPECT_FALSE(wxFileExists(archive));
+    }
 }
 
 // Leaving the race edition with an archive that cannot be used: a damaged
