@@ -5,6 +5,7 @@
 // start moved.
 #include "core/Init.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -57,7 +58,6 @@ using tw::init_files::kJournalSuffixes;
 using tw::init_files::kSelectionTables;
 using tw::init_files::LogDetail;
 using tw::init_files::LookAt;
-using tw::init_files::MakeRoomAt;
 using tw::init_files::MoveWithoutReplacing;
 using tw::init_files::NamedChoices;
 using tw::init_files::NoticeRecordPath;
@@ -102,7 +102,7 @@ wxULongLong FileSize(const wxString& path)
 bool SecondNameOf(const wxString& file, const wxString& kept);
 wxString KeptName(const wxString& file);
 wxString KeptWords(const wxString& file, const wxString& kept);
-int KeepAs(const wxString& installed, const wxString& kept, bool replace);
+int KeepAs(const wxString& installed, const wxString& kept, bool replace, tw::InTheWay* inTheWay = nullptr);
 
 // Moves a damaged database at `from` to `kept` (KeptName: nothing has that
 // name, nor a journal of it) with its journals, never over a file there. 0,
@@ -313,17 +313,36 @@ void TellDamagedUpdateMovedTo(const wxString& bad)
     RemoveNoticeRecord(bad);
 }
 
-// The same for every name a damaged update of `pending` was moved to:
-// <pending>.bad, <pending>.bad2 ... up to the first that holds neither a
-// file nor a record.
+// The same for every name a damaged update of `pending` was moved to
+// (<pending>.bad, <pending>.bad2 ...) that has a record beside it, in the
+// order of the names: every record in the folder, also past a name that
+// holds nothing now (a file kept before that the user removed).
 void TellDamagedUpdateMovedBefore(const wxString& pending)
 {
-    for (int n = 1;; ++n) {
-        const wxString bad = pending + wxS(".bad") + (n == 1 ? wxString() : wxString::Format("%d", n));
-        if (LookAt(bad) == AtName::Nothing && LookAt(NoticeRecordPath(bad)) == AtName::Nothing)
-            return;
-        TellDamagedUpdateMovedTo(bad);
+    const wxString prefix = wxFileName(pending).GetFullName() + wxS(".bad");
+    const wxString suffix = NoticeRecordPath(wxString());
+    std::vector<std::pair<unsigned long, wxString>> kept;
+    DIR* dir = opendir(FolderOf(pending).fn_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        const wxString name(entry->d_name, *wxConvFileName);
+        if (!name.StartsWith(prefix) || !name.EndsWith(suffix))
+            continue;
+        const wxString number = name.Mid(prefix.length(), name.length() - prefix.length() - suffix.length());
+        unsigned long n = 1;
+        // Only the names KeptName gives: no number, or one from 2 on
+        // written without a leading zero.
+        const bool digits =
+            std::all_of(number.begin(), number.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
+        if (!number.empty() && (!digits || number[0] == '0' || !number.ToULong(&n) || n < 2))
+            continue;
+        kept.emplace_back(n, pending + wxS(".bad") + number);
     }
+    closedir(dir);
+    std::sort(kept.begin(), kept.end());
+    for (const auto& [n, bad] : kept)
+        TellDamagedUpdateMovedTo(bad);
 }
 
 // Tells in one box that the update of `name` was not installed at this
@@ -603,7 +622,12 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
         if (const int error = WriteNoticeRecord(installedPath, record))
             LogDetail(NoticeRecordPath(installedPath) + wxS(": ") + SystemText(error));
     }
-    if (const int error = LookAt(installedPath) == AtName::File ? KeepAsideWithJournals(installedPath, bad) : 0) {
+    // A link at the database's name is moved aside as a file is, never
+    // followed: the name it is kept under holds what was there.
+    mode_t installedMode = 0;
+    const AtName atInstalled = LookAt(installedPath, &installedMode);
+    const bool keepAside = atInstalled == AtName::File || (atInstalled == AtName::InTheWay && S_ISLNK(installedMode));
+    if (const int error = keepAside ? KeepAsideWithJournals(installedPath, bad) : 0) {
         RemoveNoticeRecord(installedPath);
         LogDetail(installedPath + wxS(" -> ") + bad + wxS(": ") + SystemText(error));
         return notMoved(error);
@@ -628,7 +652,7 @@ bool CInit::RestorePreviousDatabase(const wxString& installedPath, bool catalogu
 namespace {
 
 // Defined below, with the installation of updates.
-int KeepAs(const wxString& installed, const wxString& kept);
+int KeepAs(const wxString& installed, const wxString& kept, tw::InTheWay* inTheWay = nullptr);
 
 // The Version of the database at `path` (0 when it is null), read-only and
 // within a small bound: false when it cannot be read, as in a damaged file.
@@ -709,6 +733,12 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
         LogDetail(wxS("A new ") + installed + wxS(" could not be made from ") + seed + wxS(": ") + detail);
         return out;
     };
+    // What stands at a name the new file is made, recorded or kept under
+    // (not the program's, or a file it may not remove) is named, with what
+    // ends it.
+    auto inTheWay = [&](int error, const tw::InTheWay& way, const wxString& detail) {
+        return notMade(error, way.words, detail + wxS(": ") + SystemText(error), RemoveItAdvice(way.at));
+    };
     // The program's own copy that cannot be used: only installing the
     // program again ends it.
     auto ownCopyUnusable = [&](const wxString& detail, bool damaged = true) {
@@ -718,14 +748,15 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
     };
     if (!wxFileExists(seed))
         return notMade(ENOENT, wxS("it is missing from the program's files"), SystemText(ENOENT));
-    // The names the new file is made and recorded under are looked at
+    // The names the new file is made, recorded and kept under are looked at
     // first: something there that is not the program's own leftover is
     // never opened, followed or removed, and nothing moves.
     {
         wxString at;
-        const wxString inTheWay = FirstInTheWay(
-            {part, part + wxS("-journal"), NoticeRecordPath(installed), NoticeRecordPath(installed) + wxS(".part")},
-            &at);
+        const wxString inTheWay =
+            FirstInTheWay({part, part + wxS("-journal"), NoticeRecordPath(installed),
+                           NoticeRecordPath(installed) + wxS(".part"), bad + wxS(".part")},
+                          &at);
         if (!inTheWay.empty()) {
             out.result = SeedReplacement::NotMade;
             out.error = EEXIST;
@@ -744,9 +775,18 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
     if (!own.Usable())
         return notMade(EIO, wxS("that copy could not be read: ") + own.why, own.detail,
                        tw::AdviceFor(own.verdict, own.tooLong));
+    // The journals a copy of the program's own left beside the copy's name
+    // go first; anything else there is named.
+    tw::InTheWay way;
+    for (const wxString& suffix : kJournalSuffixes)
+        if (const int error = tw::MakeRoomAt(part + suffix, &way)) {
+            if (way)
+                return inTheWay(error, way, part + suffix);
+            break;
+        }
     // A disk too full for the copy fails here, before anything is moved.
-    if (const int error = CopyAndSync(seed, part))
-        return notMade(error, WriteFailureReason(error), SystemText(error));
+    if (const int error = CopyAndSync(seed, part, &way))
+        return way ? inTheWay(error, way, part) : notMade(error, WriteFailureReason(error), SystemText(error));
     SetNormalFilePermissions(part);
     Step(installed, "seed copied");
 
@@ -821,14 +861,17 @@ CInit::SeedReplacement CInit::ReplaceWithSeed(const wxString& installed, tw::Dat
         return notMade(error, wxS("the new file could not be found on the disk"), SystemText(error));
     }
     record.text = out.notice;
-    if (const int error = WriteNoticeRecord(installed, record))
-        return notMade(error, WriteFailureReason(error), NoticeRecordPath(installed) + wxS(": ") + SystemText(error));
+    if (const int error = WriteNoticeRecord(installed, record, &way))
+        return way ? inTheWay(error, way, NoticeRecordPath(installed))
+                   : notMade(error, WriteFailureReason(error),
+                             NoticeRecordPath(installed) + wxS(": ") + SystemText(error));
     Step(installed, "seed recorded");
     // The damaged file gets its second name first: the installed name
     // holds it until the copy takes its place.
     const bool keptBefore = SecondNameOf(installed, bad);
-    if (const int error = KeepAs(installed, bad, false))
-        return notMade(error, WriteFailureReason(error), bad + wxS(": ") + SystemText(error));
+    if (const int error = KeepAs(installed, bad, false, &way))
+        return way ? inTheWay(error, way, bad)
+                   : notMade(error, WriteFailureReason(error), bad + wxS(": ") + SystemText(error));
     // What fails after this takes the second name back: nothing was moved.
     auto unkeep = [&] {
         if (!keptBefore && SecondNameOf(installed, bad))
@@ -1129,11 +1172,13 @@ bool SecondNameOf(const wxString& file, const wxString& kept)
 // the file system has no second names. <installed>.old, the previous
 // version, takes the place of the one before (`replace`); a damaged file
 // kept (KeptName) never takes the place of anything. No <kept>.part is
-// left. 0, or the system's error number (EEXIST: something is in the way).
-int KeepAs(const wxString& installed, const wxString& kept, bool replace)
+// left. 0, or the system's error number (EEXIST: something is in the way);
+// `inTheWay` names what stands at <kept>.part, or at a previous version
+// that may not be replaced, when that is why.
+int KeepAs(const wxString& installed, const wxString& kept, bool replace, tw::InTheWay* inTheWay)
 {
     const wxString tmp = kept + wxS(".part");
-    if (const int error = MakeRoomAt(tmp))
+    if (const int error = tw::MakeRoomAt(tmp, inTheWay))
         return error;
     if (SecondNameOf(installed, kept))
         return 0;
@@ -1142,23 +1187,28 @@ int KeepAs(const wxString& installed, const wxString& kept, bool replace)
             return 0;
         if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
             return errno;
-        return CopyWhole(installed, kept, false);
+        return CopyWhole(installed, kept, false, inTheWay);
     }
-    if (LookAt(kept) == AtName::InTheWay)
+    if (LookAt(kept) == AtName::InTheWay) {
+        if (inTheWay)
+            *inTheWay = tw::NotAFileAt(kept);
         return EEXIST;
+    }
     if (link(installed.fn_str(), tmp.fn_str()) != 0)
-        return CopyWhole(installed, kept, true);
+        return CopyWhole(installed, kept, true, inTheWay);
     if (!RenameInOneStep(tmp, kept)) {
         const int error = errno;
         unlink(tmp.fn_str());
+        if (inTheWay && LookAt(kept) == AtName::File)
+            *inTheWay = tw::NotRemovableAt(kept, error);
         return error;
     }
     return 0;
 }
 
-int KeepAs(const wxString& installed, const wxString& kept)
+int KeepAs(const wxString& installed, const wxString& kept, tw::InTheWay* inTheWay)
 {
-    return KeepAs(installed, kept, true);
+    return KeepAs(installed, kept, true, inTheWay);
 }
 
 // The name a damaged database at `file` is kept under: <file>.bad, else the
@@ -1239,6 +1289,18 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
         Tell(told);
         return false;
     };
+    // What stands at a name the copy is made, recorded or kept under (not
+    // the program's, or a file it may not remove) is named, and the update
+    // waits until it is removed.
+    auto blocked = [&](const wxString& inTheWay, const wxString& at) {
+        LogDetail(installed + wxS(": ") + inTheWay);
+        const wxString told = wxS("The update of the ") + name + wxS(" could not be installed: ") + inTheWay +
+                              wxS(". The installed database is unchanged and stays in use; the update is kept "
+                                  "and will be installed at the first start after ") +
+                              at + wxS(" is removed.");
+        Tell(told);
+        return false;
+    };
     // The names the copy is made and recorded under are looked at first:
     // something there that is not the program's own leftover is never
     // opened, followed or removed.
@@ -1248,17 +1310,25 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
             {part, part + wxS("-journal"), damagedKept.empty() ? installed + wxS(".old") : damagedKept + wxS(".part"),
              installed + wxS(".old.part"), NoticeRecordPath(installed), NoticeRecordPath(installed) + wxS(".part")},
             &at);
-        if (!inTheWay.empty()) {
-            LogDetail(installed + wxS(": ") + inTheWay);
-            const wxString told = wxS("The update of the ") + name + wxS(" could not be installed: ") + inTheWay +
-                                  wxS(". The installed database is unchanged and stays in use; the update is kept "
-                                      "and will be installed at the first start after ") +
-                                  at + wxS(" is removed.");
-            Tell(told);
-            return false;
-        }
+        if (!inTheWay.empty())
+            return blocked(inTheWay, at);
     }
+    tw::InTheWay way;
+    // The journals a copy of the program's own left beside the copy's name
+    // go first; anything else there is named.
+    for (const wxString& suffix : kJournalSuffixes)
+        if (const int error = tw::MakeRoomAt(part + suffix, &way)) {
+            LogDetail(part + suffix + wxS(": ") + SystemText(error));
+            if (way)
+                return blocked(way.words, way.at);
+            break;
+        }
     auto failed = [&](const char* step, int error) {
+        if (way) {
+            clear();
+            LogDetail(installed + wxS(": ") + wxString(step) + wxS(": ") + SystemText(error));
+            return blocked(way.words, way.at);
+        }
         return fail(WriteFailureReason(error), wxString(step) + wxS(": ") + SystemText(error));
     };
     try {
@@ -1274,7 +1344,7 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
                     e.GetMessage());
     }
     // A disk too full for the copy fails here, before anything installed is touched.
-    if (const int error = CopyAndSync(pending, part))
+    if (const int error = CopyAndSync(pending, part, &way))
         return failed("copying the update", error);
     SetNormalFilePermissions(part);
     Step(installed, "copied");
@@ -1298,11 +1368,11 @@ bool InstallUpdate(const wxString& pending, const wxString& installed, const wxS
                     wxS("finding the copy and the update on the disk: ") + SystemText(unknown));
     if (notice)
         record.text = *notice;
-    if (const int error = WriteNoticeRecord(installed, record))
+    if (const int error = WriteNoticeRecord(installed, record, &way))
         return failed("recording the installation", error);
     Step(installed, "recorded");
-    if (const int error = damagedKept.empty() ? KeepAs(installed, installed + wxS(".old"), true)
-                                              : KeepAs(installed, damagedKept, false))
+    if (const int error = damagedKept.empty() ? KeepAs(installed, installed + wxS(".old"), true, &way)
+                                              : KeepAs(installed, damagedKept, false, &way))
         return failed("keeping the installed file", error);
     Step(installed, "kept");
     if (!RenameInOneStep(part, installed))
@@ -1603,7 +1673,10 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
 namespace tw::init_files {
 
 void SettleJournal(const wxString& installed) { ::SettleJournal(installed); }
-int KeepAs(const wxString& installed, const wxString& kept) { return ::KeepAs(installed, kept); }
+int KeepAs(const wxString& installed, const wxString& kept, tw::InTheWay* inTheWay)
+{
+    return ::KeepAs(installed, kept, inTheWay);
+}
 bool PutBackMissingDatabase(const wxString& installed, Kind kind, wxString* movedAside)
 {
     return ::PutBackMissingDatabase(installed, kind, movedAside);

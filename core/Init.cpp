@@ -36,6 +36,7 @@
 #include "core/InitFiles.h"
 #include "core/NoticeRecord.h"
 #include "core/QueryBudget.h"
+#include "core/SideFile.h"
 #include "core/SqliteHandle.h"
 #include "platform/AppLookup.h"
 #include "platform/Locations.h"
@@ -99,12 +100,7 @@ AtName LookAt(const wxString& path, mode_t* mode = nullptr)
 // (`mode` as lstat gives it): "a pipe is in the way at <path>".
 wxString InTheWayAt(const wxString& path, mode_t mode)
 {
-    const wxString what = S_ISDIR(mode)    ? wxS("a folder")
-                          : S_ISLNK(mode)  ? wxS("a link")
-                          : S_ISFIFO(mode) ? wxS("a pipe")
-                          : S_ISSOCK(mode) ? wxS("a socket")
-                                           : wxS("a device file");
-    return what + wxS(" is in the way at ") + path;
+    return tw::InTheWayWords(path, mode);
 }
 
 // The words that name the first of `names` that holds something other than
@@ -126,33 +122,6 @@ wxString FirstInTheWay(std::initializer_list<wxString> names, wxString* at = nul
 wxString RemoveItAdvice(const wxString& path)
 {
     return wxS("Please remove ") + path + wxS(", then start the program again.");
-}
-
-// Removes a file of the program's own at a side name (a leftover of a step
-// cut short). Anything else there is left as it is: 0 when the name is
-// free now, else the system's error number (EEXIST: something else is in
-// the way).
-int MakeRoomAt(const wxString& path)
-{
-    switch (LookAt(path)) {
-    case AtName::Nothing: return 0;
-    case AtName::InTheWay: return EEXIST;
-    case AtName::Unknown: return errno;
-    case AtName::File: break;
-    }
-    return unlink(path.fn_str()) == 0 || errno == ENOENT ? 0 : errno;
-}
-
-// Makes a file afresh at a side name (MakeRoomAt first): created by this
-// open and by no other, never through a link, never waiting on a pipe. The
-// descriptor, or -1 with errno.
-int CreateAfresh(const wxString& path)
-{
-    if (const int error = MakeRoomAt(path)) {
-        errno = error;
-        return -1;
-    }
-    return open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
 }
 
 // Gives `from` the name `to` when nothing has that name, in one step, and
@@ -179,11 +148,12 @@ int MoveWithoutReplacing(const wxString& from, const wxString& to)
     return std::rename(from.fn_str(), to.fn_str()) == 0 ? 0 : errno;
 }
 
-// Copies src to dst (made afresh, CreateAfresh, with the bits 0644 less the
-// umask) and writes dst to the disk. 0, or the system's error number of the
-// step that failed (dst is then left as far as it got; EEXIST: something
-// other than a file is in the way at dst).
-int CopyAndSync(const wxString& src, const wxString& dst)
+// Copies src to dst (made afresh, tw::CreateAfresh, with the bits 0644
+// less the umask) and writes dst to the disk. 0, or the system's error
+// number of the step that failed (dst is then left as far as it got;
+// EEXIST: something other than a file is in the way at dst); `inTheWay`
+// names what stands at dst when that is why.
+int CopyAndSync(const wxString& src, const wxString& dst, tw::InTheWay* inTheWay = nullptr)
 {
     const int in = open(src.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
@@ -194,7 +164,7 @@ int CopyAndSync(const wxString& src, const wxString& dst)
         close(in);
         return error;
     }
-    const int out = CreateAfresh(dst);
+    const int out = tw::CreateAfresh(dst, 0644, inTheWay);
     if (out < 0) {
         const int error = errno;
         close(in);
@@ -259,18 +229,23 @@ wxString SystemText(int error)
 // Copies src to dst by way of a temporary file beside dst, so that dst is
 // either absent (or unchanged) or complete: a copy cut short never leaves a
 // half-written database under the real name. 0, or the system's error
-// number (EEXIST: dst exists and is not to be overwritten).
-int CopyWhole(const wxString& src, const wxString& dst, bool overwrite)
+// number (EEXIST: dst exists and is not to be overwritten); `inTheWay`
+// names what stands at <dst>.part, or a file at dst that may not be
+// replaced, when that is why.
+int CopyWhole(const wxString& src, const wxString& dst, bool overwrite, tw::InTheWay* inTheWay = nullptr)
 {
     if (!overwrite && LookAt(dst) != AtName::Nothing)
         return EEXIST;
     const wxString tmp = dst + wxS(".part");
-    int error = CopyAndSync(src, tmp);
+    int error = CopyAndSync(src, tmp, inTheWay);
     if (error == 0) {
-        if (overwrite)
+        if (overwrite) {
             error = RenameInOneStep(tmp, dst) ? 0 : errno;
-        else
+            if (error != 0 && inTheWay && LookAt(dst) == AtName::File)
+                *inTheWay = tw::NotRemovableAt(dst, error);
+        } else {
             error = MoveWithoutReplacing(tmp, dst);
+        }
     }
     if (error != 0) {
         if (LookAt(tmp) == AtName::File)
@@ -478,14 +453,16 @@ bool CInit::InitializeAppFolders()
         if (wxFileName::Exists(target))
             continue;
         const wxString seed = resources + wxS("/") + name;
-        const int error = wxFileExists(seed) ? CopyWhole(seed, target, false) : ENOENT;
+        tw::InTheWay way;
+        const int error = wxFileExists(seed) ? CopyWhole(seed, target, false, &way) : ENOENT;
         if (error != 0) {
             LogDetail(wxString::Format("Failed to install the database %s from %s into %s.", name, seed, dbDir));
             LogDetail(seed + wxS(" -> ") + target + wxS(": ") + SystemText(error));
-            // Something not the program's at the name the copy is made under
-            // first is named, with what ends it.
-            wxString at;
-            const wxString inTheWay = error == EEXIST ? FirstInTheWay({target + wxS(".part")}, &at) : wxString();
+            // What stands at the name the copy is made under first (not the
+            // program's, or a file it may not remove) is named, with what
+            // ends it.
+            const wxString at = way.at;
+            const wxString inTheWay = way.words;
             const wxString reason = !inTheWay.empty()    ? inTheWay
                                     : wxFileExists(seed) ? WriteFailureReason(error)
                                                          : wxString(wxS("it is missing from the program's files"));
@@ -590,8 +567,14 @@ namespace tw::init_files {
 bool SyncToDisk(const wxString& path, bool folder) { return ::SyncToDisk(path, folder); }
 wxString FolderOf(const wxString& path) { return ::FolderOf(path); }
 bool RenameInOneStep(const wxString& from, const wxString& to) { return ::RenameInOneStep(from, to); }
-int CopyAndSync(const wxString& src, const wxString& dst) { return ::CopyAndSync(src, dst); }
-int CopyWhole(const wxString& src, const wxString& dst, bool overwrite) { return ::CopyWhole(src, dst, overwrite); }
+int CopyAndSync(const wxString& src, const wxString& dst, tw::InTheWay* inTheWay)
+{
+    return ::CopyAndSync(src, dst, inTheWay);
+}
+int CopyWhole(const wxString& src, const wxString& dst, bool overwrite, tw::InTheWay* inTheWay)
+{
+    return ::CopyWhole(src, dst, overwrite, inTheWay);
+}
 wxString WriteFailureReason(int error) { return ::WriteFailureReason(error); }
 wxString SystemText(int error) { return ::SystemText(error); }
 void RemoveJournals(const wxString& db) { ::RemoveJournals(db); }
@@ -602,7 +585,6 @@ AtName LookAt(const wxString& path, mode_t* mode) { return ::LookAt(path, mode);
 wxString InTheWayAt(const wxString& path, mode_t mode) { return ::InTheWayAt(path, mode); }
 wxString FirstInTheWay(std::initializer_list<wxString> names, wxString* at) { return ::FirstInTheWay(names, at); }
 wxString RemoveItAdvice(const wxString& path) { return ::RemoveItAdvice(path); }
-int MakeRoomAt(const wxString& path) { return ::MakeRoomAt(path); }
 int MoveWithoutReplacing(const wxString& from, const wxString& to) { return ::MoveWithoutReplacing(from, to); }
 void CloseQuietly(wxSQLite3Database& db) { ::CloseQuietly(db); }
 wxString DatabaseName(Kind kind) { return ::DatabaseName(kind); }

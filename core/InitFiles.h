@@ -12,6 +12,7 @@
 #include <wx/string.h>
 
 #include "core/DatabaseVerdict.h"
+#include "core/SideFile.h"
 
 class wxSQLite3Database;
 class wxSQLite3Exception;
@@ -38,12 +39,15 @@ bool SyncToDisk(const wxString& path, bool folder = false);
 wxString FolderOf(const wxString& path);
 // rename(2), which replaces `to` in one step. False leaves errno.
 bool RenameInOneStep(const wxString& from, const wxString& to);
-// Copies src to dst and writes dst to the disk: 0 or the system's error number.
-int CopyAndSync(const wxString& src, const wxString& dst);
+// Copies src to dst (made afresh, tw::CreateAfresh) and writes dst to the
+// disk: 0 or the system's error number; `inTheWay` names what stands at dst
+// when that is why.
+int CopyAndSync(const wxString& src, const wxString& dst, tw::InTheWay* inTheWay = nullptr);
 // Copies src to dst by way of <dst>.part, so that dst is absent, unchanged
 // or complete: 0 or the system's error number (EEXIST: dst exists and is
-// not to be overwritten).
-int CopyWhole(const wxString& src, const wxString& dst, bool overwrite);
+// not to be overwritten); `inTheWay` names what stands at <dst>.part, or a
+// file at dst that may not be replaced, when that is why.
+int CopyWhole(const wxString& src, const wxString& dst, bool overwrite, tw::InTheWay* inTheWay = nullptr);
 // Why a file could not be copied, written or renamed, in words for the user.
 wxString WriteFailureReason(int error);
 // The system's own text of an error number, for the log.
@@ -66,10 +70,6 @@ wxString InTheWayAt(const wxString& path, mode_t mode);
 wxString FirstInTheWay(std::initializer_list<wxString> names, wxString* at = nullptr);
 // What ends a refusal for something in the way at `path`.
 wxString RemoveItAdvice(const wxString& path);
-// Removes a file of the program's own at a side name: 0 when the name is
-// free now, else the system's error number (EEXIST: something else is in
-// the way).
-int MakeRoomAt(const wxString& path);
 // Gives `from` the name `to` when nothing has that name, never over a file
 // there: 0, or the system's error number (EEXIST: `to` is taken).
 int MoveWithoutReplacing(const wxString& from, const wxString& to);
@@ -83,8 +83,10 @@ tw::DatabaseVerdict FoundOf(const wxSQLite3Exception& e);
 // In DatabaseFiles.cpp:
 // Plays back the journal the database was left with. Throws wxSQLite3Exception.
 void SettleJournal(const wxString& installed);
-// Makes `kept` a second name (or a copy) of `installed`: 0 or the system's error number.
-int KeepAs(const wxString& installed, const wxString& kept);
+// Makes `kept` a second name (or a copy) of `installed`: 0 or the system's
+// error number; `inTheWay` names what stands at a name it needs, when that
+// is why.
+int KeepAs(const wxString& installed, const wxString& kept, tw::InTheWay* inTheWay = nullptr);
 // Puts <installed>.old back when a start finds the installed database
 // missing beside it, when that version is usable; a damaged one is moved
 // aside (`movedAside` gets the sentences that say so). False when the

@@ -14,6 +14,7 @@
 
 #include "core/InitFiles.h"
 #include "core/Numbers.h"
+#include "core/SideFile.h"
 
 namespace tw::init_files {
 
@@ -95,7 +96,7 @@ wxString NoticeRecordPath(const wxString& installed)
     return installed + wxS(".notice");
 }
 
-int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record)
+int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record, tw::InTheWay* inTheWay)
 {
     std::string bytes = std::string(kHeader) + "\n";
     bytes += "placed " + Number(record.placed.device) + " " + Number(record.placed.inode) + "\n";
@@ -109,13 +110,15 @@ int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record)
 
     const wxString path = NoticeRecordPath(installed);
     const wxString tmp = path + wxS(".part");
-    // Made afresh: what a write cut short left goes first; something else
-    // at either name stays, and no record is written.
-    if (Taken(path) && !IsFile(path))
+    // Made afresh (tw::CreateAfresh): what a write cut short left goes
+    // first; something else at either name stays, is named, and no record
+    // is written.
+    if (Taken(path) && !IsFile(path)) {
+        if (inTheWay)
+            *inTheWay = tw::NotAFileAt(path);
         return EEXIST;
-    if (IsFile(tmp) && unlink(tmp.fn_str()) != 0 && errno != ENOENT)
-        return errno;
-    const int fd = open(tmp.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    }
+    const int fd = tw::CreateAfresh(tmp, 0644, inTheWay);
     if (fd < 0)
         return errno;
     int error = 0;
@@ -130,8 +133,12 @@ int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record)
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && !RenameInOneStep(tmp, path))
+    if (error == 0 && !RenameInOneStep(tmp, path)) {
         error = errno;
+        // A record the system holds fast stays, and is named.
+        if (inTheWay && IsFile(path))
+            *inTheWay = tw::NotRemovableAt(path, error);
+    }
     if (error != 0) {
         if (IsFile(tmp))
             unlink(tmp.fn_str());

@@ -13,6 +13,8 @@
 
 #include <wx/string.h>
 
+#include "core/SideFile.h"
+
 namespace tw::init_files {
 
 // Which file a name holds: its device and inode, and, for a file that is
@@ -42,8 +44,9 @@ struct NoticeRecord {
 wxString NoticeRecordPath(const wxString& installed);
 // Writes the record by way of a copy beside it, written to the disk and
 // renamed in one step, so that the record is whole or absent. 0, or the
-// system's error number.
-int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record);
+// system's error number; `inTheWay` names what stands at the record's name
+// or its copy's, when that is why.
+int WriteNoticeRecord(const wxString& installed, const NoticeRecord& record, tw::InTheWay* inTheWay = nullptr);
 // Reads the record of the database at `installed`; false when there is
 // none, or one that cannot be read now or is not whole (`problem` says
 // why). `unreadable` tells the first apart: a record that could not be

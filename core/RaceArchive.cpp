@@ -4,6 +4,8 @@
 // program leaves the race edition.
 #include "core/Init.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include <wx/filefn.h>
@@ -47,8 +49,8 @@ bool CInit::RestoreProductDB()
     if (!wxFileExists(archive))
         return false;
     auto fail = [&](const wxString& told, const wxString& detail) {
-        if (wxFileExists(part))
-            wxRemoveFile(part);
+        if (LookAt(part) == AtName::File)
+            unlink(part.fn_str());
         RemoveJournals(part);
         LogDetail(catalogue + wxS(": ") + detail);
         wxLogError("%s", told);
@@ -58,6 +60,15 @@ bool CInit::RestoreProductDB()
         wxString::Format("Restore of product database %s failed (%%s); the product database stays as it was, "
                          "and the restore is tried again at the next start.",
                          CInit::GetProductDBFileName());
+    // What stands at a name the restore makes a file under (not the
+    // program's, or a file it may not remove) is named, and the restore
+    // waits until it is removed.
+    auto blocked = [&](const tw::InTheWay& way, int error) {
+        return fail(wxString::Format("Restore of product database %s failed (%s); the product database stays as it "
+                                     "was, and the restore is tried again at the first start after %s is removed.",
+                                     CInit::GetProductDBFileName(), way.words, way.at),
+                    SystemText(error));
+    };
     // The catalogue's own journal is played back into it, never into the
     // copy that takes its name.
     try {
@@ -99,14 +110,17 @@ bool CInit::RestoreProductDB()
                              CInit::GetProductDBFileName(), check.why, bad));
         return false;
     }
-    if (const int error = CopyAndSync(archive, part))
-        return fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
+    tw::InTheWay way;
+    if (const int error = CopyAndSync(archive, part, &way))
+        return way ? blocked(way, error)
+                   : fail(wxString::Format(restoreFailed, WriteFailureReason(error)), SystemText(error));
     SetNormalFilePermissions(part);
     Step(catalogue, "archive copied");
-    if (const int error = KeepAs(catalogue, backup))
-        return fail(wxString::Format("Backup of current product database %s failed during restore operation.",
-                                     CInit::GetProductDBFileName()),
-                    SystemText(error));
+    if (const int error = KeepAs(catalogue, backup, &way))
+        return way ? blocked(way, error)
+                   : fail(wxString::Format("Backup of current product database %s failed during restore operation.",
+                                           CInit::GetProductDBFileName()),
+                          SystemText(error));
     Step(catalogue, "backup kept");
     if (!RenameInOneStep(part, catalogue)) {
         const int error = errno;

@@ -24,6 +24,7 @@
 #include <wx/wxsqlite3.h>
 
 #include "core/Numbers.h"
+#include "core/SideFile.h"
 #include "core/Transaction.h"
 #include "platform/Locations.h"
 #include "platform/UiHooks.h"
@@ -92,18 +93,12 @@ void SyncFolderOf(const std::string& path)
     ::close(fd);
 }
 
-// What the user is told of something other than a file (`mode` as lstat
-// gives it) at `beside`, a name the settings are written under first, and
-// what ends it: it is not this program's to take away.
-wxString InTheWay(const std::string& beside, mode_t mode)
+// What the user is told of what stands in the way at `beside`, a name the
+// settings are written under first (named as at any side name,
+// tw::InTheWay), and what ends it: it is not this program's to take away.
+wxString InTheWayBeside(const tw::InTheWay& way)
 {
-    const wxString what = S_ISDIR(mode)    ? wxS("a folder")
-                          : S_ISLNK(mode)  ? wxS("a link")
-                          : S_ISFIFO(mode) ? wxS("a pipe")
-                          : S_ISSOCK(mode) ? wxS("a socket")
-                                           : wxS("a device file");
-    return what + wxS(" is in the way at ") + wxString(beside.c_str(), *wxConvFileName) +
-           wxS(", where they are written first; remove it, and they can be saved again");
+    return way.words + wxS(", where they are written first; remove it, and they can be saved again");
 }
 
 // The error number for something other than a file at a name beside.
@@ -112,25 +107,14 @@ int InTheWayError(mode_t mode)
     return S_ISDIR(mode) ? EISDIR : S_ISLNK(mode) ? ELOOP : EEXIST;
 }
 
-// What the user is told of a file at `beside` that this program may not
-// remove (another user's in a folder that keeps its files to their owners,
-// or one the system holds fast), and what ends it.
-wxString NotRemovable(const std::string& beside)
-{
-    return wxS("a file that this program may not remove (another user's, or one the system holds fast) is in the "
-               "way at ") +
-           wxString(beside.c_str(), *wxConvFileName) +
-           wxS(", where they are written first; remove it, and they can be saved again");
-}
-
 // Writes `size` bytes into `beside`, a file beside `path` made afresh (mode
-// 0600), and puts them on disk. 0 or the error number (nothing left beside
-// then). A file found at `beside` (left by a write that was cut short, in a
-// run of another user's too, or a second name of another file) is removed
-// first, never written through. Something other than a file there (a
-// folder, a link, a pipe: not this program's) is left as it is, never
-// written through or waited on; `inTheWay` then says what it is, as it
-// does of a file that may not be removed.
+// 0600, tw::CreateAfresh), and puts them on disk. 0 or the error number
+// (nothing left beside then). A file found at `beside` (left by a write
+// that was cut short, in a run of another user's too, or a second name of
+// another file) is removed first, never written through. Something other
+// than a file there (a folder, a link, a pipe: not this program's) is left
+// as it is, never written through or waited on; `inTheWay` then says what
+// it is, as it does of a file that may not be removed.
 int WriteBeside(const std::string& path, const std::string& beside, const char* data, size_t size,
                 wxString& inTheWay)
 {
@@ -138,30 +122,13 @@ int WriteBeside(const std::string& path, const std::string& beside, const char* 
     if (slash != std::string::npos && slash > 0)
         if (const int error = MakeFolders(path.substr(0, slash)))
             return error;
-    struct stat st {};
-    if (::lstat(beside.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            inTheWay = InTheWay(beside, st.st_mode);
-            return InTheWayError(st.st_mode);
-        }
-        if (::unlink(beside.c_str()) != 0 && errno != ENOENT) {
-            const int error = errno;
-            // A folder that refuses every change (EACCES, EROFS) is told
-            // as such: the file itself is not what stands in the way.
-            if (error == EPERM || error == EBUSY)
-                inTheWay = NotRemovable(beside);
-            return error;
-        }
-    }
-    // Made here, or not at all: what was put at the name since the look
-    // above fails the open (a pipe among it, without waiting on it).
-    const int fd =
-        ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    tw::InTheWay way;
+    const int fd = tw::CreateAfresh(wxString(beside.c_str(), *wxConvFileName), 0600, &way);
     if (fd < 0) {
         const int error = errno;
-        if (::lstat(beside.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            inTheWay = InTheWay(beside, st.st_mode);
-        return error;
+        if (way)
+            inTheWay = InTheWayBeside(way);
+        return way.mode != 0 ? InTheWayError(way.mode) : error;
     }
     int error = 0;
     if (::fchmod(fd, 0600) != 0)

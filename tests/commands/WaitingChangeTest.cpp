@@ -1206,8 +1206,8 @@ TEST_F(WaitingChangeTest, AnotherUsersFileBesideTheSettingsNeverStopsThem)
             std::vector<wxString> told;
             if (refused)
                 told.push_back("Error: The settings could not be saved to " + Settings() +
-                               ": a file that this program may not remove (another user's, or one the system holds "
-                               "fast) is in the way at " +
+                               ": a file that this program may not remove, another user's or one the system holds "
+                               "fast, is in the way at " +
                                beside + ", where they are written first; remove it, and they can be saved again. The "
                                         "change was not kept.");
             {

@@ -19,6 +19,7 @@
 
 #include "platform/Locations.h"
 #include "support/FailingFiles.h"
+#include "support/ImmutableFolder.h"
 #include "startup/StartupFixtures.h"
 #include "support/SeenBoxes.h"
 
@@ -1797,6 +1798,99 @@ TEST_F(DatabaseInstallTest, ThePutBackOfAPreviousVersionIsToldAfterAKill)
     }
 }
 
+// A database that is a link to a damaged file, with a sound previous
+// version: the link is moved aside as a file would be (never followed, and
+// nothing is written through it), so the box that says where the damaged
+// file was kept is true, and the previous version takes its place. The
+// next start shows no box.
+TEST_F(DatabaseInstallTest, ALinkedDamagedDatabaseIsKeptAsideWhereTheBoxSays)
+{
+    for (const char* name : {"MarineZones.db", "zir.db"}) {
+        SCOPED_TRACE(name);
+        ResetApp();
+        tw::test::ClearLog();
+        tw::test::ResetUi();
+        const wxString installed = db + "/" + name;
+        const int previousVersion = std::string(name) == "zir.db" ? 100 : 200;
+        ASSERT_TRUE(wxCopyFile(installed, installed + ".old"));
+        const wxString outside = home.Path() + "/outside-" + name;
+        const std::string damaged(8192, 'q');
+        tw::test::WriteFile(outside, damaged);
+        ASSERT_TRUE(wxRemoveFile(installed));
+        ASSERT_EQ(::symlink(outside.fn_str(), installed.fn_str()), 0);
+        const wxString told = wxString("Notice: The ") +
+                              (std::string(name) == "zir.db" ? "product database" : "marine-zones database") + " (" +
+                              installed + ") cannot be used: it is not a database file. It was kept as " + installed +
+                              ".bad, and its previous version, kept at its last update (" + installed +
+                              ".old), was put back and is used instead.";
+        {
+            tw::test::SeenBoxes seen;
+            StartTheDatabases();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            ResetApp();
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({told}));
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat((installed + ".bad").fn_str(), &st), 0) << "the file the box names is there";
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself was kept";
+        char target[4096] = {};
+        EXPECT_GT(::readlink((installed + ".bad").fn_str(), target, sizeof target - 1), 0);
+        EXPECT_EQ(wxString(target), outside);
+        EXPECT_TRUE(tw::test::ReadFile(outside) == damaged) << "nothing was written through the link";
+        ASSERT_EQ(::lstat(installed.fn_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(Version(installed), previousVersion);
+        EXPECT_FALSE(wxFileExists(installed + ".old"));
+        {
+            tw::test::ResetUi();
+            tw::test::SeenBoxes seen;
+            StartTheDatabases();
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            ResetApp();
+            EXPECT_TRUE(seen.All().empty()) << tw::test::SeenBoxes::Listed(seen.All());
+        }
+        EXPECT_TRUE(tw::test::ReadFile(outside) == damaged);
+    }
+}
+
+// A start killed after it moved a damaged download aside to the second
+// kept name (<pending>.bad2: <pending>.bad held the one moved aside
+// before) and before its box, and the first kept file removed since: the
+// record past the gap in the kept names is found, its box told once by the
+// next start, and the record goes.
+TEST_F(DatabaseInstallTest, AMoveRecordPastAGapInTheKeptNamesIsTold)
+{
+    const wxString pending = updates + "/zir.db";
+    tw::test::WriteFile(pending, std::string(8192, '\x5a'));
+    StartTheDatabases();
+    ResetApp();
+    ASSERT_TRUE(wxFileExists(pending + ".bad"));
+    const std::string download(8192, 'b');
+    tw::test::WriteFile(pending, download);
+    tw::test::ResetUi();
+    tw::test::SeenBoxes seen;
+    ASSERT_TRUE(KilledAt("zir.db: update moved aside", StartTheDatabases));
+    ResetApp();
+    ASSERT_TRUE(wxFileExists(pending + ".bad2.notice"));
+    ASSERT_TRUE(tw::test::ReadFile(pending + ".bad2") == download);
+    ASSERT_TRUE(wxRemoveFile(pending + ".bad"));
+    for (int start = 0; start < 2; ++start) {
+        StartTheDatabases();
+        EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+        ResetApp();
+    }
+    EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+              tw::test::SeenBoxes::Listed({"Notice: The downloaded database update " + pending +
+                                           " cannot be installed (it is not a database file); it was moved to " +
+                                           pending + ".bad2 (" + pending +
+                                           ".bad holds the one kept before) and the installed database stays in "
+                                           "use."}));
+    EXPECT_FALSE(wxFileExists(pending + ".bad2.notice"));
+    EXPECT_TRUE(tw::test::ReadFile(pending + ".bad2") == download);
+    EXPECT_FALSE(wxFileExists(pending));
+    EXPECT_EQ(Version(db + "/zir.db"), 100);
+}
+
 // A second name of an installed database that an installation cut short
 // left (<db>.old.part) is cleared at the next start, whether or not an
 // update waits: one made but not yet given its place, and one that the
@@ -2241,6 +2335,93 @@ TEST_F(RaceEditionTest, LeavingTheRaceEditionOnAFullDiskPutsTheArchiveBackLater)
     EXPECT_FALSE(wxFileExists(archive));
     CFileInfo out;
     EXPECT_NE(app.FindFileInfo(out, "G2"), nullptr);
+}
+
+// Leaving the race edition with something in the way at a name the
+// restore makes a file under (a pipe at the copy's name, a file held fast
+// by the system at the copy of the backup's name): one box names it and
+// says what ends it, and the catalogue and the archive stay as they were;
+// once it is removed, the next start puts the archive back with every file
+// id, without a box.
+TEST_F(RaceEditionTest, LeavingTheRaceEditionWithSomethingInTheWayNamesIt)
+{
+    const struct {
+        const char* name;
+        const char* suffix;
+        bool pipe;   // else a file held fast
+    } cases[] = {
+        {"a pipe at the copy", ".part", true},
+        {"a file held fast at the copy of the backup", ".bk.part", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetApp();
+        tw::test::TempHome caseHome;
+        ASSERT_NO_FATAL_FAILURE(RunInTheRaceEdition());
+        WriteSetting("Misc/evp", "2002");
+        const wxString archive = CInit::GetProductDBArchivePath();
+        ASSERT_TRUE(wxFileExists(archive));
+        const wxString at = catalogue + c.suffix;
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(at.fn_str(), 0600), 0);
+        } else {
+            ASSERT_TRUE(tw::test::WriteFile(at, std::string(4096, 'h')));
+            if (!tw::test::SetImmutable(at, true)) {
+                ::unlink(at.fn_str());
+                continue;   // no immutable flag here
+            }
+        }
+        struct Unhold {
+            wxString at;
+            bool held;
+            ~Unhold()
+            {
+                if (held)
+                    tw::test::SetImmutable(at, false);
+            }
+        } unhold{at, !c.pipe};
+        const std::string before = tw::test::ReadFile(catalogue);
+        const std::string archived = tw::test::ReadFile(archive);
+        FakeResources standard(1000);
+        {
+            tw::test::ResetUi();
+            tw::test::ClearLog();
+            tw::test::SeenBoxes seen;
+            CRegistry settings;
+            EXPECT_TRUE(app.InitDB(settings));
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(seen.All().size(), 1u) << tw::test::SeenBoxes::Listed(seen.All());
+            const wxString what = c.pipe ? "a pipe" : "a file that this program may not remove, another user's or one "
+                                                      "the system holds fast,";
+            EXPECT_TRUE(tw::test::LogContains("Restore of product database zir.db failed (" + what +
+                                              " is in the way at " + at +
+                                              "); the product database stays as it was, and the restore is tried "
+                                              "again at the first start after " + at + " is removed."));
+            app.CloseDatabases();
+        }
+        EXPECT_TRUE(tw::test::ReadFile(catalogue) == before) << "the catalogue in use is not replaced";
+        EXPECT_TRUE(tw::test::ReadFile(archive) == archived) << "the archive stays for a later start";
+        struct stat st {};
+        ASSERT_EQ(::lstat(at.fn_str(), &st), 0) << "what was in the way is left as it was";
+        EXPECT_EQ(st.st_mode & S_IFMT, c.pipe ? S_IFIFO : S_IFREG);
+
+        if (!c.pipe)
+            tw::test::SetImmutable(at, false);
+        ASSERT_EQ(::unlink(at.fn_str()), 0);
+        ResetApp();
+        {
+            tw::test::ResetUi();
+            tw::test::SeenBoxes again;
+            CRegistry settings;
+            EXPECT_TRUE(app.InitDB(settings));
+            EXPECT_TRUE(tw::test::RunLoopUntilIdle());
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(again.All()), "");
+            app.CloseDatabases();
+        }
+        EXPECT_EQ(QueryTexts(catalogue, "SELECT FileID FROM products ORDER BY FileID"),
+                  (std::vector<wxString>{"G1", "G2"}));
+        EXPECT_FALSE(wxFileExists(archive));
+    }
 }
 
 // Leaving the race edition with an archive that cannot be used: a damaged

@@ -1270,17 +1270,36 @@ TEST_F(ReplacedFromSeedTest, AReplacementKilledAtAnyStepLeavesTheFileKeptBeforeA
 
 namespace {
 
-// What a test puts at a name beside a database.
-enum class Thing { Pipe, DanglingLink, Folder };
+// What a test puts at a name beside a database: a file held fast is one
+// the system does not let even root remove (immutable).
+enum class Thing { Pipe, DanglingLink, Folder, FileHeldFast };
 
 // Puts `thing` at `path`; `outside`: where a link leads (made nowhere).
-void PutAt(Thing thing, const wxString& path, const wxString& outside)
+// False when a file cannot be held fast here (no root, or a file system
+// without the flag).
+bool PutAt(Thing thing, const wxString& path, const wxString& outside)
 {
     switch (thing) {
-    case Thing::Pipe: ASSERT_EQ(::mkfifo(path.fn_str(), 0600), 0) << std::strerror(errno); break;
-    case Thing::DanglingLink: ASSERT_EQ(::symlink(outside.fn_str(), path.fn_str()), 0); break;
-    case Thing::Folder: ASSERT_EQ(::mkdir(path.fn_str(), 0700), 0); break;
+    case Thing::Pipe: EXPECT_EQ(::mkfifo(path.fn_str(), 0600), 0) << std::strerror(errno); break;
+    case Thing::DanglingLink: EXPECT_EQ(::symlink(outside.fn_str(), path.fn_str()), 0); break;
+    case Thing::Folder: EXPECT_EQ(::mkdir(path.fn_str(), 0700), 0); break;
+    case Thing::FileHeldFast:
+        EXPECT_TRUE(tw::test::WriteFile(path, std::string(4096, 'h')));
+        if (!tw::test::SetImmutable(path, true)) {
+            ::unlink(path.fn_str());
+            return false;
+        }
+        break;
     }
+    return true;
+}
+
+// Removes what PutAt put at `path`; true when it is gone.
+bool RemoveThing(Thing thing, const wxString& path)
+{
+    if (thing == Thing::FileHeldFast)
+        tw::test::SetImmutable(path, false);
+    return thing == Thing::Folder ? wxRmdir(path) : ::unlink(path.fn_str()) == 0;
 }
 
 // What lstat says is at `path`: its type bits, 0 when nothing is.
@@ -1332,12 +1351,13 @@ std::map<wxString, std::string> PlainFilesOf(const wxString& db)
 } // namespace
 
 // Something that is not a file of the program's at a name the replacement
-// of a damaged database, the installation of an update, or the put-back of
-// a missing database's previous version makes a file under or keeps one
-// under: never opened, followed or removed. The start ends at once with
-// one box that names it and says to remove it, nothing is moved or made,
-// and nothing is written where a link leads; once it is removed, the next
-// start does what was left.
+// of a damaged database, the installation of an update, the put-back of a
+// missing database's previous version or the seed of a missing database
+// makes a file under or keeps one under, or a file there that the program
+// may not remove (held fast by the system): never opened, followed or
+// removed. The start ends at once with one box that names it and says to
+// remove it, nothing is moved or made, and nothing is written where a link
+// leads; once it is removed, the next start does what was left.
 TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothingMoves)
 {
     const wxString outside = home.Path() + "/outside.db";
@@ -1405,6 +1425,45 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
          "Notice: The batch store (zir_user.db) is missing, and <what> is in the way at <at>, where its previous "
          "version is kept, so the program cannot start. Nothing was moved or changed. Please remove <at>, then start "
          "the program again."},
+        {"a pipe at the copy of the kept name", "MarineZones.db", ".bad.part", Thing::Pipe, Damaged,
+         "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
+         "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
+         "program again."},
+        {"a file held fast at the copy of the kept name", "zir.db", ".bad.part", Thing::FileHeldFast, Damaged,
+         "Notice: Cannot open zir.db (<path><damaged>a new one could not be made from the one that comes with the "
+         "program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the program "
+         "again."},
+        {"a file held fast at the zones' copy", "MarineZones.db", ".part", Thing::FileHeldFast, Damaged,
+         "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
+         "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
+         "program again."},
+        {"a file held fast at the record", "MarineZones.db", ".notice", Thing::FileHeldFast, Damaged,
+         "Notice: Cannot open MarineZones.db (<path><damaged>a new one could not be made from the one that comes "
+         "with the program (<what> is in the way at <at>); nothing was moved. Please remove <at>, then start the "
+         "program again."},
+        {"a file held fast at the update's copy", "MarineZones.db", ".part", Thing::FileHeldFast, UpdateWaits,
+         "Notice: The update of the marine-zones database (MarineZones.db) could not be installed: <what> is in the "
+         "way at <at>. The installed database is unchanged and stays in use; the update is kept and will be "
+         "installed at the first start after <at> is removed."},
+        {"a file held fast at the update's record", "zir.db", ".notice", Thing::FileHeldFast, UpdateWaits,
+         "Notice: The update of the product database (zir.db) could not be installed: <what> is in the way at <at>. "
+         "The installed database is unchanged and stays in use; the update is kept and will be installed at the "
+         "first start after <at> is removed."},
+        {"a file held fast at the update's record's copy", "MarineZones.db", ".notice.part", Thing::FileHeldFast,
+         UpdateWaits,
+         "Notice: The update of the marine-zones database (MarineZones.db) could not be installed: <what> is in the "
+         "way at <at>. The installed database is unchanged and stays in use; the update is kept and will be "
+         "installed at the first start after <at> is removed."},
+        {"a file held fast at the copy of the previous version", "zir.db", ".old.part", Thing::FileHeldFast,
+         UpdateWaits,
+         "Notice: The update of the product database (zir.db) could not be installed: <what> is in the way at <at>. "
+         "The installed database is unchanged and stays in use; the update is kept and will be installed at the "
+         "first start after <at> is removed."},
+        {"a file held fast at the copy of a missing batch store", "zir_user.db", ".part", Thing::FileHeldFast,
+         Missing,
+         "Notice: The batch store (<path>) could not be made from the one that comes with the program (<what> is in "
+         "the way at <at>), so the program cannot start and will end now. Please remove <at>, then start the "
+         "program again."},
     };
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
@@ -1423,7 +1482,18 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
         case Damaged: ZeroRootPage(path, std::string(c.file) == "zir.db" ? "products" : "Buoys"); break;
         case Missing: ASSERT_TRUE(wxRemoveFile(path)); break;
         }
-        PutAt(c.thing, at, outside);
+        if (!PutAt(c.thing, at, outside))
+            continue;   // no immutable flag here
+        // Whatever the case's end, nothing held fast is left behind.
+        struct Unhold {
+            Thing thing;
+            wxString at;
+            ~Unhold()
+            {
+                if (thing == Thing::FileHeldFast)
+                    tw::test::SetImmutable(at, false);
+            }
+        } unhold{c.thing, at};
         const std::map<wxString, std::string> files = PlainFilesOf(db);
 
         if (!StartEndsInAChild()) {
@@ -1438,7 +1508,11 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
             told.Replace("<damaged>", damagedEnd);
             told.Replace("<path>", path);
             told.Replace("<at>", at);
-            told.Replace("<what>", c.thing == Thing::Pipe ? "a pipe" : c.thing == Thing::Folder ? "a folder" : "a link");
+            told.Replace("<what>", c.thing == Thing::Pipe           ? "a pipe"
+                                   : c.thing == Thing::Folder       ? "a folder"
+                                   : c.thing == Thing::FileHeldFast ? "a file that this program may not remove, "
+                                                                      "another user's or one the system holds fast,"
+                                                                    : "a link");
             EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), tw::test::SeenBoxes::Listed({told})) << FailureLines();
             // A box that ends the start is an error box; one that lets it
             // go on, a warning.
@@ -1448,15 +1522,16 @@ TEST_F(ReplacedFromSeedTest, SomethingNotTheProgramsAtASideNameIsNamedAndNothing
         }
         EXPECT_TRUE(PlainFilesOf(db) == files) << "every file stays as it was";
         EXPECT_EQ(TypeAt(path), c.state == Missing ? 0u : static_cast<mode_t>(S_IFREG)) << "nothing is made";
-        EXPECT_EQ(TypeAt(at), c.thing == Thing::Pipe     ? static_cast<mode_t>(S_IFIFO)
-                              : c.thing == Thing::Folder ? static_cast<mode_t>(S_IFDIR)
-                                                         : static_cast<mode_t>(S_IFLNK));
+        EXPECT_EQ(TypeAt(at), c.thing == Thing::Pipe           ? static_cast<mode_t>(S_IFIFO)
+                              : c.thing == Thing::Folder       ? static_cast<mode_t>(S_IFDIR)
+                              : c.thing == Thing::FileHeldFast ? static_cast<mode_t>(S_IFREG)
+                                                               : static_cast<mode_t>(S_IFLNK));
         EXPECT_EQ(TypeAt(outside), 0u) << "nothing is written where the link leads";
 
         // Removed, the next start does what was left: a damaged file is
         // replaced with one box, a waiting update installed and a missing
         // database with nothing beside it made anew, without a word.
-        ASSERT_TRUE(c.thing == Thing::Folder ? wxRmdir(at) : ::unlink(at.fn_str()) == 0);
+        ASSERT_TRUE(RemoveThing(c.thing, at));
         tw::test::ResetUi();
         tw::test::SeenBoxes seen;
         EXPECT_TRUE(Start()) << FailureLines();
