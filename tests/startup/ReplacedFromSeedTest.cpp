@@ -445,6 +445,57 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedIntoAnUpda
     }
 }
 
+// A damaged zones file with its update waiting, whose choices the update
+// cannot take within the bounds of a store of selections (its table too
+// long for them): the update is kept for the next start, the damaged file
+// gives way to the copy that comes with the program as any damaged file
+// does, and the boxes of the start tell one account of it: none says that
+// the damaged file stays in use.
+TEST_F(ReplacedFromSeedTest, AnUpdateThatCannotTakeTheChoicesOfADamagedFileNowDoesNotSayItStaysInUse)
+{
+    const wxString pending = CInit::GetMarineZonesDBUpdatesPath();
+    const long last = QueryInt(zones, "SELECT max(ID) FROM MZones");
+    Exec(zones, wxString::Format("WITH RECURSIVE n(i) AS (SELECT %ld UNION ALL SELECT i + 1 FROM n WHERE i < %ld) "
+                                 "INSERT INTO MZones (ID, zcode, region, description, Map, selected) SELECT i, 'Z' "
+                                 "|| i, 'R', 'zone ' || i, 'M', 0 FROM n",
+                                 last + 1, last + 600000));
+    ASSERT_TRUE(wxCopyFile(zones, pending));
+    Exec(pending, "UPDATE Version SET Version = Version + 1; UPDATE MZones SET selected = 0");
+    const std::string update = tw::test::ReadFile(pending);
+    const std::vector<wxString> rowids = QueryTexts(zones, "SELECT rowid FROM MZones WHERE rowid <= " +
+                                                               wxString::Format("%ld", last));
+    const std::vector<long> leaves = LeavesOf(zones, "MZones");
+    ASSERT_GE(leaves.size(), 3u);
+    ZeroPage(zones, leaves[1]);
+    const std::string damaged = tw::test::ReadFile(zones);
+    // The zones chosen are among the rows the program comes with (up to
+    // `last`): those on pages that can still be read are carried into the
+    // copy that comes with the program.
+    const std::vector<wxString> readable = ChosenRowByRow(zones, "MZones", "zcode", rowids);
+    ASSERT_GT(readable.size(), 1u);
+    ASSERT_LT(readable.size(), chosenZones.size());
+    {
+        tw::test::SeenBoxes seen;
+        EXPECT_TRUE(Start()) << FailureLines();
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                  tw::test::SeenBoxes::Listed(
+                      {"Notice: The marine-zones database (" + zones + ") cannot be used: the database is damaged. "
+                       "It was kept as " + zones + ".bad, and a new one was made from the one that comes with the "
+                       "program and is used instead. The buoys chosen in it are still chosen; some of the zones in "
+                       "it could not be read, but the " + wxString::Format("%zu", readable.size()) + " zones chosen "
+                       "among the others are still chosen.",
+                       "Notice: The update of the marine-zones database (MarineZones.db) could not be installed now: "
+                       "the zones and buoys you chose could not be put into it (copying the selections took too "
+                       "long). The update is kept and will be tried again at the next start."}))
+            << FailureLines();
+    }
+    EXPECT_TRUE(tw::test::ReadFile(zones + ".bad") == damaged) << "the damaged file is kept as it was";
+    EXPECT_TRUE(tw::test::ReadFile(pending) == update) << "the update waits as it came";
+    EXPECT_EQ(Version(zones), SeedVersion("MarineZones.db"));
+    EXPECT_EQ(Chosen(zones, "MZones", "zcode"), readable);
+    ExpectNothingHalfMade(zones);
+}
+
 // A table whose root page cannot be read (zeroed: nothing of it can be
 // read, the commonest damage of all) costs its start about what one more
 // read of the table costs, not a refused read for each of many stretches
