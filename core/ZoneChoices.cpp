@@ -247,11 +247,10 @@ public:
     }
 
     // One child of an interior page: its page and the greatest row id it
-    // may hold (the last child: none, the parent's bound).
+    // may hold (for the last child, the bound of the page itself).
     struct Child {
         long long page;
         long long upTo;
-        bool last;
     };
 
     // The children of `page` in the order of their row ids, when it is a
@@ -285,11 +284,11 @@ public:
             // own: keys that do not rise within the bounds are no bounds.
             if (key < lo || key > hi || (!first && key <= previous))
                 return false;
-            children.push_back({Number(b + at), key, false});
+            children.push_back({Number(b + at), key});
             previous = key;
             first = false;
         }
-        children.push_back({Number(b + 8), hi, true});
+        children.push_back({Number(b + 8), hi});
         for (const Child& child : children)
             if (child.page < 2 || child.page > m_pages)
                 return false;
