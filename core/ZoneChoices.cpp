@@ -339,7 +339,8 @@ private:
 // table's first row or past its last. A row is counted once, however many
 // pages hold it; each key is given once. `rows` gets the number of rows
 // read. Returns the message of the first damage met (empty when the table
-// was read whole). A failure that is no proof of damage (a disk error, the
+// was read whole): a page the database refuses, or rows shown out of the
+// order of their row ids or twice (a page that holds rows not its own). A failure that is no proof of damage (a disk error, the
 // bounds of the read) is thrown as it was. Throws wxSQLite3Exception.
 wxString WalkChosenRows(wxSQLite3Database& db, const wxString& table, const wxString& key,
                         std::vector<wxString>& keys, size_t& rows)
@@ -379,7 +380,16 @@ wxString WalkChosenRows(wxSQLite3Database& db, const wxString& table, const wxSt
                     past = true;
                     break;
                 }
-                // A damaged page may show rows out of their place.
+                // The stretches are read apart, each in the order of its
+                // row ids: a row out of that order, or one read before, is
+                // on a page that holds rows not its own, and the rows that
+                // page should hold cannot be read. The rows are taken, each
+                // once.
+                if ((up ? id < from : id > from) || (any && (up ? id <= last : id >= last)) ||
+                    seen.count(id) != 0) {
+                    if (damage.empty())
+                        damage = wxString(wxS("rows of ")) + table + wxS(" are out of their order");
+                }
                 if (up ? id < from : id > from)
                     continue;
                 last = id;

@@ -250,7 +250,8 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
 
 // Leaf pages of MZones (or of Buoys) damaged, no previous version: the first
 // one, one in the middle, the first and a later one, or one that holds the
-// rows of another (as a page written to the wrong place) beside one zeroed.
+// rows of another (as a page written to the wrong place), alone or beside
+// one zeroed.
 // The new file keeps chosen every zone (or buoy) chosen in the rows that can
 // still be read, as reading the damaged file row by row from outside finds
 // them, and the box tells that some could not be read and how many are still
@@ -278,6 +279,8 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedPastADamag
          "The buoys chosen in it are still chosen", "zones"},
         {"MZones, the second page holds the rows of the first, the third zeroed", "MZones", "zcode",
          {{1, 0}, {2, -1}}, "The buoys chosen in it are still chosen", "zones"},
+        {"MZones, the second page holds the rows of the first", "MZones", "zcode", {{1, 0}},
+         "The buoys chosen in it are still chosen", "zones"},
         {"Buoys, a page in the middle", "Buoys", "StationID", {{-1, -1}}, "The zones chosen in it are still chosen",
          "buoys"},
         {"Buoys, the first page and a later one", "Buoys", "StationID", {{0, -1}, {3, -1}},
