@@ -348,12 +348,16 @@ void TellDamagedUpdateMovedBefore(const wxString& pending)
 // Tells in one box that the update of `name` was not installed at this
 // start for a reason that says nothing of the files (`why`, in words; the
 // database's own text, `detail`, goes to the log): nothing was moved, and
-// the update is tried again at the next start.
-void TellNotInstalledNow(const wxString& name, const wxString& why, const wxString& detail)
+// the update is tried again at the next start. An installed file that
+// proved damaged (`installedDamaged`) is not said to stay in use: the rest
+// of the start deals with it as with any damaged file, in a box of its own.
+void TellNotInstalledNow(const wxString& name, const wxString& why, const wxString& detail,
+                         bool installedDamaged = false)
 {
     const wxString told = wxS("The update of the ") + name + wxS(" could not be installed now: ") + why +
-                          wxS(". The installed database is unchanged and stays in use; the update is kept and will be "
-                              "tried again at the next start.");
+                          (installedDamaged ? wxS(". The update is kept and will be tried again at the next start.")
+                                            : wxS(". The installed database is unchanged and stays in use; the update "
+                                                  "is kept and will be tried again at the next start."));
     LogDetail(told + wxS(" (") + detail + wxS(")"));
     TellAfterOpening(told);
 }
@@ -1553,6 +1557,7 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
         }
         // How far each table of a damaged file could be read row by row.
         ChoicesRead read[2] = {ChoicesRead::None, ChoicesRead::None};
+        const bool installedDamaged = mzDamaged || selections == Found::Damaged;
         if (selections == Found::Damaged) {
             LogDetail(mzInstalled + wxS(": ") + detail);
             wxString why;
@@ -1580,7 +1585,7 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
             TellNotInstalledNow(DatabaseName(Kind::MarineZones),
                                 wxS("the zones and buoys chosen in the installed file could not be read (") +
                                     unreadable + wxS(")"),
-                                mzInstalled + wxS(": ") + detail);
+                                mzInstalled + wxS(": ") + detail, installedDamaged);
             return replaced;
         }
         // Without the selections, with only those that could be read, or
@@ -1623,7 +1628,7 @@ bool CInit::InstallDatabaseUpdates(bool restoreArchive, OpenDatabases open, std:
                                             (e.GetExtendedErrorCode() == WXSQLITE_ERROR ? tw::FailureReason(e)
                                                                                         : tw::UnusableReason(e)) +
                                             wxS(")"),
-                                        part + wxS(": ") + e.GetMessage());
+                                        part + wxS(": ") + e.GetMessage(), installedDamaged);
                     break;
                 }
                 return false;

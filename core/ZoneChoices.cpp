@@ -7,6 +7,8 @@
 #include <climits>
 #include <functional>
 #include <iterator>
+#include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "core/Init.h"
 #include "core/InitFiles.h"
 #include "core/QueryBudget.h"
+#include "core/SqliteHandle.h"
 
 namespace tw::init_files {
 
@@ -149,7 +152,9 @@ bool CopySelections(wxSQLite3Database& target, const Selections& kept, wxString&
     target.Begin();
     for (const SelectionTable& t : kSelectionTables) {
         const wxString update = wxString(wxS("UPDATE ")) + t.table;
-        target.ExecuteUpdate(update + wxS(" SET selected=0 WHERE 1"));
+        // Only the rows marked otherwise are written: a table of many rows
+        // is read through once and its rows left as they are.
+        target.ExecuteUpdate(update + wxS(" SET selected=0 WHERE selected IS NOT 0"));
         wxSQLite3Statement chosen = target.PrepareStatement(update + wxS(" SET selected=1 WHERE ") + t.key + wxS("=?"));
         for (const wxString& key : kept.*t.list) {
             chosen.Bind(1, key);
@@ -201,96 +206,259 @@ bool CarryOverSelections(wxSQLite3Database& target, const Selections& kept, wxSt
 
 namespace {
 
-// Reads of a damaged part of a table that a walk past it may make (each a
-// page the database refuses) before it gives up what it has not read yet:
-// a file damaged through and through is not walked row by row for ever.
-constexpr int kDamagedReadsAllowed = 4096;
+// How deep a table's b-tree may go: far beyond what any file of the
+// program holds, so that a page that leads back up the tree cannot make
+// the walk endless.
+constexpr int kDeepestPage = 40;
 
-// Below this many row ids, the rows of a stretch that cannot be read as a
-// whole are read one by one.
-constexpr long long kRowByRow = 32;
+// The interior pages of a table's b-tree, read as they are stored, for the
+// bounds of the row ids that each of their children holds. The pages are
+// read through the database's own file layer, within the read transaction
+// of the connection, so they are the pages its statements read. Nothing is
+// judged from them: a page that is not as an interior page is stored
+// (damaged, or a leaf) only ends the bounds there, and the statements of
+// the walk find out what can be read below it.
+class InteriorPages
+{
+public:
+    explicit InteriorPages(wxSQLite3Database& db)
+    {
+        sqlite3* handle = tw::SqliteHandle(db);
+        sqlite3_file* file = nullptr;
+        if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+            !file->pMethods)
+            return;
+        unsigned char header[100];
+        if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+            return;
+        // In a file written ahead of its log the pages may be newer in the
+        // log than in the file: no bounds are taken from it.
+        if (header[18] != 1 || header[19] != 1)
+            return;
+        long size = (header[16] << 8) | header[17];
+        if (size == 1)
+            size = 65536;
+        if (size < 512 || (size & (size - 1)) != 0 || size - header[20] < 480)
+            return;
+        m_file = file;
+        m_pageSize = size;
+        m_usable = size - header[20];
+        m_pages = db.ExecuteScalar("PRAGMA main.page_count");
+    }
+
+    // One child of an interior page: its page and the greatest row id it
+    // may hold (for the last child, the bound of the page itself).
+    struct Child {
+        long long page;
+        long long upTo;
+    };
+
+    // The children of `page` in the order of their row ids, when it is a
+    // well-formed interior page of a table whose keys lie in lo..hi and
+    // rise; false otherwise.
+    bool ChildrenOf(long long page, long long lo, long long hi, std::vector<Child>& children)
+    {
+        children.clear();
+        if (!m_file || page < 2 || page > m_pages)
+            return false;
+        std::vector<unsigned char> bytes(static_cast<size_t>(m_pageSize));
+        if (m_file->pMethods->xRead(m_file, bytes.data(), static_cast<int>(m_pageSize), (page - 1) * m_pageSize) !=
+            SQLITE_OK)
+            return false;
+        const unsigned char* b = bytes.data();
+        if (b[0] != 0x05)
+            return false;
+        const long cells = (b[3] << 8) | b[4];
+        if (cells == 0 || 12 + 2 * cells > m_usable)
+            return false;
+        long long previous = lo;
+        bool first = true;
+        for (long i = 0; i < cells; ++i) {
+            const long at = (b[12 + 2 * i] << 8) | b[13 + 2 * i];
+            if (at < 12 + 2 * cells || at + 5 > m_usable)
+                return false;
+            long long key = 0;
+            if (!Varint(b + at + 4, b + m_usable, key))
+                return false;
+            // Each child holds the row ids above the last key and up to its
+            // own: keys that do not rise within the bounds are no bounds.
+            if (key < lo || key > hi || (!first && key <= previous))
+                return false;
+            children.push_back({Number(b + at), key});
+            previous = key;
+            first = false;
+        }
+        children.push_back({Number(b + 8), hi});
+        for (const Child& child : children)
+            if (child.page < 2 || child.page > m_pages)
+                return false;
+        return true;
+    }
+
+private:
+    static long long Number(const unsigned char* p)
+    {
+        return (static_cast<long long>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    }
+    // A key as the file stores it: up to nine bytes, seven bits in each but
+    // the ninth.
+    static bool Varint(const unsigned char* p, const unsigned char* end, long long& value)
+    {
+        unsigned long long v = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (p + i >= end)
+                return false;
+            if (i == 8) {
+                v = (v << 8) | p[i];
+                break;
+            }
+            v = (v << 7) | (p[i] & 0x7f);
+            if ((p[i] & 0x80) == 0)
+                break;
+        }
+        value = static_cast<long long>(v);
+        return true;
+    }
+
+    sqlite3_file* m_file = nullptr;
+    long long m_pageSize = 0;
+    long m_usable = 0;
+    long long m_pages = 0;
+};
 
 // Reads the keys of the chosen rows (selected=1) of `table`, keyed by
 // `key`, of the open database into `keys`, from the table itself (an index
-// may be the damaged part), by row id, past the pages that cannot be read:
-// each stretch of row ids is read forward up to the first row that cannot
-// be, then backward from its end; what lies between is halved until it is
-// read row by row, the rows that cannot be read left out. `rows` gets the
-// number of rows read. Returns the message of the first damage met (empty
-// when the table was read whole). A failure that is no proof of damage (a
-// disk error, the bounds of the read) is thrown as it was. Throws
-// wxSQLite3Exception.
+// may be the damaged part), by row id, past the pages that cannot be read.
+// The walk follows the table's own pages: the interior pages of its b-tree
+// give the row ids each child holds, and each stretch below a page that is
+// not an interior page (a leaf, or a damaged page) is read by statements
+// bound to that stretch alone, forward up to the first row past it or the
+// first that cannot be read, then, unless the forward read saw the row
+// past it, backward from its end to where the forward read stopped. So a
+// damaged page costs a refused read or two, and nothing is read below the
+// table's first row or past its last. A row is counted once, however many
+// pages hold it; each key is given once. `rows` gets the number of rows
+// read. Returns the message of the first damage met (empty when the table
+// was read whole): a page the database refuses, or rows shown out of the
+// order of their row ids or twice (a page that holds rows not its own). A failure that is no proof of damage (a disk error, the
+// bounds of the read) is thrown as it was. Throws wxSQLite3Exception.
 wxString WalkChosenRows(wxSQLite3Database& db, const wxString& table, const wxString& key,
                         std::vector<wxString>& keys, size_t& rows)
 {
+    // The pages read below are the pages of one read of the file.
+    db.Begin();
+    wxSQLite3Statement rootOf = db.PrepareStatement(
+        "SELECT rootpage FROM main.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    rootOf.Bind(1, table);
+    wxSQLite3ResultSet rootRow = rootOf.ExecuteQuery();
+    const long long root = rootRow.NextRow() ? rootRow.GetInt64(0).GetValue() : 0;
+    rootRow.Finalize();
+    InteriorPages pages(db);
+
     const wxString columns = wxS("SELECT rowid, ") + key + wxS(", selected=1 FROM main.") + table + wxS(" NOT INDEXED ");
-    const wxString forward = columns + wxS("WHERE rowid BETWEEN ? AND ? ORDER BY rowid");
-    const wxString backward = columns + wxS("WHERE rowid BETWEEN ? AND ? ORDER BY rowid DESC");
-    const wxString one = columns + wxS("WHERE rowid = ?");
+    const wxString forward = columns + wxS("WHERE rowid >= ? ORDER BY rowid");
+    const wxString backward = columns + wxS("WHERE rowid <= ? ORDER BY rowid DESC");
+    std::unordered_set<long long> seen;
+    std::set<wxString> given;
     wxString damage;
-    int damagedReads = 0;
-    // Reads the rows `sql` gives, bound to `lo` and `hi` (or `lo` alone), up
-    // to the first that cannot be read; `last`: the row id of the last row
-    // read. True when it read to the end. (A statement that failed is
-    // finalized by the wrapper: each read prepares its own.)
-    auto read = [&](const wxString& sql, long long lo, long long hi, bool range, bool& any, long long& last) {
+    // Reads the rows from `from` on, forward or backward, until one lies
+    // past `to`; `last`: the row id of the last row in the stretch read.
+    // True when the read met a row past `to` (or, at the end of all row
+    // ids, came to the end of the rows); false when it ended before it, a
+    // refused read among those. (A statement that failed is finalized by
+    // the wrapper: each read prepares its own.)
+    auto read = [&](const wxString& sql, bool up, long long from, long long to, bool& any, long long& last) {
         any = false;
+        bool past = false;
         try {
             wxSQLite3Statement statement = db.PrepareStatement(sql);
-            statement.Bind(1, wxLongLong(lo));
-            if (range)
-                statement.Bind(2, wxLongLong(hi));
+            statement.Bind(1, wxLongLong(from));
             wxSQLite3ResultSet found = statement.ExecuteQuery();
             while (found.NextRow()) {
-                last = found.GetInt64(0).GetValue();
+                const long long id = found.GetInt64(0).GetValue();
+                if (up ? id > to : id < to) {
+                    past = true;
+                    break;
+                }
+                // The stretches are read apart, each in the order of its
+                // row ids: a row out of that order, or one read before, is
+                // on a page that holds rows not its own, and the rows that
+                // page should hold cannot be read. The rows are taken, each
+                // once.
+                if ((up ? id < from : id > from) || (any && (up ? id <= last : id >= last)) ||
+                    seen.count(id) != 0) {
+                    if (damage.empty())
+                        damage = wxString(wxS("rows of ")) + table + wxS(" are out of their order");
+                }
+                if (up ? id < from : id > from)
+                    continue;
+                last = id;
                 any = true;
+                if (!seen.insert(id).second)
+                    continue;
                 ++rows;
-                if (found.GetInt(2) == 1)
-                    keys.push_back(found.GetAsString(1));
+                if (found.GetInt(2) == 1) {
+                    const wxString value = found.GetAsString(1);
+                    if (given.insert(value).second)
+                        keys.push_back(value);
+                }
             }
         } catch (const wxSQLite3Exception& e) {
             if (FoundOf(e) != Found::Damaged)
                 throw;
             if (damage.empty())
                 damage = e.GetMessage();
-            ++damagedReads;
             return false;
         }
-        return true;
+        return past || to == (up ? LLONG_MAX : LLONG_MIN);
     };
-    // Stretches of row ids (both ends in them) yet to be read.
-    std::vector<std::pair<long long, long long>> left = {{LLONG_MIN, LLONG_MAX}};
-    while (!left.empty() && damagedReads < kDamagedReadsAllowed) {
-        auto [lo, hi] = left.back();
-        left.pop_back();
+    // Reads the stretch lo..hi (both ends in it) that one page holds.
+    auto readStretch = [&](long long lo, long long hi) {
         bool any = false;
         long long last = 0;
-        if (read(forward, lo, hi, true, any, last))
-            continue;
-        // The first row id not read, from here on.
-        if (any && last == hi)
-            continue;
-        if (any)
+        if (read(forward, true, lo, hi, any, last))
+            return;
+        if (any) {
+            if (last == hi)
+                return;
             lo = last + 1;
-        if (read(backward, lo, hi, true, any, last) || (any && last == lo))
+        }
+        read(backward, false, hi, lo, any, last);
+    };
+    // The pages yet to be walked, each with the stretch it holds and how
+    // deep it lies; the first stretch on top.
+    struct Stretch {
+        long long page;
+        long long lo;
+        long long hi;
+        int depth;
+    };
+    std::vector<Stretch> left = {{root, LLONG_MIN, LLONG_MAX, 0}};
+    std::vector<InteriorPages::Child> children;
+    // Each interior page is followed once: a damaged page that names a
+    // page again has its stretch read as a whole.
+    std::set<long long> followed;
+    while (!left.empty()) {
+        const Stretch s = left.back();
+        left.pop_back();
+        if (s.lo > s.hi)
             continue;
-        if (any)
-            hi = last - 1;
-        if (static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo) < kRowByRow) {
-            for (long long id = lo; damagedReads < kDamagedReadsAllowed; ++id) {
-                read(one, id, id, false, any, last);
-                if (id == hi)
+        if (s.depth < kDeepestPage && pages.ChildrenOf(s.page, s.lo, s.hi, children) &&
+            followed.insert(s.page).second) {
+            long long lo = s.lo;
+            std::vector<Stretch> below;
+            for (const InteriorPages::Child& child : children) {
+                below.push_back({child.page, lo, child.upTo, s.depth + 1});
+                if (child.upTo == LLONG_MAX)
                     break;
+                lo = child.upTo + 1;
             }
+            left.insert(left.end(), below.rbegin(), below.rend());
             continue;
         }
-        const long long middle = lo + static_cast<long long>(
-                                          (static_cast<unsigned long long>(hi) - static_cast<unsigned long long>(lo)) / 2);
-        left.emplace_back(middle + 1, hi);
-        left.emplace_back(lo, middle);
+        readStretch(s.lo, s.hi);
     }
-    if (!damage.empty() && !left.empty())
-        damage += wxString::Format(" (the reading was given up after %d refused reads)", damagedReads);
+    db.Commit();
     return damage;
 }
 

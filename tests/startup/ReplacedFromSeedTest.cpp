@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -133,6 +134,35 @@ private:
     __user_cap_data_struct m_was[_LINUX_CAPABILITY_U32S_3] {};
     bool m_active = false;
 };
+
+// The leaf pages of `table` in the database at `path`, in the order of
+// their row ids.
+std::vector<long> LeavesOf(const wxString& path, const wxString& table)
+{
+    std::vector<long> leaves;
+    for (const wxString& text : QueryTexts(path, "SELECT pageno FROM dbstat WHERE name = '" + table +
+                                                     "' AND pagetype = 'leaf' ORDER BY path")) {
+        long page = 0;
+        if (text.ToLong(&page))
+            leaves.push_back(page);
+    }
+    return leaves;
+}
+
+// Writes the bytes of page `from` of the database at `path` over its page
+// `to`, as a page written to the wrong place would.
+void CopyPage(const wxString& path, long from, long to)
+{
+    const int pageSize = QueryInt(path, "PRAGMA page_size");
+    ASSERT_GT(pageSize, 0);
+    std::fstream file(path.fn_str(), std::ios::binary | std::ios::in | std::ios::out);
+    std::string bytes(static_cast<size_t>(pageSize), '\0');
+    file.seekg(static_cast<std::streamoff>(from - 1) * pageSize);
+    file.read(&bytes[0], pageSize);
+    file.seekp(static_cast<std::streamoff>(to - 1) * pageSize);
+    file.write(bytes.data(), pageSize);
+    ASSERT_TRUE(file.good());
+}
 
 class ReplacedFromSeedTest : public ::testing::Test
 {
@@ -293,38 +323,61 @@ TEST_F(ReplacedFromSeedTest, ADamagedDatabaseWithoutASoundPreviousVersionGivesWa
     }
 }
 
-// One leaf page of MZones (or of Buoys) damaged, the first or one in the
-// middle, no previous version: the new file keeps chosen every zone (or
-// buoy) chosen in the rows that can still be read, as reading the damaged
-// file row by row from outside finds them, and the box tells that some
-// could not be read and how many are still chosen. The next start shows no
-// box.
+// Leaf pages of MZones (or of Buoys) damaged, no previous version: the first
+// one, one in the middle, the first and a later one, or one that holds the
+// rows of another (as a page written to the wrong place), alone or beside
+// one zeroed.
+// The new file keeps chosen every zone (or buoy) chosen in the rows that can
+// still be read, as reading the damaged file row by row from outside finds
+// them, and the box tells that some could not be read and how many are still
+// chosen, each counted once. The next start shows no box.
 TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedPastADamagedOne)
 {
+    // A leaf page (by its place among the table's leaves; -1 the one in the
+    // middle) filled with zeros, or with the bytes of another leaf.
+    struct Damage {
+        int leaf;
+        int copyOf;   // < 0: zeros
+    };
     const struct {
+        const char* name;
         const char* table;
         const char* key;
-        bool first;          // the first leaf page damaged, else the middle one
+        std::vector<Damage> damage;
         const char* whole;   // the other table's sentence
         const char* what;    // as the box says it
     } cases[] = {
-        {"MZones", "zcode", false, "The buoys chosen in it are still chosen", "zones"},
-        {"MZones", "zcode", true, "The buoys chosen in it are still chosen", "zones"},
-        {"Buoys", "StationID", false, "The zones chosen in it are still chosen", "buoys"},
+        {"MZones, a page in the middle", "MZones", "zcode", {{-1, -1}}, "The buoys chosen in it are still chosen",
+         "zones"},
+        {"MZones, the first page", "MZones", "zcode", {{0, -1}}, "The buoys chosen in it are still chosen", "zones"},
+        {"MZones, the first page and a later one", "MZones", "zcode", {{0, -1}, {2, -1}},
+         "The buoys chosen in it are still chosen", "zones"},
+        {"MZones, the second page holds the rows of the first, the third zeroed", "MZones", "zcode",
+         {{1, 0}, {2, -1}}, "The buoys chosen in it are still chosen", "zones"},
+        {"MZones, the second page holds the rows of the first", "MZones", "zcode", {{1, 0}},
+         "The buoys chosen in it are still chosen", "zones"},
+        {"Buoys, a page in the middle", "Buoys", "StationID", {{-1, -1}}, "The zones chosen in it are still chosen",
+         "buoys"},
+        {"Buoys, the first page and a later one", "Buoys", "StationID", {{0, -1}, {3, -1}},
+         "The zones chosen in it are still chosen", "buoys"},
     };
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.table) + (c.first ? ", the first page" : ", a page in the middle"));
+        SCOPED_TRACE(c.name);
         StartCase(before, db);
         const std::vector<wxString> chosen = Chosen(zones, c.table, c.key);
         const std::vector<wxString> rowids = QueryTexts(zones, wxString("SELECT rowid FROM ") + c.table);
-        const std::vector<wxString> leaves = QueryTexts(
-            zones, wxString("SELECT pageno FROM dbstat WHERE name = '") + c.table + "' AND pagetype = 'leaf' ORDER BY path");
-        ASSERT_GE(leaves.size(), 3u) << "a page with pages on both sides";
-        long page = 0;
-        ASSERT_TRUE(leaves[c.first ? 0 : leaves.size() / 2].ToLong(&page));
-        ZeroPage(zones, page);
+        const std::vector<long> leaves = LeavesOf(zones, c.table);
+        ASSERT_GE(leaves.size(), 4u) << "pages on both sides of those damaged";
+        for (const Damage& d : c.damage) {
+            const long page = leaves[d.leaf < 0 ? leaves.size() / 2 : static_cast<size_t>(d.leaf)];
+            if (d.copyOf < 0) {
+                ZeroPage(zones, page);
+            } else {
+                CopyPage(zones, leaves[static_cast<size_t>(d.copyOf)], page);
+            }
+        }
 
         // What can be read of it from outside.
         const std::vector<wxString> readable = ChosenRowByRow(zones, c.table, c.key, rowids);
@@ -361,36 +414,64 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedPastADamag
 // and every zone (or buoy) chosen in the rows that can still be read, as
 // reading the damaged file row by row from outside finds them, is chosen
 // in it, but for those the update no longer offers; the other table's
-// choices and the number of the last change stored with them go too. One
-// box tells it with the true count; the next start shows no box.
+// choices and the number of the last change stored with them go too. So
+// also in a table of any size with many pages damaged: all of it is walked.
+// One box tells it with the true count; the next start shows no box.
 TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedIntoAnUpdatePastADamagedOne)
 {
     const struct {
+        const char* name;
         const char* table;
         const char* key;
+        long rows;           // the table made this long (0: as it comes)
+        int every;           // every so many leaf pages zeroed (0: the one in the middle)
+        int pages;           // else this many leaf pages zeroed, spread over the table
         size_t notOffered;   // readable chosen rows the update leaves out
         const char* whole;   // the other table's sentence
         const char* what;    // as the box says it
     } cases[] = {
-        {"MZones", "zcode", 0, "The buoys chosen in it are still chosen", "zones"},
-        {"Buoys", "StationID", 2, "The zones chosen in it are still chosen", "buoys"},
+        {"MZones", "MZones", "zcode", 0, 0, 0, 0, "The buoys chosen in it are still chosen", "zones"},
+        {"Buoys", "Buoys", "StationID", 0, 0, 0, 2, "The zones chosen in it are still chosen", "buoys"},
+        {"MZones of 200,000 rows, every 20th page zeroed", "MZones", "zcode", 200000, 20, 0, 0,
+         "The buoys chosen in it are still chosen", "zones"},
+        {"MZones of 100,000 rows, 100 pages zeroed", "MZones", "zcode", 100000, 0, 100, 0,
+         "The buoys chosen in it are still chosen", "zones"},
     };
     const wxString pending = CInit::GetMarineZonesDBUpdatesPath();
     Exec(zones, "PRAGMA user_version = 7");
     const wxString before = home.Path() + "/before";
     CopyFolder(db, before);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(c.name);
         StartCase(before, db);
+        if (c.rows > 0) {
+            // Zones of its own up to the length, one in 50 chosen.
+            const long last = QueryInt(zones, "SELECT max(ID) FROM MZones");
+            const long more = c.rows - QueryInt(zones, "SELECT count(*) FROM MZones");
+            Exec(zones, wxString::Format("WITH RECURSIVE n(i) AS (SELECT %ld UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                         "%ld) INSERT INTO MZones (ID, zcode, region, description, Map, selected) "
+                                         "SELECT i, 'Z' || i, 'R', 'zone ' || i, 'M', i %% 50 = 0 FROM n",
+                                         last + 1, last + more));
+            ASSERT_EQ(QueryInt(zones, "SELECT count(*) FROM MZones"), c.rows);
+        }
         const char* other = std::string(c.table) == "MZones" ? "Buoys" : "MZones";
         const char* otherKey = std::string(c.table) == "MZones" ? "StationID" : "zcode";
         const std::vector<wxString> otherChosen = Chosen(zones, other, otherKey);
+        const std::vector<wxString> chosen = Chosen(zones, c.table, c.key);
         const std::vector<wxString> rowids = QueryTexts(zones, wxString("SELECT rowid FROM ") + c.table);
-        const std::vector<wxString> leaves = QueryTexts(
-            zones, wxString("SELECT pageno FROM dbstat WHERE name = '") + c.table + "' AND pagetype = 'leaf' ORDER BY path");
+        const std::vector<long> leaves = LeavesOf(zones, c.table);
         ASSERT_GE(leaves.size(), 3u) << "a page with pages on both sides";
-        long page = 0;
-        ASSERT_TRUE(leaves[leaves.size() / 2].ToLong(&page));
+        std::vector<long> damagedPages;
+        if (c.every > 0) {
+            for (size_t i = static_cast<size_t>(c.every) / 2; i < leaves.size(); i += static_cast<size_t>(c.every))
+                damagedPages.push_back(leaves[i]);
+        } else if (c.pages > 0) {
+            ASSERT_GT(leaves.size(), static_cast<size_t>(c.pages) * 2);
+            for (int i = 0; i < c.pages; ++i)
+                damagedPages.push_back(leaves[(2 * static_cast<size_t>(i) + 1) * leaves.size() / (2 * c.pages)]);
+        } else {
+            damagedPages.push_back(leaves[leaves.size() / 2]);
+        }
 
         // A sound update of the zones file, nothing chosen in it.
         ASSERT_TRUE(wxCopyFile(zones, pending));
@@ -398,12 +479,12 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedIntoAnUpda
                       "UPDATE MZones SET selected = 0; PRAGMA user_version = 0");
         const int updateVersion = Version(pending);
 
-        ZeroPage(zones, page);
+        for (long page : damagedPages)
+            ZeroPage(zones, page);
         const std::string damaged = tw::test::ReadFile(zones);
         std::vector<wxString> readable = ChosenRowByRow(zones, c.table, c.key, rowids);
         ASSERT_GT(readable.size(), c.notOffered + 1);
-        ASSERT_LT(readable.size(), Chosen(before + "/MarineZones.db", c.table, c.key).size())
-            << "the damaged page held chosen rows";
+        ASSERT_LT(readable.size(), chosen.size()) << "the damaged pages held chosen rows";
         for (size_t i = 0; i < c.notOffered; ++i) {
             Exec(pending, wxString("DELETE FROM ") + c.table + " WHERE " + c.key + " = '" + readable.back() + "'");
             readable.pop_back();
@@ -439,6 +520,101 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedIntoAnUpda
             EXPECT_TRUE(Start());
             EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()), "");
         }
+    }
+}
+
+// A damaged zones file with its update waiting, whose choices the update
+// cannot take within the bounds of a store of selections (its table too
+// long for them): the update is kept for the next start, the damaged file
+// gives way to the copy that comes with the program as any damaged file
+// does, and the boxes of the start tell one account of it: none says that
+// the damaged file stays in use.
+TEST_F(ReplacedFromSeedTest, AnUpdateThatCannotTakeTheChoicesOfADamagedFileNowDoesNotSayItStaysInUse)
+{
+    const wxString pending = CInit::GetMarineZonesDBUpdatesPath();
+    const long last = QueryInt(zones, "SELECT max(ID) FROM MZones");
+    Exec(zones, wxString::Format("WITH RECURSIVE n(i) AS (SELECT %ld UNION ALL SELECT i + 1 FROM n WHERE i < %ld) "
+                                 "INSERT INTO MZones (ID, zcode, region, description, Map, selected) SELECT i, 'Z' "
+                                 "|| i, 'R', 'zone ' || i, 'M', 0 FROM n",
+                                 last + 1, last + 600000));
+    ASSERT_TRUE(wxCopyFile(zones, pending));
+    Exec(pending, "UPDATE Version SET Version = Version + 1; UPDATE MZones SET selected = 0");
+    const std::string update = tw::test::ReadFile(pending);
+    const std::vector<wxString> rowids = QueryTexts(zones, "SELECT rowid FROM MZones WHERE rowid <= " +
+                                                               wxString::Format("%ld", last));
+    const std::vector<long> leaves = LeavesOf(zones, "MZones");
+    ASSERT_GE(leaves.size(), 3u);
+    ZeroPage(zones, leaves[1]);
+    const std::string damaged = tw::test::ReadFile(zones);
+    // The zones chosen are among the rows the program comes with (up to
+    // `last`): those on pages that can still be read are carried into the
+    // copy that comes with the program.
+    const std::vector<wxString> readable = ChosenRowByRow(zones, "MZones", "zcode", rowids);
+    ASSERT_GT(readable.size(), 1u);
+    ASSERT_LT(readable.size(), chosenZones.size());
+    {
+        tw::test::SeenBoxes seen;
+        EXPECT_TRUE(Start()) << FailureLines();
+        EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                  tw::test::SeenBoxes::Listed(
+                      {"Notice: The marine-zones database (" + zones + ") cannot be used: the database is damaged. "
+                       "It was kept as " + zones + ".bad, and a new one was made from the one that comes with the "
+                       "program and is used instead. The buoys chosen in it are still chosen; some of the zones in "
+                       "it could not be read, but the " + wxString::Format("%zu", readable.size()) + " zones chosen "
+                       "among the others are still chosen.",
+                       "Notice: The update of the marine-zones database (MarineZones.db) could not be installed now: "
+                       "the zones and buoys you chose could not be put into it (copying the selections took too "
+                       "long). The update is kept and will be tried again at the next start."}))
+            << FailureLines();
+    }
+    EXPECT_TRUE(tw::test::ReadFile(zones + ".bad") == damaged) << "the damaged file is kept as it was";
+    EXPECT_TRUE(tw::test::ReadFile(pending) == update) << "the update waits as it came";
+    EXPECT_EQ(Version(zones), SeedVersion("MarineZones.db"));
+    EXPECT_EQ(Chosen(zones, "MZones", "zcode"), readable);
+    ExpectNothingHalfMade(zones);
+}
+
+// A table whose root page cannot be read (zeroed: nothing of it can be
+// read, the commonest damage of all) costs its start about what one more
+// read of the table costs, not a refused read for each of many stretches
+// of row ids: the file is read through a file layer that counts its reads,
+// and the whole start, which opens it several times, reads it no more than
+// ten times the number of its pages (a walk of stretches made thousands of
+// reads). The box tells what it always told.
+TEST_F(ReplacedFromSeedTest, ATableWhoseRootCannotBeReadCostsAboutOneReadOfIt)
+{
+    const struct {
+        const char* table;
+        const char* told;
+    } cases[] = {
+        {"MZones", "The buoys chosen in it are still chosen; the zones chosen in it could not be read, so no zone is "
+                   "chosen now."},
+        {"Buoys", "The zones chosen in it are still chosen; the buoys chosen in it could not be read, so no buoy is "
+                  "chosen now."},
+    };
+    const wxString before = home.Path() + "/before";
+    CopyFolder(db, before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        StartCase(before, db);
+        ZeroRootPage(zones, c.table);
+        const int pages = QueryInt(zones, "PRAGMA page_count");
+        int reads = 0;
+        {
+            FailingFiles disk;
+            disk.FailOnce(zones, 0, SQLITE_OK, 0, -1);
+            tw::test::SeenBoxes seen;
+            EXPECT_TRUE(Start()) << FailureLines();
+            reads = disk.Reads();
+            EXPECT_EQ(tw::test::SeenBoxes::Listed(seen.All()),
+                      tw::test::SeenBoxes::Listed(
+                          {"Notice: The marine-zones database (" + zones + ") cannot be used: the database is "
+                           "damaged. It was kept as " + zones + ".bad, and a new one was made from the one that "
+                           "comes with the program and is used instead. " + c.told}))
+                << FailureLines();
+        }
+        EXPECT_GT(reads, 0) << "the reads are counted";
+        EXPECT_LE(reads, 10 * pages) << "reads of a file of " << pages << " pages";
     }
 }
 
