@@ -66,7 +66,11 @@ Found ReadWithinSelectionBounds(const wxString& path, const std::function<void(w
 // Reads the selections of the installed marine-zones database
 // (ReadWithinSelectionBounds; Damaged also when the tables the selections
 // live in are not there as the program keeps them); `tookTooLong`: whether
-// the read went past its bounds.
+// the read went past its bounds. Each table is read from itself (an index
+// may be the damaged part) in one scan in the order of its row ids: a page
+// written in the place of another gives its rows a second time, out of
+// that order, without an error, and the rows of the page it took the place
+// of are never seen; a row id that does not rise is proof of that damage.
 Found ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail,
                      bool* tookTooLong)
 {
@@ -78,11 +82,22 @@ Found ReadSelections(const wxString& installed, Selections& kept, wxString& why,
             wxString missing;
             if (!tw::HoldsSelections(db, &missing))
                 throw tw::NotAsNeeded(missing);
-            for (auto [list, sql] : {std::pair(&kept.buoys, "SELECT StationID FROM Buoys WHERE selected=1"),
-                                     std::pair(&kept.zones, "SELECT zcode FROM MZones WHERE selected=1")}) {
-                wxSQLite3ResultSet rows = db.ExecuteQuery(sql);
-                while (rows.NextRow())
-                    list->push_back(rows.GetAsString(0));
+            for (const SelectionTable& t : kSelectionTables) {
+                wxSQLite3ResultSet rows = db.ExecuteQuery(wxS("SELECT rowid, ") + wxString(t.key) +
+                                                          wxS(", selected=1 FROM main.") + t.table +
+                                                          wxS(" NOT INDEXED ORDER BY rowid"));
+                bool any = false;
+                long long last = 0;
+                while (rows.NextRow()) {
+                    const long long id = rows.GetInt64(0).GetValue();
+                    if (any && id <= last)
+                        throw wxSQLite3Exception(SQLITE_CORRUPT,
+                                                 wxString(wxS("rows of ")) + t.table + wxS(" are out of their order"));
+                    any = true;
+                    last = id;
+                    if (rows.GetInt(2) == 1)
+                        (kept.*t.list).push_back(rows.GetAsString(1));
+                }
             }
             kept.change = db.ExecuteScalar("PRAGMA main.user_version");
             db.Commit();

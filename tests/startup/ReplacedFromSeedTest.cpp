@@ -415,8 +415,10 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedPastADamag
 // reading the damaged file row by row from outside finds them, is chosen
 // in it, but for those the update no longer offers; the other table's
 // choices and the number of the last change stored with them go too. So
-// also in a table of any size with many pages damaged: all of it is walked.
-// One box tells it with the true count; the next start shows no box.
+// also in a table of any size with many pages damaged: all of it is walked;
+// and with a page that holds another's rows as the only damage, which a
+// read of the choices meets without an error. One box tells it with the
+// true count; the next start shows no box.
 TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedIntoAnUpdatePastADamagedOne)
 {
     const struct {
@@ -426,16 +428,19 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedIntoAnUpda
         long rows;           // the table made this long (0: as it comes)
         int every;           // every so many leaf pages zeroed (0: the one in the middle)
         int pages;           // else this many leaf pages zeroed, spread over the table
+        bool secondHoldsFirst;   // instead, the second leaf holds the bytes of the first
         size_t notOffered;   // readable chosen rows the update leaves out
         const char* whole;   // the other table's sentence
         const char* what;    // as the box says it
     } cases[] = {
-        {"MZones", "MZones", "zcode", 0, 0, 0, 0, "The buoys chosen in it are still chosen", "zones"},
-        {"Buoys", "Buoys", "StationID", 0, 0, 0, 2, "The zones chosen in it are still chosen", "buoys"},
-        {"MZones of 200,000 rows, every 20th page zeroed", "MZones", "zcode", 200000, 20, 0, 0,
+        {"MZones", "MZones", "zcode", 0, 0, 0, false, 0, "The buoys chosen in it are still chosen", "zones"},
+        {"Buoys", "Buoys", "StationID", 0, 0, 0, false, 2, "The zones chosen in it are still chosen", "buoys"},
+        {"MZones of 200,000 rows, every 20th page zeroed", "MZones", "zcode", 200000, 20, 0, false, 0,
          "The buoys chosen in it are still chosen", "zones"},
-        {"MZones of 100,000 rows, 100 pages zeroed", "MZones", "zcode", 100000, 0, 100, 0,
+        {"MZones of 100,000 rows, 100 pages zeroed", "MZones", "zcode", 100000, 0, 100, false, 0,
          "The buoys chosen in it are still chosen", "zones"},
+        {"MZones, the second page holds the rows of the first, nothing else damaged", "MZones", "zcode", 0, 0, 0,
+         true, 0, "The buoys chosen in it are still chosen", "zones"},
     };
     const wxString pending = CInit::GetMarineZonesDBUpdatesPath();
     Exec(zones, "PRAGMA user_version = 7");
@@ -462,7 +467,9 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedIntoAnUpda
         const std::vector<long> leaves = LeavesOf(zones, c.table);
         ASSERT_GE(leaves.size(), 3u) << "a page with pages on both sides";
         std::vector<long> damagedPages;
-        if (c.every > 0) {
+        if (c.secondHoldsFirst) {
+            // No page zeroed: the second leaf is written over below.
+        } else if (c.every > 0) {
             for (size_t i = static_cast<size_t>(c.every) / 2; i < leaves.size(); i += static_cast<size_t>(c.every))
                 damagedPages.push_back(leaves[i]);
         } else if (c.pages > 0) {
@@ -481,6 +488,8 @@ TEST_F(ReplacedFromSeedTest, AChoiceOnAPageThatCanStillBeReadIsCarriedIntoAnUpda
 
         for (long page : damagedPages)
             ZeroPage(zones, page);
+        if (c.secondHoldsFirst)
+            CopyPage(zones, leaves[0], leaves[1]);
         const std::string damaged = tw::test::ReadFile(zones);
         std::vector<wxString> readable = ChosenRowByRow(zones, c.table, c.key, rowids);
         ASSERT_GT(readable.size(), c.notOffered + 1);
