@@ -45,8 +45,10 @@ enum class ChoicesRead { Whole, Part, None };
 // bounds of a store of selections (CInit::kSelectionSteps,
 // kSelectionMilliseconds): Usable, or what the failure says of the file
 // (Damaged also when the tables the selections live in are not there as the
-// program keeps them); `why` in words, `detail` the database's own message;
-// `tookTooLong`: whether the read went past its bounds.
+// program keeps them, or when the rows of a table come out of the order of
+// their row ids: a page holds rows not its own); `why` in words, `detail`
+// the database's own message; `tookTooLong`: whether the read went past its
+// bounds.
 tw::DatabaseVerdict ReadSelections(const wxString& installed, Selections& kept, wxString& why, wxString& detail,
                                    bool* tookTooLong = nullptr);
 // Puts the selections into the new marine-zones database; false when the
