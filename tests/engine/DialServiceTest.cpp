@@ -45,6 +45,19 @@ bool OnWorker(const std::function<bool()>& job)
     return result;
 }
 
+// A dial that lasts until the test lets it end: the dialer-service stand-in
+// answers it only once Release has been called.
+class HeldDial
+{
+public:
+    std::vector<std::string> Options() const { return {"--hold-dial", m_file.ToStdString()}; }
+    void Release() const { ASSERT_TRUE(tw::test::WriteFile(m_file, "")); }
+
+private:
+    tw::test::TempDir m_dir;
+    wxString m_file = m_dir / "release";
+};
+
 // A client whose deletion can be seen.
 class ProbeDialService : public CDialService
 {
@@ -59,12 +72,19 @@ private:
 class DialServiceTest : public ::testing::Test
 {
 protected:
+    // A wait of the client, in ticks of 100 ms, that only a hang reaches.
+    static constexpr unsigned kLongWaitTicks = tw::test::kHangGuardMs / 100;
+
     void SetUp() override
     {
         saved = CDialService::GetWaits();
+        // Quick ticks, so that an answer is seen soon after it came; the
+        // connection's wait is no test's subject here: it runs up to the
+        // hang guard, whatever the machine's load.
         CDialService::Waits quick;
         quick.tickMs = 100;
         quick.settleMs = 50;
+        quick.connectTicks = kLongWaitTicks;
         CDialService::SetWaits(quick);
         ASSERT_TRUE(wxSocketBase::IsInitialized() || wxSocketBase::Initialize());
         settings.m_dunInfo.connection = "Dezavuviv Odirir";
@@ -234,6 +254,11 @@ TEST_F(DialServiceTest, DialupOutcomes)
          "Dezavuviv Odirir service failed with message -- OK\n", {"login rivol kp7rud"}, -1, -1, 0},
         {"link dropped while dialling", {"--drop-on-dial"}, "Dezavuviv Odirir", true, true, false,
          "Connection to Dezavuviv Odirir service was lost.", {"login rivol kp7rud", "logger", "dialup"}, -1, -1, 2},
+        // A slow or busy dialer: every line of its answers comes half a second late.
+        {"every reply late", {"--reply-delay", "500"}, "Dezavuviv Odirir", true, true, true, "",
+         {"login rivol kp7rud", "logger", "dialup"}, 30, 2, 2},
+        {"refusal after late replies", {"--reply-delay", "500", "--reply", "dialup=error"}, "MSAT Dialer", true,
+         true, false, "MSAT Dialer service error.", {"login skipper s3cret", "logger", "dialup"}, -1, -1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,15 +276,15 @@ TEST_F(DialServiceTest, DialupOutcomes)
         if (c.logging)
             client->SetupResponseLogging(&ProgressLog::Callback, &progress);
         RecordingResource worker;
+        // No row is about the answer's wait: it runs up to the hang guard.
         wxStopWatch clock;
-        const unsigned timeoutSeconds = 20;
-        const bool ok = OnWorker([&] { return client->Dialup(settings, timeoutSeconds, &worker); });
+        const bool ok = OnWorker([&] { return client->Dialup(settings, kLongWaitTicks, &worker); });
         EXPECT_EQ(ok, c.result);
         EXPECT_EQ(client->GetErrorText(), c.error);
         EXPECT_EQ(client->GetDialerTimeout(), c.dialerTimeout);
         EXPECT_EQ(client->GetLinkValue(), c.linkValue);
-        // A dropped link or a refusal ends the wait at once, not after the time-out.
-        EXPECT_LT(clock.Time(), timeoutSeconds * 1000);
+        // The answer, a dropped link or a refusal ends the wait at once, not the time-out.
+        EXPECT_LT(clock.Time(), static_cast<long>(kLongWaitTicks * CDialService::GetWaits().tickMs));
 
         std::vector<std::string> requests;
         for (const std::string& r : sim.Requests())
@@ -323,7 +348,8 @@ TEST_F(DialServiceTest, DialupTimesOutAndHangsUpOnceTheDialerAnswers)
 {
     // The dial takes longer than the wait: the dialer is not interrupted, the
     // client is deleted only after its answer, and the link is hung up.
-    DialerSim sim({"--dial-delay", "1200"});
+    HeldDial dial;
+    DialerSim sim(dial.Options());
     sim.Configure(settings);
     std::atomic<bool> deleted{false};
     auto* client = new ProbeDialService(&deleted);
@@ -338,6 +364,7 @@ TEST_F(DialServiceTest, DialupTimesOutAndHangsUpOnceTheDialerAnswers)
     tw::test::Pump(100);
     EXPECT_FALSE(deleted);
     EXPECT_EQ(sim.Count("hangup"), 0);
+    dial.Release();
     EXPECT_TRUE(sim.WaitForRequest("hangup"));
     EXPECT_TRUE(WaitFor([&] { return deleted.load(); }));
     EXPECT_TRUE(sim.WaitForRequest("<close>"));
@@ -345,7 +372,8 @@ TEST_F(DialServiceTest, DialupTimesOutAndHangsUpOnceTheDialerAnswers)
 
 TEST_F(DialServiceTest, StopWhileDiallingWaitsForTheDialerThenHangsUp)
 {
-    DialerSim sim({"--dial-delay", "800"});
+    HeldDial dial;
+    DialerSim sim(dial.Options());
     sim.Configure(settings);
     std::atomic<bool> deleted{false};
     auto* client = new ProbeDialService(&deleted);
@@ -353,7 +381,7 @@ TEST_F(DialServiceTest, StopWhileDiallingWaitsForTheDialerThenHangsUp)
     std::atomic<bool> done{false};
     bool result = true;
     std::thread thread([&] {
-        result = client->Dialup(settings, 20, &worker);
+        result = client->Dialup(settings, kLongWaitTicks, &worker);
         done = true;
     });
     ASSERT_TRUE(sim.WaitForRequest("dialup"));
@@ -361,6 +389,7 @@ TEST_F(DialServiceTest, StopWhileDiallingWaitsForTheDialerThenHangsUp)
     // thread, which cannot interrupt the dial in progress.
     worker.stop = true;
     EXPECT_FALSE(client->Close());
+    dial.Release();
     ASSERT_TRUE(WaitFor([&] { return done.load(); }));
     thread.join();
     EXPECT_FALSE(result);
@@ -399,7 +428,8 @@ TEST_F(DialServiceTest, StopSeenByTheWorkerAfterTheDialHangsUpBeforeClosing)
         std::atomic<int> m_seen {0};
     };
 
-    DialerSim sim({"--dial-delay", "1500"});
+    HeldDial dial;
+    DialerSim sim(dial.Options());
     sim.Configure(settings);
     std::atomic<bool> deleted{false};
     auto* client = new ProbeDialService(&deleted);
@@ -408,12 +438,13 @@ TEST_F(DialServiceTest, StopSeenByTheWorkerAfterTheDialHangsUpBeforeClosing)
     bool result = true;
     std::atomic<bool> done{false};
     std::thread thread([&] {
-        result = client->Dialup(settings, 20, &worker);
+        result = client->Dialup(settings, kLongWaitTicks, &worker);
         done = true;
     });
     ASSERT_TRUE(sim.WaitForRequest("dialup"));
     // The window's cancel from the main thread cannot interrupt the dial.
     EXPECT_FALSE(client->Close());
+    dial.Release();
     ASSERT_TRUE(WaitFor([&] { return done.load(); }));
     thread.join();
     EXPECT_FALSE(result);
@@ -432,6 +463,10 @@ TEST_F(DialServiceTest, StopSeenByTheWorkerAfterTheDialHangsUpBeforeClosing)
 
 TEST_F(DialServiceTest, ZeroTimeOutStillWaitsForTheLink)
 {
+    // The usual wait, in the program's own ticks: a minute.
+    CDialService::Waits waits = CDialService::GetWaits();
+    waits.tickMs = 1000;
+    CDialService::SetWaits(waits);
     DialerSim sim({"--dial-delay", "300"});
     sim.Configure(settings);
     CDialService client;
@@ -455,14 +490,16 @@ TEST_F(DialServiceTest, QueuedHangupIsWrittenBeforeTheConnectionGoes)
     for (Then then : {Then::MainLoopStalls, Then::MainThreadClosesFirst}) {
         SCOPED_TRACE(then == Then::MainLoopStalls ? "main loop stalls" : "main thread closes first");
         CDialService::Waits waits = CDialService::GetWaits();
-        waits.hangupMs = then == Then::MainLoopStalls ? 100 : 20000;
+        // A stalled main loop outlasts a short wait whatever the load; the
+        // main thread's close comes well within one as long as the hang guard.
+        waits.hangupMs = then == Then::MainLoopStalls ? 100 : tw::test::kHangGuardMs;
         CDialService::SetWaits(waits);
         DialerSim sim;
         sim.Configure(settings);
         std::atomic<bool> deleted{false};
         auto* client = new ProbeDialService(&deleted);
         RecordingResource worker;
-        ASSERT_TRUE(OnWorker([&] { return client->Dialup(settings, 20, &worker); }));
+        ASSERT_TRUE(OnWorker([&] { return client->Dialup(settings, kLongWaitTicks, &worker); }));
         ASSERT_EQ(client->GetState(), CDialService::Dialled);
 
         // From here the main thread runs no events until the worker's
@@ -473,7 +510,9 @@ TEST_F(DialServiceTest, QueuedHangupIsWrittenBeforeTheConnectionGoes)
             closed = true;
         });
         if (then == Then::MainThreadClosesFirst) {
-            for (int i = 0; i < 2000 && client->GetState() != CDialService::HangupSent; ++i)
+            // No events run here: the state is watched without the loop.
+            const wxLongLong guard = wxGetLocalTimeMillis() + tw::test::kHangGuardMs;
+            while (client->GetState() != CDialService::HangupSent && wxGetLocalTimeMillis() < guard)
                 wxMilliSleep(1);
             ASSERT_EQ(client->GetState(), CDialService::HangupSent);
             EXPECT_TRUE(client->Close());

@@ -1024,9 +1024,12 @@ protected:
     void SetUp() override
     {
         saved = CDialService::GetWaits();
+        // No test here is about the dial's waits: they run up to the hang
+        // guard (the connection's, and the dial's, kLongWaitTicks).
         CDialService::Waits quick;
         quick.tickMs = 100;
         quick.settleMs = 50;
+        quick.connectTicks = kLongWaitTicks;
         CDialService::SetWaits(quick);
         ASSERT_TRUE(wxSocketBase::IsInitialized() || wxSocketBase::Initialize());
         ASSERT_TRUE(gateway.Running());
@@ -1041,8 +1044,10 @@ protected:
         config.WriteText("Connection/connection", "Dezavuviv Odirir");
         config.WriteText("Gateway/autodialhost", "127.0.0.1");
         config.WriteInt("Gateway/autodialport", dialer.Port());
-        config.WriteInt("Gateway/connection_timeout", 5);
+        config.WriteInt("Gateway/connection_timeout", kLongWaitTicks);
     }
+
+    static constexpr int kLongWaitTicks = tw::test::kHangGuardMs / 100;
 
     // Runs the exchange on a worker thread while this thread serves the
     // dialer client's socket events.
@@ -1079,6 +1084,7 @@ TEST_F(GatewayThroughDialer, LinkValueInTheRequestLines)
     const Case cases[] = {
         {{}, "1.50/2"},
         {{"--connected", "connected"}, "1.50/4"},
+        {{"--reply-delay", "500"}, "1.50/2"},   // a slow dialer: each line half a second late
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.price);

@@ -2,7 +2,9 @@
 // is written by a thread at the pace of a 4800 baud line (ten bit times per
 // byte), in fragments of random length so that sentences arrive split across
 // reads; optionally with noise bytes between the lines. The reader under
-// test opens the slave side as its serial port.
+// test opens the slave side as its serial port. Or, as a receiver that
+// answers each opening of its port: the lines once, from the start, once the
+// opening side has thrown away what was waiting (the flush of the open).
 #pragma once
 
 #include <atomic>
@@ -11,8 +13,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <random>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -75,11 +79,38 @@ public:
             m_lines = std::move(lines);
             m_gapMs = gapMs;
             m_noise = noiseBytes;
+            m_afterOpen = false;
             ++m_version;
         }
         m_cond.notify_all();
     }
     void Silence() { Send({}); }
+
+    // From now on the receiver sends nothing until the port is opened; after
+    // each opening it sends `lines` once, in order, each written whole after
+    // a pause of pauseMs. The script replaces the one of Send; Send or
+    // Silence ends it. Openings are heard from the return of this call on.
+    void SendAfterEachOpen(std::vector<std::string> lines, int pauseMs = 0)
+    {
+        {
+            // The master side in packet mode hears of each flush of the
+            // line's input: the opening side's, made once its port is open
+            // and set up.
+            std::lock_guard<std::mutex> lock(m_writeLock);
+            int on = 1;
+            if (m_master >= 0)
+                ioctl(m_master, TIOCPKT, &on);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_lines = std::move(lines);
+            m_gapMs = pauseMs;
+            m_noise = 0;
+            m_afterOpen = true;
+            ++m_version;
+        }
+        m_cond.notify_all();
+    }
 
     // The receiver goes away: the reader's port sees the line hang up.
     void Unplug()
@@ -105,6 +136,7 @@ private:
             std::vector<std::string> lines;
             int gap = 0, noise = 0;
             unsigned version = 0;
+            bool afterOpen = false;
             {
                 std::unique_lock<std::mutex> lock(m_lock);
                 m_cond.wait(lock, [this] { return m_stop || !m_lines.empty(); });
@@ -117,6 +149,12 @@ private:
                 gap = m_gapMs;
                 noise = m_noise;
                 version = m_version;
+                afterOpen = m_afterOpen;
+            }
+            if (afterOpen) {
+                if (!AnswerOpenings())
+                    return;
+                continue;
             }
             for (const std::string& line : lines) {
                 std::string bytes = line;
@@ -156,6 +194,60 @@ private:
                 std::unique_lock<std::mutex> lock(m_lock);
                 m_cond.wait_for(lock, std::chrono::milliseconds(gap), [&] { return m_stop || m_version != version; });
                 next = std::chrono::steady_clock::now();
+            }
+        }
+    }
+
+    // The script of SendAfterEachOpen until another replaces it (true) or
+    // the receiver stops or is unplugged (false).
+    bool AnswerOpenings()
+    {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (m_stop)
+                    return false;
+                if (!m_afterOpen)
+                    return true;
+            }
+            bool opened = false;
+            {
+                std::lock_guard<std::mutex> lock(m_writeLock);
+                if (m_master < 0)
+                    return false;
+                pollfd p{m_master, POLLIN | POLLPRI, 0};
+                if (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLPRI))) {
+                    unsigned char status[64];
+                    const ssize_t n = read(m_master, status, sizeof status);
+                    // A status packet is one byte; anything written by the
+                    // other side (a data packet, led by 0) is no opening.
+                    opened = n == 1 && (status[0] & TIOCPKT_FLUSHREAD);
+                }
+            }
+            if (!opened) {
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_cond.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_stop || !m_afterOpen; });
+                continue;
+            }
+            // The script in force when the opening was heard.
+            std::vector<std::string> lines;
+            int pauseMs = 0;
+            unsigned version = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                lines = m_lines;
+                pauseMs = m_gapMs;
+                version = m_version;
+            }
+            for (const std::string& line : lines) {
+                if (pauseMs > 0) {
+                    std::unique_lock<std::mutex> lock(m_lock);
+                    if (m_cond.wait_for(lock, std::chrono::milliseconds(pauseMs),
+                                        [&] { return m_stop || m_version != version; }))
+                        break;
+                }
+                if (!Write(line.data(), line.size()))
+                    return false;
             }
         }
     }
@@ -203,6 +295,7 @@ private:
     std::vector<std::string> m_lines;
     int m_gapMs = 0;
     int m_noise = 0;
+    bool m_afterOpen = false;
     unsigned m_version = 0;
     std::atomic<size_t> m_sent{0};
     std::atomic<int> m_cycles{0};

@@ -329,7 +329,9 @@ protected:
         ASSERT_TRUE(receiver.Ok());
         tw::SetSerialPortLister([] { return wxArrayString(); });
         tw::SetExtraSerialPorts(wxArrayString(1, &port));
-        app.gpsQuery.SetTiming({CGPSQuery::kPollPeriodMs, 20, 25, 0});
+        // Reads 20 ms apart, as many as the hang guard allows: a test that
+        // waits for a sentence gets it however busy the machine.
+        app.gpsQuery.SetTiming(kLongReads);
         DLPrefs& p = app.dlPrefs;
         p.HomeLocation_Source = 1;
         p.GPS_SourceIdx = 0;
@@ -374,6 +376,8 @@ protected:
         EXPECT_TRUE(Ui().boxes.back().style & wxICON_INFORMATION);
         return Ui().boxes.back().message;
     }
+
+    static constexpr CGPSQuery::Timing kLongReads{CGPSQuery::kPollPeriodMs, 20, tw::test::kHangGuardMs / 20, 0};
 
     FakeReceiver receiver{0};
     wxString port = wxString::FromUTF8(receiver.Port());
@@ -463,21 +467,27 @@ TEST_F(GpsPageTest, TestWithoutAPortSaysThatNoneIsChosen)
     });
 }
 
+// The receiver talks once the port is open: a course sentence, then the
+// position; also when each line comes half a second late.
 TEST_F(GpsPageTest, TestGpsReportsThePositionAndTheRawData)
 {
     const std::string gga = WithChecksum("$GNGGA,123519,3351.000,S,15112.600,E,1,08,0.9,545.4,M,46.9,M,,");
-    receiver.Send({"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K\r\n", gga}, 10);
     app.dlPrefs.GPS_GLL = false;   // the reader listens for the first chosen of GLL, RMC, GGA
     app.dlPrefs.GPS_RMC = false;
-    OnPage([&](ContentWizard&, WizardPage9& page) {
-        const wxString report = Test(page);
-        EXPECT_TRUE(report.StartsWith("Most Recent GPS Position: 33.85 S - 151.21 E\r\n")) << report.utf8_str().data();
-        // Everything read, the other sentences too.
-        const int raw = report.Find("\r\nRaw data received:\r\n");
-        ASSERT_NE(raw, wxNOT_FOUND);
-        EXPECT_TRUE(report.Mid(raw).Contains("$GNGGA,123519"));
-        EXPECT_TRUE(report.Mid(raw).Contains("$GPVTG,054.7"));
-    });
+    for (int pauseMs : {0, 500}) {
+        SCOPED_TRACE(pauseMs);
+        receiver.SendAfterEachOpen({"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K\r\n", gga}, pauseMs);
+        OnPage([&](ContentWizard&, WizardPage9& page) {
+            const wxString report = Test(page);
+            EXPECT_TRUE(report.StartsWith("Most Recent GPS Position: 33.85 S - 151.21 E\r\n"))
+                << report.utf8_str().data();
+            // Everything read, the other sentences too.
+            const int raw = report.Find("\r\nRaw data received:\r\n");
+            ASSERT_NE(raw, wxNOT_FOUND);
+            EXPECT_TRUE(report.Mid(raw).Contains("$GNGGA,123519"));
+            EXPECT_TRUE(report.Mid(raw).Contains("$GPVTG,054.7"));
+        });
+    }
 }
 
 TEST_F(GpsPageTest, TestGpsReportsFailuresWithWhatCameIn)
@@ -497,6 +507,8 @@ TEST_F(GpsPageTest, TestGpsReportsFailuresWithWhatCameIn)
          "Invalid NMEA sentence type.\r\n\r\nRaw data received:\r\n(no data)"},
         {"a silent receiver", [](WizardPage9&) {}, "\r\n\r\nRaw data received:\r\n(no data)"},
     };
+    // What came in is all there is once the reads have run out: a few.
+    app.gpsQuery.SetTiming({CGPSQuery::kPollPeriodMs, 20, 25, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         receiver.Silence();

@@ -66,6 +66,10 @@ using tw::test::WriteFile;
 
 namespace {
 
+// A wait of the dialer-service client, in its tests' ticks of 100 ms, that
+// only a hang reaches.
+constexpr unsigned kLongDialWaitTicks = tw::test::kHangGuardMs / 100;
+
 void WriteRate(const wxString& rate)
 {
     CUserConfig config;
@@ -249,6 +253,7 @@ TEST_F(XferTransfer, NothingRequestedNoticeSaysWhy)
     CDialService::Waits quickWaits;
     quickWaits.tickMs = 100;
     quickWaits.settleMs = 50;
+    quickWaits.connectTicks = kLongDialWaitTicks;   // the connection's wait is not tested here
     CDialService::SetWaits(quickWaits);
     ASSERT_TRUE(wxSocketBase::IsInitialized() || wxSocketBase::Initialize());
     tw::test::DialerSim dialer({"--drop-on-dial"});
@@ -1748,6 +1753,7 @@ TEST_F(XferTransfer, ThroughTheDialerService)
     CDialService::Waits quickWaits;
     quickWaits.tickMs = 100;
     quickWaits.settleMs = 50;
+    quickWaits.connectTicks = kLongDialWaitTicks;   // the connection's wait is not tested here
     CDialService::SetWaits(quickWaits);
     ASSERT_TRUE(wxSocketBase::IsInitialized() || wxSocketBase::Initialize());
     tw::test::DialerSim dialer;
@@ -1757,6 +1763,7 @@ TEST_F(XferTransfer, ThroughTheDialerService)
         config.WriteText("Connection/connection", "Dezavuviv Odirir");
         config.WriteText("Gateway/autodialhost", "127.0.0.1");
         config.WriteInt("Gateway/autodialport", dialer.Port());
+        config.WriteInt("Gateway/connection_timeout", kLongDialWaitTicks);
     }
     sim.Serve("wind.grb", "wind by satellite");
     CActiveFileList files;
@@ -1978,19 +1985,22 @@ TEST_F(XferTransfer, CloseDuringADialHandsTheOutcomeOnOnceTheWorkerEnded)
     CDialService::Waits quickWaits;
     quickWaits.tickMs = 100;
     quickWaits.settleMs = 50;
+    quickWaits.connectTicks = kLongDialWaitTicks;   // the connection's wait is not tested here
     CDialService::SetWaits(quickWaits);
     ASSERT_TRUE(wxSocketBase::IsInitialized() || wxSocketBase::Initialize());
     // A handler that waited for the worker would hold up the main loop, and
     // with it the dialer's answer the worker waits for, until this time-out.
-    const int kConnectionTimeoutSeconds = 30;
-    tw::test::DialerSim dialer({"--dial-delay", "1500"});
+    // The dial lasts until the close has been asked for.
+    tw::test::TempDir holdDir;
+    const wxString release = holdDir / "release";
+    tw::test::DialerSim dialer({"--hold-dial", release.ToStdString()});
     ASSERT_TRUE(dialer.Running());
     {
         CUserConfig config;
         config.WriteText("Connection/connection", "Dezavuviv Odirir");
         config.WriteText("Gateway/autodialhost", "127.0.0.1");
         config.WriteInt("Gateway/autodialport", dialer.Port());
-        config.WriteInt("Gateway/connection_timeout", kConnectionTimeoutSeconds);
+        config.WriteInt("Gateway/connection_timeout", kLongDialWaitTicks);
     }
     sim.Serve("wind.grb", "wind by satellite");
     CActiveFileList files;
@@ -2010,10 +2020,12 @@ TEST_F(XferTransfer, CloseDuringADialHandsTheOutcomeOnOnceTheWorkerEnded)
     ASSERT_TRUE(dialer.WaitForRequest("dialup"));
     EXPECT_TRUE(w->InitiateWindowClose(true));
     EXPECT_FALSE(w->IsShown());
+    ASSERT_TRUE(tw::test::WriteFile(release, ""));
     ASSERT_TRUE(tw::test::WaitFor([&] { return !ref && rec.results.size() == 1; }));
     EXPECT_EQ(rec.results[0], 0);
     EXPECT_EQ(liveAtDone, 0) << "the outcome came while the worker still ran";
-    EXPECT_LT(handlerMs, kConnectionTimeoutSeconds * 1000) << "the done-handler waited for the worker";
+    EXPECT_LT(handlerMs, static_cast<long>(kLongDialWaitTicks * quickWaits.tickMs))
+        << "the done-handler waited for the worker";
     EXPECT_TRUE(dialer.WaitForRequest("hangup"));
     EXPECT_FALSE(wxFileExists(folder + "/wind.grb"));
     CDialService::SetWaits(saved);

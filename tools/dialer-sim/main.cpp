@@ -26,6 +26,10 @@
 //   --split               write each reply in two pieces: the text and CR,
 //                         then the LF a moment later
 //   --bare-lf             end replies with LF alone
+//   --reply-delay MS      wait MS before each reply line (a slow or busy
+//                         dialer)
+//   --hold-dial FILE      answer a dial only once FILE exists (a dial that
+//                         lasts until the test lets it end)
 //   --log FILE            append every request line received to FILE
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -56,6 +60,8 @@ struct Options {
     bool dropOnDial = false;
     bool split = false;
     bool bareLf = false;
+    int replyDelayMs = 0;
+    std::string holdDial;
     std::string logPath;
 };
 
@@ -92,6 +98,8 @@ bool WriteAll(int fd, const std::string& bytes)
 
 bool Reply(int fd, const std::string& text)
 {
+    if (g_opt.replyDelayMs > 0)
+        Sleep(g_opt.replyDelayMs);
     if (g_opt.bareLf)
         return WriteAll(fd, text + "\n");
     if (g_opt.split) {
@@ -153,6 +161,8 @@ void Serve(int fd)
                     ok = Reply(fd, "Dialing step " + std::to_string(i + 1) + " of " + std::to_string(steps));
                 }
                 Sleep(g_opt.dialDelayMs - (steps ? steps * (g_opt.dialDelayMs / (steps + 1)) : 0));
+                while (!g_opt.holdDial.empty() && ::access(g_opt.holdDial.c_str(), F_OK) != 0)
+                    Sleep(10);
                 if (g_opt.dropOnDial) {
                     LogLine("<drop>");
                     ::shutdown(fd, SHUT_RDWR);
@@ -180,7 +190,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: dialer-sim [--port N] [--version TEXT] [--reply CMD=TEXT]... "
                  "[--connected TEXT] [--dial-delay MS] [--progress N] [--drop-on-dial] "
-                 "[--split] [--bare-lf] [--log FILE]\n");
+                 "[--split] [--bare-lf] [--reply-delay MS] [--hold-dial FILE] [--log FILE]\n");
 }
 
 bool ParseArgs(int argc, char** argv)
@@ -215,6 +225,10 @@ bool ParseArgs(int argc, char** argv)
             g_opt.split = true;
         } else if (arg == "--bare-lf") {
             g_opt.bareLf = true;
+        } else if (arg == "--hold-dial" && value(v)) {
+            g_opt.holdDial = v;
+        } else if (arg == "--reply-delay" && value(v)) {
+            g_opt.replyDelayMs = std::max(0, std::atoi(v.c_str()));
         } else if (arg == "--log" && value(v)) {
             g_opt.logPath = v;
         } else {
